@@ -1,0 +1,42 @@
+#pragma once
+// The narrow seam under the device object: everything the protocol layer needs
+// from a serial line. VHcom is the real implementation; tests and fuzzers put
+// an in-memory unit behind the same interface.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace lumvik {
+
+// Size of the link's receive and transmit buffers; no transfer is larger.
+constexpr std::size_t kLinkBufferSize = 8192;
+
+class SerialLink {
+public:
+    virtual ~SerialLink() = default;
+
+    // Finds the unit's port (unless it is open already) and opens it at `baud`.
+    virtual bool FindAndOpen(uint32_t baud) = 0;
+    virtual void Close() = 0;
+    virtual bool IsOpen() const = 0;
+    // True when the port was found through the FTDI converter's identity.
+    virtual bool ViaFtdi() const = 0;
+    // 0, or the code of the last failed open (-1 … -6).
+    virtual int OpenError() const = 0;
+
+    // Reads up to n bytes into dst. Returns as soon as n bytes arrived, at the
+    // latest after the read time-out (2 ms per byte + 1000 ms), with what arrived.
+    virtual std::size_t Read(uint8_t* dst, std::size_t n) = 0;
+    // Writes n bytes; true when the line took them within the write time-out.
+    virtual bool Write(const uint8_t* src, std::size_t n) = 0;
+    // Discards both queues.
+    virtual bool Purge() = 0;
+    // Blocks until everything written has left the driver (bounded by the write time-out).
+    virtual bool Flush() = 0;
+    // Clears the line's error state and returns the number of received bytes waiting.
+    virtual std::size_t BytesWaiting() = 0;
+    virtual bool SetBaud(uint32_t baud) = 0;
+};
+
+}  // namespace lumvik

@@ -1,0 +1,82 @@
+#pragma once
+// VHcom: the serial link to the unit over a POSIX serial port (termios).
+// Fixed line settings (8N1, no flow control, DTR and RTS raised), blocking
+// reads and writes bounded by time-outs of 2 ms per byte plus 1000 ms.
+
+#include <termios.h>
+
+#include <memory>
+#include <optional>
+
+#include "link/port_discovery.h"
+#include "link/serial_link.h"
+
+namespace lumvik {
+
+struct LinkTimeouts {
+    uint32_t readInterval = 0;    // not used
+    uint32_t readMultiplier = 2;  // ms per byte
+    uint32_t readConstant = 1000; // ms
+    uint32_t writeMultiplier = 2;
+    uint32_t writeConstant = 1000;
+};
+
+class VHcom : public SerialLink {
+public:
+    VHcom();
+    ~VHcom() override;
+    VHcom(const VHcom&) = delete;
+    VHcom& operator=(const VHcom&) = delete;
+
+    // Discovery: the search below, or the fixed port when one is set.
+    bool FindDevicePort();
+    bool FindAndOpen(uint32_t baud) override;
+    // Use this port instead of searching by USB identity.
+    void SetFixedPort(const std::string& path, bool viaFtdiFlag);
+    void ClearFixedPort();
+    // Replaces the system's port list (tests).
+    void SetPortLister(PortLister lister);
+
+    bool Open(const std::string& port, uint32_t baud);
+    void Close() override;
+    bool IsOpen() const override { return isOpen; }
+    bool ViaFtdi() const override { return viaFtdi; }
+    int OpenError() const override { return openError; }
+
+    std::size_t Read(uint8_t* dst, std::size_t n) override;
+    bool Write(const uint8_t* src, std::size_t n) override;
+    bool Purge() override;
+    bool Flush() override;
+    std::size_t BytesWaiting() override;
+    bool SetBaud(uint32_t baud) override;
+    bool SetTimeouts(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
+                     uint32_t writeMultiplier, uint32_t writeConstant);
+
+    // The speed last applied to the line, in bit/s.
+    uint32_t CurrentBaud() const { return baud_; }
+
+    // Fields of the link.
+    std::unique_ptr<uint8_t[]> rxBuffer;
+    std::unique_ptr<uint8_t[]> txBuffer;
+    uint32_t rxBufferSize = 0;
+    uint32_t txBufferSize = 0;
+    bool isOpen = false;
+    bool viaFtdi = false;
+    std::string portName;
+    int openError = 0;
+
+private:
+    bool ApplySpeed(uint32_t baud);
+
+    int fd_ = -1;
+    termios lineSettings_{};
+    LinkTimeouts timeouts_{};
+    uint32_t baud_ = 0;
+    std::optional<DiscoveredPort> fixedPort_;
+    PortLister lister_;
+};
+
+// Sets an arbitrary speed on an open descriptor (for speeds without a B-constant).
+bool SetCustomBaud(int fd, uint32_t baud);
+
+}  // namespace lumvik
