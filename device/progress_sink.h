@@ -1,0 +1,16 @@
+#pragma once
+// Where long transfers report how far they are: a position out of a maximum.
+// The window's progress bar, the command line's bar and tests implement it.
+
+#include <cstdint>
+
+namespace lumvik {
+
+class ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void SetProgressMaximum(int64_t maximum) = 0;
+    virtual void SetProgressPosition(int64_t position) = 0;
+};
+
+}  // namespace lumvik

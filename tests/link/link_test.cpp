@@ -1,0 +1,198 @@
+// The serial link over a real pseudo-terminal, and port discovery.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "link/port_discovery.h"
+#include "link/tracing_link.h"
+#include "link/vhcom.h"
+
+namespace lumvik {
+namespace {
+
+struct Pty {
+    int master = -1;
+    std::string slavePath;
+    Pty()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(master);
+        unlockpt(master);
+        slavePath = ptsname(master);
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            close(master);
+    }
+    void Send(const std::string& s) { ASSERT_EQ(write(master, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+    std::string Receive(std::size_t n)
+    {
+        std::string out(n, '\0');
+        std::size_t got = 0;
+        while (got < n) {
+            ssize_t r = read(master, out.data() + got, n - got);
+            if (r <= 0)
+                break;
+            got += static_cast<std::size_t>(r);
+        }
+        out.resize(got);
+        return out;
+    }
+};
+
+TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
+{
+    Pty pty;
+    VHcom link;
+    ASSERT_TRUE(link.Open(pty.slavePath, 9600)) << link.openError;
+    EXPECT_TRUE(link.isOpen);
+    EXPECT_EQ(link.rxBufferSize, 8192u);
+
+    link.SetTimeouts(0, 2, 100, 2, 1000);  // keep the test short
+    pty.Send("abc");
+    uint8_t buf[16] = {};
+    EXPECT_EQ(link.Read(buf, 10), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 3), "abc");
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.Read(buf, 4), 0u);
+
+    // A read returns as soon as its bytes are there.
+    pty.Send("0123456789");
+    EXPECT_EQ(link.BytesWaiting(), 10u);
+    EXPECT_EQ(link.Read(buf, 10), 10u);
+
+    // Writes reach the other end unchanged (raw line, no CR/LF translation).
+    const uint8_t frame[] = {0x2A, 0x64, 0x0D, 0x0A, 0x00, 0xFF};
+    EXPECT_TRUE(link.Write(frame, sizeof frame));
+    EXPECT_TRUE(link.Flush());
+    EXPECT_EQ(pty.Receive(sizeof frame), std::string(reinterpret_cast<const char*>(frame), sizeof frame));
+
+    // Purge drops what was waiting.
+    pty.Send("stale");
+    usleep(20000);
+    EXPECT_TRUE(link.Purge());
+    EXPECT_EQ(link.BytesWaiting(), 0u);
+}
+
+TEST(SerialLink, LineSettingsSurviveSpeedChanges)
+{
+    Pty pty;
+    VHcom link;
+    ASSERT_TRUE(link.Open(pty.slavePath, 300));
+    for (uint32_t speed : {9600u, 4800u, 250000u, 9600u}) {
+        ASSERT_TRUE(link.SetBaud(speed)) << speed;
+        EXPECT_EQ(link.CurrentBaud(), speed);
+        termios tio{};
+        // On Linux the master side reports the settings the client made.
+        ASSERT_EQ(tcgetattr(pty.master, &tio), 0);
+        EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+        EXPECT_FALSE(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS));
+        EXPECT_FALSE(tio.c_iflag & (IXON | IXOFF));
+    }
+}
+
+TEST(SerialLink, ClosedLinkRefusesEverythingAndClosesTwiceHarmlessly)
+{
+    Pty pty;
+    VHcom link;
+    uint8_t b = 0;
+    EXPECT_EQ(link.Read(&b, 1), 0u);
+    EXPECT_FALSE(link.Write(&b, 1));
+    EXPECT_FALSE(link.SetBaud(9600));
+    EXPECT_FALSE(link.Flush());
+    EXPECT_EQ(link.BytesWaiting(), 0u);
+    ASSERT_TRUE(link.Open(pty.slavePath, 9600));
+    link.Close();
+    link.Close();
+    EXPECT_FALSE(link.isOpen);
+    EXPECT_EQ(link.rxBufferSize, 0u);
+    EXPECT_FALSE(link.rxBuffer);
+    // It can be opened again after closing.
+    EXPECT_TRUE(link.Open(pty.slavePath, 9600));
+}
+
+TEST(SerialLink, OpenFailuresAndDiscovery)
+{
+    VHcom link;
+    EXPECT_FALSE(link.Open("/dev/no-such-port", 300));
+    EXPECT_EQ(link.openError, -2);
+
+    link.SetPortLister([] { return std::vector<SerialPortEntry>{{"/dev/ttyS0", false, 0, 0}}; });
+    EXPECT_FALSE(link.FindAndOpen(300));
+    EXPECT_EQ(link.openError, -1);
+    EXPECT_TRUE(link.portName.empty());
+
+    // The fixed port wins over the search; FindAndOpen on an open link neither
+    // searches nor reopens.
+    Pty pty;
+    link.SetFixedPort(pty.slavePath, true);
+    ASSERT_TRUE(link.FindAndOpen(300));
+    EXPECT_TRUE(link.viaFtdi);
+    link.SetFixedPort("/dev/no-such-port", false);
+    EXPECT_TRUE(link.FindAndOpen(300));
+    EXPECT_EQ(link.portName, pty.slavePath);
+}
+
+TEST(PortDiscovery, FirstIdentityWinsThenFtdiThenNothing)
+{
+    const SerialPortEntry other{"/dev/ttyUSB9", true, 0x1234, 0x5678};
+    const SerialPortEntry ftdi1{"/dev/ttyUSB0", true, 0x0403, 0x6001};
+    const SerialPortEntry ftdi2{"/dev/ttyUSB1", true, 0x0403, 0x6001};
+    const SerialPortEntry unit1{"/dev/ttyACM3", true, 0x04D8, 0xFF16};
+    const SerialPortEntry unit2{"/dev/ttyACM0", true, 0x04D8, 0xFF16};
+    const SerialPortEntry noUsb{"/dev/ttyS0", false, 0x04D8, 0xFF16};
+
+    struct Case {
+        std::vector<SerialPortEntry> ports;
+        std::string name;
+        bool viaFtdi;
+    } cases[] = {
+        {{other, ftdi1, unit1, unit2}, "/dev/ttyACM3", false},
+        {{ftdi2, ftdi1, other}, "/dev/ttyUSB1", true},
+        {{other, noUsb}, "", false},
+        {{}, "", false},
+    };
+    for (const Case& c : cases) {
+        DiscoveredPort p = FindDevicePortIn(c.ports);
+        EXPECT_EQ(p.portName, c.name);
+        EXPECT_EQ(p.viaFtdi, c.viaFtdi);
+    }
+}
+
+TEST(WireTrace, RecordsBothDirectionsWithTimeStamps)
+{
+    Pty pty;
+    auto inner = std::make_unique<VHcom>();
+    inner->SetFixedPort(pty.slavePath, false);
+    char path[] = "/tmp/lumvik-trace-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        TracingLink link(std::move(inner), path);
+        ASSERT_TRUE(link.FindAndOpen(9600));
+        const uint8_t frame[] = {0x2A, 0x61};
+        link.Write(frame, 2);
+        pty.Send(std::string("\x01\x02\x06", 3));
+        uint8_t buf[3];
+        EXPECT_EQ(link.Read(buf, 3), 3u);
+        link.Close();
+    }
+    FILE* f = fopen(path, "r");
+    ASSERT_TRUE(f);
+    char text[1024] = {};
+    size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    unlink(path);
+    std::string trace(text, n);
+    EXPECT_NE(trace.find("> 2A 61\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("< 01 02 06\n"), std::string::npos) << trace;
+}
+
+}  // namespace
+}  // namespace lumvik
