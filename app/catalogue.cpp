@@ -1,0 +1,166 @@
+#include "app/catalogue.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <array>
+
+namespace lumvik {
+
+namespace {
+
+using enum EntryGroup;
+
+constexpr std::array kEntries = std::to_array<CatalogueEntry>({
+    {Form, "TForm1", "Lumvik Logger Repair, 1.92", ""},
+    {Form, "Button1", "Reparera Körjournal", "Repair log"},
+    {Form, "Button2", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
+    {Form, "Button3", "Radera Körjournal", "Erase logger"},
+    {Form, "Button4", "Återställ en tidigare körjournal", ""},
+    {Form, "CheckBox1", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)", "Make full erase of logger memory area (not possible to restore)"},
+    {Form, "CheckBox2", "Sök efter data i hela körjournalsminnet", ""},
+    {Form, "Label1", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
+    {Form, "Label2", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
+    {Form, "Label3", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt", "This button makes a copy of all data and sends it to Varnholt"},
+    {Form, "Label4", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", ""},
+    {Form, "Label5", "Högsta tillåtna medelhastighet (km/t)", ""},
+    {Message, "IDS_0", "Ansluter till ftp server...", "Connecting to ftp server..."},
+    {Message, "IDS_1", "Kan ej läsa från Lumvik's seriella eeprom", "Could not read Lumvik's serial eeprom"},
+    {Message, "IDS_2", "Finns ingen körjournaldata", "No logger data"},
+    {Message, "IDS_3", "Kan ej läsa från flashminnet.", ""},
+    {Message, "IDS_4", "Antal poster med körjournaldata: ", ""},
+    {Message, "IDS_5", "Start adress för Loggerdata: ", ""},
+    {Message, "IDS_6", "Reserverat utrymme för körjournal (antal poster): ", ""},
+    {Message, "IDS_7", "Kan ej läsa körjournaldata.", ""},
+    {Message, "IDS_8", "Hoppar över oväntad slutpunkt, index ", ""},
+    {Message, "IDS_9", "Trippmätare (startpunkt) är inte noll, index: ", ""},
+    {Message, "IDS_10", "Tidstämpel på startpunkten ligger före föregående slutpunkt, index: ", "Timestamp on the startingpoint is before previous endpoint, index:"},
+    {Message, "IDS_11", "Varning: Slutpunkt efterföljs av ytterligare slutpunkt, index: ", "Warning: Endpoint follows by one more endpoint, index:"},
+    {Message, "IDS_12", "Slutpunktens tidpunkt ligger före Startpunkten, index ", "Endpoint timestamp is before Startpoint, index"},
+    {Message, "IDS_13", "Avståndet mellan start och slutpunkt (", "straight distance between start and endpoint ("},
+    {Message, "IDS_14", "km) är längre än körsträckan (", "km) is longer than travel distance ( "},
+    {Message, "IDS_15", "km), index ", "km), index"},
+    {Message, "IDS_16", "Allt för kort körsträcka, index ", "Too short travel distance, index"},
+    {Message, "IDS_17", "Otillåten medelhastighet (", "Invalid average speed ("},
+    {Message, "IDS_18", "), index: ", "), index: "},
+    {Message, "IDS_19", "Justerar ogiltig specialpunkt till startpunkt, index: ", "Adjusting invalid specialpont to startpoint, index:"},
+    {Message, "IDS_20", "Ogiltiga koordinater, på slutpunkt, index: ", "Ivalid coorinates, index: "},
+    {Message, "IDS_21", "Ogiltig körsträcka, på slutpunkt, index: ", ""},
+    {Message, "IDS_22", "Ogiltigt datum/tid, på slutpunkt, index: ", ""},
+    {Message, "IDS_23", "Varning: Ingen slutpunkt efterföljs startpunkt, index: ", ""},
+    {Message, "IDS_24", "Ogiltiga koordinater, på startpunkt, index: ", ""},
+    {Message, "IDS_25", "Ogiltig körsträcka, på startpunkt, index: ", ""},
+    {Message, "IDS_26", "Ogiltigt datum/tid, på startpunkt, index: ", ""},
+    {Message, "IDS_27", "Antal fel funna: ", ""},
+    {Message, "IDS_28", "Återställer körjournal...", ""},
+    {Message, "IDS_29", "Kan ej programmera Flashminnet.", ""},
+    {Message, "IDS_30", "Kan ej programmera eeprom.", ""},
+    {Message, "IDS_31", "Inga fel funna!", ""},
+    {Message, "IDS_32", "Klart!", ""},
+    {Message, "IDS_33", "Hittar ingen Navimotra eller Lumvik", ""},
+    {Message, "IDS_34", "Navimotra", ""},
+    {Message, "IDS_35", "Lumvik", ""},
+    {Message, "IDS_36", ", Firmware ", ""},
+    {Message, "IDS_37", ", ansluten...", ""},
+    {Message, "IDS_38", "Det här programmet stödjer inte Navimotra, vänligen använd Navimotra Updater istället", ""},
+    {Message, "IDS_39", "Din enhet saknar körjournal", ""},
+    {Message, "IDS_40", "Hämtar ID...", ""},
+    // Shown when reading the unit's ID fails; "Kan hämta" would read as success.
+    {Message, "IDS_41", "Kan ej hämta enhetens ID", ""},
+    {Message, "IDS_42", "ID: ", ""},
+    {Message, "IDS_43", "Läser EEPROM...", ""},
+    {Message, "IDS_44", "Justerat startdatum från ", ""},
+    {Message, "IDS_45", "Läser Flash...", ""},
+    {Message, "IDS_46", "Page size =", ""},
+    {Message, "IDS_47", "Kan ej läsa flashminnet.", ""},
+    {Message, "IDS_48", ".LumvikEEFlash", ""},
+    {Message, "IDS_49", "Vi är anslutna till servern", ""},
+    {Message, "IDS_50", "Startar filöverföring...", ""},
+    {Message, "IDS_51", "Uppladdning av data lyckat!", ""},
+    {Message, "IDS_52", "Filnamn: ", ""},
+    {Message, "IDS_53", "Kunde ej ladda upp data", ""},
+    {Message, "IDS_54", "FTP sessionen avslutad", ""},
+    {Message, "IDS_55", "Kunde ej avsluta FTP sessionen korrekt", ""},
+    {Message, "IDS_56", "Misslyckades att ansluta till ftp-server", ""},
+    {Message, "IDS_57", " till ", ""},
+    {Message, "IDS_58", "Justerat slutdatum från ", ""},
+    {Message, "IDS_59", "Vill du verkligen radera körjournalen?", ""},
+    {Message, "IDS_60", "Raderar...", ""},
+    {Message, "IDS_61", "Programmet kräver firmware 0.8 eller nyare, uppdatera firmware först", ""},
+    {Message, "IDS_65", "Kunde ej nollställa flashminnet i körjournalen", ""},
+    {DialogCaption, "Warning", "Warning", ""},
+    {DialogCaption, "Error", "Error", ""},
+    {DialogCaption, "Information", "Information", ""},
+    {DialogCaption, "Confirm", "Confirm", ""},
+    {DialogCaption, "Yes", "&Yes", ""},
+    {DialogCaption, "No", "&No", ""},
+    {DialogCaption, "OK", "OK", ""},
+    {DialogCaption, "Cancel", "Cancel", ""},
+    {DialogCaption, "Abort", "&Abort", ""},
+    {DialogCaption, "Retry", "&Retry", ""},
+    {DialogCaption, "Ignore", "&Ignore", ""},
+    {DialogCaption, "All", "&All", ""},
+    {DialogCaption, "No To All", "N&o to All", ""},
+    {DialogCaption, "Yes To All", "Yes to &All", ""},
+    {DialogCaption, "Help", "&Help", ""},
+});
+
+const CatalogueEntry* Find(EntryGroup group, const QString& key) {
+    for (const CatalogueEntry& e : kEntries) {
+        if (e.group == group && key == QLatin1String(e.key)) return &e;
+    }
+    return nullptr;
+}
+
+// First non-empty of the given variables, as QLocale::system() reads them.
+QByteArray LocaleVariable() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        QByteArray value = qgetenv(name);
+        if (!value.isEmpty()) return value;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::span<const CatalogueEntry> CatalogueEntries() {
+    return kEntries;
+}
+
+QLocale LocaleFromEnvironment() {
+    QByteArray name = LocaleVariable();
+    // language[_territory][.codeset][@modifier]: only language and territory count.
+    const qsizetype cut = name.indexOf('.') >= 0 ? name.indexOf('.') : name.indexOf('@');
+    if (cut >= 0) name.truncate(cut);
+    if (name.isEmpty() || name == "C" || name == "POSIX") return QLocale::c();
+    return QLocale(QString::fromLatin1(name));
+}
+
+Language LanguageForLocale(const QLocale& locale) {
+    return locale.language() == QLocale::Swedish ? Language::Swedish : Language::English;
+}
+
+QString Catalogue::Lookup(EntryGroup group, const QString& key) const {
+    const CatalogueEntry* e = Find(group, key);
+    if (!e) return {};
+    if (language_ == Language::English && *e->english != '\0') return QString::fromUtf8(e->english);
+    return QString::fromUtf8(e->swedish);
+}
+
+QString Catalogue::GetTextOrDefault(const QString& key) const {
+    return Lookup(Message, key);
+}
+
+QString Catalogue::FormText(const QString& key) const {
+    return Lookup(Form, key);
+}
+
+QString Catalogue::DialogCaption(const QString& key) const {
+    return Lookup(EntryGroup::DialogCaption, key);
+}
+
+QString Catalogue::EnglishFormText(const QString& key) {
+    const CatalogueEntry* e = Find(Form, key);
+    return e ? QString::fromUtf8(e->english) : QString();
+}
+
+}  // namespace lumvik

@@ -1,0 +1,67 @@
+#pragma once
+// The two-language message catalogue: form texts, log messages and the
+// standard dialog captions, each with a Swedish and an (often empty) English
+// text. Swedish is complete; wherever English is missing the Swedish text is
+// shown. The language is picked once from the locale at start-up.
+
+#include <QLocale>
+#include <QString>
+#include <span>
+
+namespace lumvik {
+
+enum class Language { Swedish = 1, English = 2 };
+
+enum class EntryGroup {
+    Form,           // texts of the window's controls, keyed by control name
+    Message,        // log and question texts, keyed IDS_0 … IDS_65
+    DialogCaption,  // captions of the standard dialogs' buttons and titles
+};
+
+struct CatalogueEntry {
+    EntryGroup group;
+    const char* key;
+    const char* swedish;  // UTF-8
+    const char* english;  // UTF-8, empty when there is no English text
+};
+
+// The whole compiled-in table.
+std::span<const CatalogueEntry> CatalogueEntries();
+
+// The start-up locale, read as the system locale is on Linux: LC_ALL, then
+// LC_MESSAGES, then LANG; unset, empty, "C" and "POSIX" give the C locale.
+QLocale LocaleFromEnvironment();
+
+// Swedish when the locale's language is Swedish (any country), else English.
+Language LanguageForLocale(const QLocale& locale);
+
+class Catalogue {
+public:
+    explicit Catalogue(Language language = Language::Swedish) : language_(language) {}
+    static Catalogue ForLocale(const QLocale& locale) { return Catalogue(LanguageForLocale(locale)); }
+    static Catalogue FromEnvironment() { return ForLocale(LocaleFromEnvironment()); }
+
+    Language language() const { return language_; }
+
+    // Message text of exactly this key in the active language, the Swedish
+    // text when that is empty, and an empty text for an unknown key.
+    QString GetTextOrDefault(const QString& key) const;
+
+    // Text a control shows in the active language (same fallback rule).
+    QString FormText(const QString& key) const;
+
+    // English text of a form entry, empty when it has none: when the window
+    // switches to English only controls with a non-empty text change.
+    static QString EnglishFormText(const QString& key);
+
+    // Caption of a standard dialog element ("Yes", "No To All", …) in the
+    // active language (same fallback rule).
+    QString DialogCaption(const QString& key) const;
+
+private:
+    QString Lookup(EntryGroup group, const QString& key) const;
+
+    Language language_;
+};
+
+}  // namespace lumvik

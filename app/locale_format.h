@@ -1,0 +1,39 @@
+#pragma once
+// How values appended to log lines are written. Counts and addresses are
+// plain ASCII whatever the locale; distances, speeds and dates follow the
+// computer's regional settings (decimal separator, date and time formats),
+// never the display language.
+
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+
+namespace lumvik {
+
+// Decimal, no grouping, no padding: 5000, never "5 000". The locale is not used.
+QString FormatCount(const QLocale& locale, int64_t value);
+
+// Upper-case hexadecimal of at least six digits followed by "h": "001000h".
+// The locale is not used.
+QString FormatAddress(const QLocale& locale, uint32_t address);
+
+// Metres as kilometres (× 0.001), fixed with two decimals, the locale's
+// decimal separator and no grouping: Swedish "1,72".
+QString FormatKm(const QLocale& locale, float metres);
+
+// km/h, fixed with one decimal, otherwise as FormatKm.
+QString FormatSpeed(const QLocale& locale, float kmh);
+
+// Date part of a day count (days since 1899-12-30) in the locale's short
+// date format: Swedish "2024-03-05". The value is shown as it is; it is not
+// converted between UTC and local time.
+QString FormatShortDate(const QLocale& locale, double dayCount);
+
+// Short date, one blank, then the time in the locale's long time format with
+// any time-zone part removed: Swedish "2024-03-05 14:03:09".
+QString FormatDateTime(const QLocale& locale, double dayCount);
+
+// The locale's long time format without its time-zone fields.
+QString LongTimeFormatWithoutZone(const QLocale& locale);
+
+}  // namespace lumvik

@@ -1,0 +1,170 @@
+#include "triplog/record_time.h"
+
+#include <cmath>
+
+namespace lumvik {
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+
+// Days from 1970-01-01 to a proleptic Gregorian date.
+constexpr int64_t DaysFromCivil(int64_t y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct CivilDate {
+    int64_t year;
+    int month;
+    int day;
+};
+
+constexpr CivilDate CivilFromDays(int64_t z) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2 ? 1 : 0), m, d};
+}
+
+constexpr int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
+static_assert(DaysFromCivil(1900, 1, 1) - kEpochDays == 2);
+static_assert(DaysFromCivil(2000, 1, 1) - kEpochDays == 36526);
+
+constexpr bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+constexpr int DaysInMonth(int year, int month) {
+    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Start of the range in which a 1024-week correction is believed.
+const double kEarliestCorrectedDate = EncodeDateTime(2008, 1, 1);
+
+}  // namespace
+
+double EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
+                      int millisecond) {
+    const int64_t days = DaysFromCivil(year, month, day) - kEpochDays;
+    const int64_t msOfDay = ((int64_t{hour} * 60 + minute) * 60 + second) * 1000 + millisecond;
+    return static_cast<double>(days) + static_cast<double>(msOfDay) / kMillisecondsPerDay;
+}
+
+int64_t ToMilliseconds(double dayCount) {
+    return std::llround(dayCount * kMillisecondsPerDay);
+}
+
+DateTimeParts DecodeDateTime(double dayCount) {
+    const int64_t ms = ToMilliseconds(dayCount);
+    int64_t days = ms / kMsPerDay;
+    int64_t msOfDay = ms % kMsPerDay;
+    if (msOfDay < 0) {
+        msOfDay += kMsPerDay;
+        --days;
+    }
+    const CivilDate date = CivilFromDays(days + kEpochDays);
+    DateTimeParts p;
+    p.year = static_cast<int>(date.year);
+    p.month = date.month;
+    p.day = date.day;
+    p.hour = static_cast<int>(msOfDay / 3600000);
+    p.minute = static_cast<int>(msOfDay / 60000 % 60);
+    p.second = static_cast<int>(msOfDay / 1000 % 60);
+    p.millisecond = static_cast<int>(msOfDay % 1000);
+    return p;
+}
+
+QDateTime ToQDateTime(double dayCount, Qt::TimeSpec spec) {
+    const DateTimeParts p = DecodeDateTime(dayCount);
+    return QDateTime(QDate(p.year, p.month, p.day),
+                     QTime(p.hour, p.minute, p.second, p.millisecond), spec);
+}
+
+double FromQDateTime(const QDateTime& dateTime) {
+    const QDate d = dateTime.date();
+    const QTime t = dateTime.time();
+    return EncodeDateTime(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(),
+                          t.msec());
+}
+
+double UtcToLocal(double utcDayCount) {
+    // Qt::LocalTime follows the process's TZ, re-read on every conversion.
+    return FromQDateTime(ToQDateTime(utcDayCount, Qt::UTC).toLocalTime());
+}
+
+bool IsValidRecordTime(uint8_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
+                       uint8_t second) {
+    if (month < 1 || month > 12) return false;
+    if (day < 1 || day > DaysInMonth(2000 + year, month)) return false;
+    return hour <= 23 && minute <= 59 && second <= 59;
+}
+
+bool IsValidRecordTime(const uint8_t* t) {
+    return IsValidRecordTime(t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+
+double RecordTimeToUtc(const uint8_t* t) {
+    return EncodeDateTime(2000 + t[0], t[1], t[2], t[3], t[4], t[5]);
+}
+
+Clock SystemClock() {
+    return [] { return FromQDateTime(QDateTime::currentDateTime()); };
+}
+
+Clock FixedClock(double localNow) {
+    return [localNow] { return localNow; };
+}
+
+bool RecordTimeToLocal(DateAdjustment& adjustment, uint8_t* timeBytes, double& local,
+                       const Clock& clock) {
+    if (!IsValidRecordTime(timeBytes)) {
+        local = EncodeDateTime(2000, 1, 1);
+        return false;
+    }
+    const double utc = RecordTimeToUtc(timeBytes);
+    double converted = UtcToLocal(utc);
+    adjustment.dateAdjusted = false;
+
+    const double now = clock ? clock() : SystemClock()();
+    if (converted > now) {
+        // A date in the future: the receiver's week counter has rolled over.
+        const double candidate = utc - kRolloverDays;
+        const int64_t candidateMs = ToMilliseconds(candidate);
+        if (candidateMs < ToMilliseconds(kEarliestCorrectedDate) ||
+            candidateMs > ToMilliseconds(now)) {
+            local = utc;
+            return false;
+        }
+        adjustment.dateBeforeAdjustment = utc;
+        adjustment.dateAfterAdjustment = candidate;
+        const DateTimeParts p = DecodeDateTime(candidate);
+        timeBytes[0] = static_cast<uint8_t>(p.year - 2000);
+        timeBytes[1] = static_cast<uint8_t>(p.month);
+        timeBytes[2] = static_cast<uint8_t>(p.day);
+        converted = UtcToLocal(candidate);
+        adjustment.dateAdjusted = true;
+    }
+    local = converted;
+    return true;
+}
+
+bool RecordTimeToLocal(DateAdjustment& adjustment, TripRecord& record, double& local,
+                       const Clock& clock) {
+    std::array<uint8_t, 6> t = record.timeBytes();
+    const bool ok = RecordTimeToLocal(adjustment, t.data(), local, clock);
+    record.setTimeBytes(t);
+    return ok;
+}
+
+}  // namespace lumvik
