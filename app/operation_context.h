@@ -1,0 +1,38 @@
+#pragma once
+// What every operation works with: the one device object, the user interface,
+// the catalogue in the chosen language, the locale for numbers and dates, and
+// the clock that says what "now" is.
+
+#include <QLocale>
+#include <QString>
+
+#include "app/catalogue.h"
+#include "app/operation_ui.h"
+#include "device/lumvik_device.h"
+#include "triplog/record_time.h"
+
+namespace lumvik {
+
+// How an operation ended: at its normal end, or anywhere else (refused,
+// nothing to do, cancelled, failed).
+enum class OperationResult { Completed, Stopped };
+
+struct OperationContext {
+    LumvikDevice& device;
+    OperationUi& ui;
+    const Catalogue& catalogue;
+    QLocale locale;
+    Clock clock;
+
+    QString Text(const char* key) const { return catalogue.GetTextOrDefault(QString::fromLatin1(key)); }
+    // Adds the catalogue text of `key`, followed by `value` when given.
+    void Log(const char* key, const QString& value = QString()) const { ui.AddLine(Text(key) + value); }
+};
+
+// The prologue of every operation: clears the report, connects, writes the
+// unit line and refuses what the operation cannot serve. True: a Lumvik is
+// connected and the caller must disconnect it. False: the reason is in the
+// report and nothing is left connected.
+bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog);
+
+}  // namespace lumvik

@@ -1,0 +1,37 @@
+#include "app/operation_context.h"
+
+namespace lumvik {
+
+bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog)
+{
+    LumvikDevice& dev = ctx.device;
+    ctx.ui.ClearLog();
+    ctx.ui.SetProgressPosition(0);
+
+    if (!dev.Connect(true, true, true)) {
+        ctx.Log("IDS_33");
+        return false;
+    }
+
+    QString line = dev.isLumvik ? ctx.Text("IDS_35") : dev.isNavimotra ? ctx.Text("IDS_34") : QString();
+    line += ctx.Text("IDS_36");
+    line += QString::number(dev.firmwareMajor);
+    line += QLatin1Char('.');
+    line += QString::number(dev.firmwareMinor);
+    line += ctx.Text("IDS_37");
+    ctx.ui.AddLine(line);
+
+    if (dev.isNavimotra) {
+        ctx.Log("IDS_38");
+        dev.Disconnect();
+        return false;
+    }
+    if (requireTripLog && !dev.hasTripLog) {
+        ctx.Log("IDS_39");
+        dev.Disconnect();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumvik
