@@ -63,10 +63,13 @@ QString FormatDateTime(const QLocale& locale, double dayCount) {
 }
 
 QString LongTimeFormatWithoutZone(const QLocale& locale) {
+    return RemoveZoneFields(locale.timeFormat(QLocale::LongFormat));
+}
+
+QString RemoveZoneFields(const QString& format) {
     // Zone fields are runs of 't' outside quoted text. A field is removed with
     // the blanks around it and with parentheses that held nothing else; one
     // blank stays where it separated two other fields.
-    const QString format = locale.timeFormat(QLocale::LongFormat);
     QString out;
     bool quoted = false;
     qsizetype i = 0;

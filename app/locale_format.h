@@ -33,6 +33,10 @@ QString FormatShortDate(const QLocale& locale, double dayCount);
 // any time-zone part removed: Swedish "2024-03-05 14:03:09".
 QString FormatDateTime(const QLocale& locale, double dayCount);
 
+// A QLocale time format with its time-zone fields (runs of 't' outside quoted
+// text) removed, together with the blanks and empty parentheses around them.
+QString RemoveZoneFields(const QString& timeFormat);
+
 // The locale's long time format without its time-zone fields.
 QString LongTimeFormatWithoutZone(const QLocale& locale);
 

@@ -85,10 +85,11 @@ DateTimeParts DecodeDateTime(double dayCount) {
     return p;
 }
 
-QDateTime ToQDateTime(double dayCount, Qt::TimeSpec spec) {
+QDateTime ToQDateTime(double dayCount, TimeBase base) {
     const DateTimeParts p = DecodeDateTime(dayCount);
     return QDateTime(QDate(p.year, p.month, p.day),
-                     QTime(p.hour, p.minute, p.second, p.millisecond), spec);
+                     QTime(p.hour, p.minute, p.second, p.millisecond),
+                     base == TimeBase::Utc ? Qt::UTC : Qt::LocalTime);
 }
 
 double FromQDateTime(const QDateTime& dateTime) {
@@ -100,7 +101,7 @@ double FromQDateTime(const QDateTime& dateTime) {
 
 double UtcToLocal(double utcDayCount) {
     // Qt::LocalTime follows the process's TZ, re-read on every conversion.
-    return FromQDateTime(ToQDateTime(utcDayCount, Qt::UTC).toLocalTime());
+    return FromQDateTime(ToQDateTime(utcDayCount, TimeBase::Utc).toLocalTime());
 }
 
 bool IsValidRecordTime(uint8_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,

@@ -40,10 +40,13 @@ DateTimeParts DecodeDateTime(double dayCount);
 // Day count rounded to whole milliseconds, for comparisons at that precision.
 int64_t ToMilliseconds(double dayCount);
 
-// A day count as a QDateTime with the given time spec (the parts are taken
-// as they are, nothing is converted), and back (the parts as they read in
-// the QDateTime's own spec).
-QDateTime ToQDateTime(double dayCount, Qt::TimeSpec spec = Qt::LocalTime);
+// Whether a date-time's parts are read as UTC or as local time.
+enum class TimeBase { Utc, Local };
+
+// A day count as a QDateTime in UTC or local time (the parts are taken as
+// they are, nothing is converted), and back (the parts as the QDateTime
+// shows them, whatever its zone).
+QDateTime ToQDateTime(double dayCount, TimeBase base = TimeBase::Local);
 double FromQDateTime(const QDateTime& dateTime);
 
 // Converts a UTC day count to the local time of the process's time zone
