@@ -98,7 +98,9 @@ bool VHcom::Open(const std::string& port, uint32_t baud)
     tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
     tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-    tio.c_cc[VMIN] = 0;
+    // With VMIN 1 a non-blocking read says EAGAIN when nothing is there, so
+    // that a read of 0 bytes means the line hung up (the unit went away).
+    tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         ::close(fd);

@@ -63,6 +63,8 @@ TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 
     // A read returns as soon as its bytes are there.
     pty.Send("0123456789");
+    for (int i = 0; i < 100 && link.BytesWaiting() < 10; ++i)
+        usleep(2000);  // the pty hands bytes over asynchronously
     EXPECT_EQ(link.BytesWaiting(), 10u);
     EXPECT_EQ(link.Read(buf, 10), 10u);
 

@@ -1,0 +1,187 @@
+// Connecting to and disconnecting from virtual units of both families.
+#include <gtest/gtest.h>
+
+#include "sim/unit_state.h"
+#include "tests/support/sim_device.h"
+
+namespace lumvik {
+namespace {
+
+using sim::FaultRule;
+using sim::Faults;
+using test::SimDevice;
+
+TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
+{
+    auto state = sim::MakeLumvik(1, 12, 0x01 | 0x04);
+    state.ident[3] = 0x40;  // GPRS
+    SimDevice s(std::move(state));
+    LumvikDevice& dev = *s.device;
+    ASSERT_TRUE(dev.Connect(true, true, true));
+    EXPECT_TRUE(dev.connected && dev.isLumvik && !dev.isNavimotra && dev.hasTripLog);
+    EXPECT_EQ(dev.firmwareMajor, 1);
+    EXPECT_EQ(dev.firmwareMinor, 12);
+    EXPECT_EQ(dev.flashPageSize, 1056);
+    EXPECT_EQ(dev.flashSize, 8650752u);
+    EXPECT_EQ(dev.eepromSize, 128);
+    EXPECT_EQ(dev.modelText, "Lumvik GPRS");
+    EXPECT_EQ(dev.versionText, "1.12 OBD2");
+    EXPECT_EQ(dev.memoryText, "64Mbit");
+    EXPECT_EQ(s.link->CurrentBaud(), 9600u);
+    EXPECT_EQ(sim::LettersOf(s.unit->Log()), "ag");
+
+    // Connected: nothing is sent, whatever the arguments.
+    s.unit->ClearLog();
+    EXPECT_TRUE(dev.Connect(false, false, false));
+    EXPECT_TRUE(s.unit->Log().empty());
+
+    EXPECT_TRUE(dev.Disconnect());
+    EXPECT_FALSE(dev.connected);
+    EXPECT_FALSE(s.link->IsOpen());
+    EXPECT_EQ(sim::LettersOf(s.unit->Log()), "b");
+    // The identity stays readable after disconnecting.
+    EXPECT_TRUE(dev.isLumvik);
+
+    s.unit->ClearLog();
+    EXPECT_TRUE(dev.Disconnect());
+    EXPECT_TRUE(s.unit->Log().empty());
+}
+
+TEST(Connect, InvalidReleaseKindBecomesAlphaZeroInTheImage)
+{
+    auto state = sim::MakeLumvik(1, 1, 0x00);
+    state.eeprom[84] = 'x';
+    state.eeprom[85] = 7;
+    sim::FixEepromCheckBytes(state);
+    SimDevice s(std::move(state));
+    ASSERT_TRUE(s.device->Connect(true, true, true));
+    EXPECT_EQ(s.device->versionText, "1.1 alpha 0");
+    EXPECT_EQ(s.device->eepromImage.firmwareReleaseNumber(), 0);
+    EXPECT_EQ(s.device->eepromImage.firmwareReleaseKind(), 'x');
+    s.device->Disconnect();
+}
+
+TEST(Connect, RefusedIdentificationWithStatusOnlyWhenAccepted)
+{
+    for (bool accept : {true, false}) {
+        SCOPED_TRACE(accept);
+        SimDevice s(sim::MakeLumvik(1, 5, 0x00));
+        s.unit->SetFaults(Faults{false, {FaultRule::Nak('a', 0x80)}, {}});
+        EXPECT_EQ(s.device->Connect(true, false, accept), accept);
+        EXPECT_EQ(s.device->isLumvik, accept);
+        EXPECT_EQ(s.device->errorCode, accept ? 0 : -4);
+        EXPECT_EQ(s.link->IsOpen(), accept);
+        s.device->Disconnect();
+    }
+}
+
+TEST(Connect, FailuresLeaveTheLinkClosed)
+{
+    struct Case {
+        const char* name;
+        Faults faults;
+        bool corruptEeprom;
+    } cases[] = {
+        {"silent unit", Faults{true, {}, {}}, false},
+        {"EEPROM failing its check bytes", Faults{}, true},
+        {"EEPROM read refused", Faults{false, {FaultRule::Nak('g', 0x10)}, {}}, false},
+        {"short identification", Faults{false, {FaultRule::Short('a', 2)}, {}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto state = sim::MakeLumvik(1, 5, 0x00);
+        if (c.corruptEeprom)
+            state.eeprom[3] ^= 1;
+        SimDevice s(std::move(state));
+        s.unit->SetFaults(c.faults);
+        EXPECT_FALSE(s.device->Connect(true, false, true));
+        EXPECT_EQ(s.device->errorCode, -4);
+        EXPECT_FALSE(s.device->isLumvik);
+        EXPECT_FALSE(s.device->connected);
+        EXPECT_FALSE(s.link->IsOpen());
+    }
+
+    SimDevice none(sim::MakeLumvik());
+    none.link->SetFixedPort("/dev/no-such-port", false);
+    EXPECT_FALSE(none.device->Connect(true, true, true));
+    EXPECT_EQ(none.device->errorCode, -1);
+    EXPECT_EQ(none.link->openError, -2);
+}
+
+TEST(Connect, NavimotraOnTheUnitsOwnIdentity)
+{
+    SimDevice s(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
+    ASSERT_TRUE(s.device->Connect(true, true, true));
+    EXPECT_TRUE(s.device->isNavimotra);
+    EXPECT_FALSE(s.device->isLumvik);
+    EXPECT_EQ(s.device->modelText, "Navimotra");
+    EXPECT_EQ(s.device->versionText, "2.5L");
+    EXPECT_EQ(s.device->memoryText, "AT45DB041");
+    EXPECT_EQ(s.device->eepromSize, 128);
+    // The raw identification went unanswered; the hex probe, identity and EEPROM followed.
+    EXPECT_EQ(sim::LettersOf(s.unit->Log(), true), "ABJ");
+    s.unit->ClearLog();
+    EXPECT_TRUE(s.device->Disconnect());
+    EXPECT_EQ(sim::LettersOf(s.unit->Log()), "D");
+}
+
+TEST(Connect, NavimotraBehindFtdiAt4800IsFoundOnTheTwelfthProbe)
+{
+    SimDevice s(sim::MakeNavimotra(2, 7, sim::UsbIdentity::Ftdi, true, 2, true), true);
+    ASSERT_TRUE(s.device->Connect(true, true, true));
+    EXPECT_TRUE(s.device->isNavimotra);
+    EXPECT_EQ(s.device->linkBaud, 4800u);
+    EXPECT_EQ(s.link->CurrentBaud(), 250000u);
+    EXPECT_EQ(s.device->memoryText, "24FC512");
+    EXPECT_EQ(s.device->eepromSize, 0);  // firmware 2.7 has none to read
+    auto log = s.unit->Log();
+    // The FTDI port never gets the raw identification.
+    for (const auto& c : log)
+        EXPECT_NE(c.dialect, sim::Dialect::Raw);
+    int probes = 0;
+    for (const auto& c : log)
+        probes += c.letter == 'A';
+    EXPECT_EQ(probes, 12);
+
+    s.unit->ClearLog();
+    EXPECT_TRUE(s.device->Disconnect());
+    log = s.unit->Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].letter, 'C');
+    EXPECT_EQ(log[0].Params()[0], 0x67);
+    EXPECT_EQ(s.link->IsOpen(), false);
+}
+
+TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
+{
+    auto state = sim::MakeLumvik(1, 5, 0x00);
+    SimDevice s(std::move(state));
+    ASSERT_TRUE(s.device->Connect(true, true, true));
+    std::vector<uint8_t> buf(20000, 0);
+
+    // Mid-read: the unit goes away after 5000 more answer bytes.
+    s.unit->SetFaults(Faults{false, {}, 5000});
+    EXPECT_FALSE(s.device->ReadFlash(0, 20000, nullptr, buf.data()));
+    EXPECT_NE(s.device->errorCode, 0);
+    s.device->Disconnect();
+    EXPECT_FALSE(s.link->IsOpen());
+
+    s.Replug();
+    s.unit->SetFaults(Faults{});
+    ASSERT_TRUE(s.device->Connect(true, true, true));
+    // Mid-programming: the unit goes away after a few acknowledgements.
+    s.unit->SetFaults(Faults{false, {}, 3});
+    s.device->errorCode = 0;
+    EXPECT_FALSE(s.device->ProgramFlash(0x1000, 5000, buf.data(), true, nullptr));
+    EXPECT_NE(s.device->errorCode, 0);
+    s.device->Disconnect();
+
+    s.Replug();
+    s.unit->SetFaults(Faults{});
+    ASSERT_TRUE(s.device->Connect(true, true, true));
+    EXPECT_TRUE(s.device->ReadFlash(0, 20000, nullptr, buf.data()));
+    s.device->Disconnect();
+}
+
+}  // namespace
+}  // namespace lumvik

@@ -1,0 +1,253 @@
+// EEPROM image and flash access against the virtual unit on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "sim/unit_state.h"
+#include "tests/support/sim_device.h"
+
+namespace lumvik {
+namespace {
+
+using sim::FaultRule;
+using sim::Faults;
+using test::SimDevice;
+
+std::vector<uint8_t> Pattern(std::size_t n, uint8_t seed)
+{
+    std::vector<uint8_t> v(n);
+    for (std::size_t i = 0; i < n; ++i)
+        v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
+    return v;
+}
+
+TEST(Eeprom, ReadOfA128ByteEepromZeroesTheUpperHalfAndAsksWithSize0x80)
+{
+    SimDevice s(sim::MakeLumvik(1, 5, 0x00));
+    s.AttachLumvik();
+    s.device->eepromImage.bytes.fill(0x5A);
+    ASSERT_TRUE(s.device->ReadEeprom(true));
+    auto eeprom = s.unit->StateCopy().eeprom;
+    ASSERT_EQ(eeprom.size(), 128u);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(s.device->eepromImage.bytes[i], eeprom[i]) << i;
+    for (int i = 128; i < 256; ++i)
+        ASSERT_EQ(s.device->eepromImage.bytes[i], 0) << i;
+    auto log = s.unit->Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].letter, 'g');
+    EXPECT_EQ(std::vector<uint8_t>(log[0].Params().begin(), log[0].Params().end()), (std::vector<uint8_t>{0x00, 0x80}));
+}
+
+TEST(Eeprom, VerifiedReadOfA256ByteEepromTestsOnlyItsCheckedBlocks)
+{
+    struct Case {
+        int offset;
+        bool passes;
+    } cases[] = {{128, true}, {158, true}, {224, true}, {254, true}, {160, false}, {222, false},
+                 {0, false}, {40, false}, {94, false}, {100, false}};
+    SimDevice s(sim::MakeLumvik(1, 5, 0x02));
+    s.AttachLumvik();
+    ASSERT_EQ(s.device->eepromSize, 256);
+    const auto good = s.unit->StateCopy().eeprom;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        s.unit->WithUnit([&](sim::VirtualUnit& u) {
+            u.State().eeprom = good;
+            u.State().eeprom[c.offset] ^= 0x10;
+        });
+        s.device->eepromImage.bytes.fill(0x33);
+        EXPECT_EQ(s.device->ReadEeprom(true), c.passes);
+        // A failed read leaves the image alone.
+        EXPECT_EQ(s.device->eepromImage.bytes[0], c.passes ? good[0] : 0x33);
+        // Without verification every block passes.
+        EXPECT_TRUE(s.device->ReadEeprom(false));
+    }
+    EXPECT_EQ(s.unit->Log()[0].Params()[1], 0x00);  // a 256-byte EEPROM is asked with size 0x00
+}
+
+TEST(Eeprom, ReadAcknowledgedWithOtherThanAckNeverReplacesTheImage)
+{
+    SimDevice s(sim::MakeLumvik(1, 5, 0x00));
+    s.AttachLumvik();
+    for (const FaultRule& rule : {FaultRule::WrongAck('g', 0x9A), FaultRule::Nak('g', 0x00), FaultRule::Short('g', 1),
+                                  FaultRule::NoAnswer('g')}) {
+        s.unit->SetFaults(Faults{false, {rule}, {}});
+        s.device->eepromImage.bytes.fill(0x77);
+        EXPECT_FALSE(s.device->ReadEeprom(false));
+        EXPECT_EQ(s.device->eepromImage.bytes[0], 0x77);
+        EXPECT_NE(s.device->errorCode, 0);
+    }
+}
+
+TEST(Eeprom, WriteRecomputesCheckBytesWithBlockBByFirmware)
+{
+    struct Case {
+        uint8_t minor;
+        int blockBEnd;
+    } cases[] = {{6, 62}, {7, 94}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minor);
+        SimDevice s(sim::MakeLumvik(0, c.minor, 0x00));
+        s.AttachLumvik();
+        ASSERT_TRUE(s.device->ReadEeprom(false));
+        EepromImage& img = s.device->eepromImage;
+        img.setStoredRecordCount(1234);
+        img.bytes[70] = 0x42;  // inside 63–94
+        img.bytes[40] = 0x24;
+        ASSERT_TRUE(s.device->WriteEeprom());
+        auto written = s.unit->StateCopy().eeprom;
+        ASSERT_EQ(written.size(), 128u);
+        EXPECT_EQ(written[26] | (written[27] << 8), 1234);
+        EXPECT_EQ(written[31], EepromCheckByte(written.data(), 0, 30));
+        EXPECT_EQ(written[95], EepromCheckByte(written.data(), 32, c.blockBEnd));
+        EXPECT_EQ(written[127], EepromCheckByte(written.data(), 96, 126));
+        auto log = s.unit->Log();
+        EXPECT_EQ(log.back().letter, 'f');
+        EXPECT_EQ(log.back().Params()[1], 0x80);
+    }
+}
+
+TEST(Eeprom, NavimotraReadWithSizeZeroSendsNothing)
+{
+    SimDevice s(sim::MakeNavimotra(2, 7, sim::UsbIdentity::Own));
+    s.link->FindAndOpen(9600);
+    s.device->connected = true;
+    s.device->eepromSize = 0;
+    EXPECT_FALSE(s.device->ReadNavimotraEeprom());
+    EXPECT_TRUE(s.unit->Log().empty());
+}
+
+TEST(Flash, ReadsInChunksOf4096AndCountZeroSendsNothing)
+{
+    SimDevice s(sim::MakeLumvik(1, 5, 0x00));
+    auto content = Pattern(20000, 3);
+    s.unit->WithUnit([&](sim::VirtualUnit& u) { std::copy(content.begin(), content.end(), u.State().flash.begin() + 100); });
+    s.AttachLumvik();
+
+    std::vector<uint8_t> out(10000);
+    ASSERT_TRUE(s.device->ReadFlash(100, 0, nullptr, out.data()));
+    EXPECT_TRUE(s.unit->Log().empty());
+
+    ASSERT_TRUE(s.device->ReadFlash(100, 10000, nullptr, out.data()));
+    EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'e'), (std::vector<uint32_t>{4096, 4096, 1808}));
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), content.begin()));
+}
+
+TEST(Flash, ProgramsToThePageEndFirstThenWholePages)
+{
+    struct Case {
+        uint32_t address, count;
+        std::vector<uint32_t> chunks;
+    } cases[] = {
+        {1000, 1000, {56, 528, 416}},
+        {500, 100, {100}},  // shorter than a page: one chunk across the page end
+        {1056, 1056, {528, 528}},
+    };
+    SimDevice s(sim::MakeLumvik(1, 5, 0x00));
+    s.AttachLumvik();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        s.unit->ClearLog();
+        auto data = Pattern(c.count, static_cast<uint8_t>(c.address));
+        ASSERT_TRUE(s.device->ProgramFlash(c.address, c.count, data.data(), true, nullptr)) << s.device->errorText;
+        EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd'), c.chunks);
+        auto flash = s.unit->StateCopy().flash;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + c.address));
+    }
+}
+
+struct Progress : ProgressSink {
+    int64_t maximum = -1, position = -1;
+    int updates = 0;
+    void SetProgressMaximum(int64_t m) override { maximum = m; }
+    void SetProgressPosition(int64_t p) override
+    {
+        position = p;
+        ++updates;
+    }
+};
+
+TEST(Flash, ProgrammingFailuresAndForgivenFlags)
+{
+    SimDevice s(sim::MakeLumvik(1, 5, 0x00));
+    s.AttachLumvik();
+    auto data = Pattern(1000, 9);
+
+    // Framing and overrun alone say nothing about the flash: go on.
+    s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', 0x0C, 2)}, {}});
+    Progress progress;
+    EXPECT_TRUE(s.device->ProgramFlash(1000, 1000, data.data(), true, &progress)) << s.device->errorText;
+    EXPECT_EQ(s.device->errorCode, 0);
+    EXPECT_EQ(progress.maximum, 1000);
+    EXPECT_EQ(progress.position, 1000);
+
+    struct Case {
+        uint8_t flags;
+        int code;
+        std::string text;
+    } cases[] = {
+        {0x01 | 0x04, -8, "Programmeringsfel: Inget svar från flashminnet på adress 000630h."},
+        {0x02, -8, "Programmeringsfel: Verifieringsfel på adress 000630h."},
+        {0x10, -8, "Ingen kontakt med seriellt eeprom "},
+    };
+    for (const Case& c : cases) {
+        s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', c.flags, 2)}, {}});
+        s.unit->ClearLog();
+        EXPECT_FALSE(s.device->ProgramFlash(1000, 1000, data.data(), true, nullptr));
+        EXPECT_EQ(s.device->errorCode, c.code);
+        EXPECT_EQ(s.device->errorText, c.text);  // the address just past the refused chunk
+        EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd').size(), 2u);  // nothing after the refusal
+    }
+}
+
+TEST(Flash, VerificationNamesTheFirstDifferentAddress)
+{
+    SimDevice s(sim::MakeLumvik(1, 5, 0x00));
+    s.AttachLumvik();
+    auto data = Pattern(600, 1);
+    s.unit->SetFaults(Faults{false, {FaultRule::WriteByteWrong('d', 4, 0x01)}, {}});
+    s.device->errorCode = 0;
+    EXPECT_FALSE(s.device->ProgramFlash(4096, 600, data.data(), true, nullptr));
+    EXPECT_EQ(s.device->errorText, "Verifieringsfel på address 001004h.");
+    EXPECT_EQ(s.device->errorCode, 0);  // verification sets only the text
+
+    s.unit->SetFaults(Faults{false, {FaultRule::NoAnswer('e')}, {}});
+    EXPECT_FALSE(s.device->ProgramFlash(4096, 600, data.data(), true, nullptr));
+    EXPECT_EQ(s.device->errorText, "Kan inte läsa för verifiering");
+}
+
+TEST(Flash, AddressesAbove16MiBGoOutAsTheirLow24Bits)
+{
+    SimDevice s(sim::MakeLumvik(1, 5, 0x02));
+    s.AttachLumvik();
+    std::vector<uint8_t> out(16);
+    ASSERT_TRUE(s.device->ReadFlash(0x1000010, 16, nullptr, out.data()));
+    auto log = s.unit->Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].address, 0x000010u);
+}
+
+TEST(FlashIndex, ReadThroughTheDeviceFillsTheTripLogArea)
+{
+    auto state = sim::MakeLumvik(1, 5, 0x00);
+    sim::AddTripLogArea(state, 0x1000, 5000);
+    SimDevice s(std::move(state));
+    s.AttachLumvik();
+    ASSERT_TRUE(s.device->ReadFlashIndex());
+    EXPECT_TRUE(s.device->tripLogArea().present);
+    EXPECT_EQ(s.device->tripLogArea().start, 0x1000u);
+    EXPECT_EQ(s.device->tripLogArea().count, 5000u);
+    EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'e'), (std::vector<uint32_t>{162}));
+
+    s.unit->WithUnit([](sim::VirtualUnit& u) { u.State().flash[1] = 17; });
+    EXPECT_FALSE(s.device->ReadFlashIndex());
+    EXPECT_EQ(s.device->errorCode, -8);
+    EXPECT_EQ(s.device->errorText, "Ogiltigt innehåll i flashminnet");
+
+    s.device->isLumvik = false;
+    s.unit->ClearLog();
+    EXPECT_FALSE(s.device->ReadFlashIndex());
+    EXPECT_TRUE(s.unit->Log().empty());
+}
+
+}  // namespace
+}  // namespace lumvik
