@@ -88,56 +88,71 @@ UnitState PtyUnit::StateCopy() const
     return unit_.State();
 }
 
-bool PtyUnit::Plug()
+bool PtyUnit::OpenLine(Line& line)
 {
-    auto fail = [this](const char* what, int master, int slave) {
+    auto fail = [&](const char* what) {
         const int err = errno;
-        if (master >= 0)
-            ::close(master);
-        if (slave >= 0)
-            ::close(slave);
+        CloseFd(line.master);
+        CloseFd(line.slave);
         std::lock_guard lock(lineMutex_);
         error_ = std::string(what) + ": " + std::strerror(err);
         return false;
     };
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0)
-        return fail("posix_openpt", -1, -1);
-    if (grantpt(master) != 0 || unlockpt(master) != 0)
-        return fail("grantpt/unlockpt", master, -1);
+    line.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line.master < 0)
+        return fail("posix_openpt");
+    if (grantpt(line.master) != 0 || unlockpt(line.master) != 0)
+        return fail("grantpt/unlockpt");
     char name[128];
-    if (ptsname_r(master, name, sizeof name) != 0)
-        return fail("ptsname_r", master, -1);
+    if (ptsname_r(line.master, name, sizeof name) != 0)
+        return fail("ptsname_r");
+    line.path = name;
     // Our own slave descriptor: the line stays up while no client has it open.
-    int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0)
-        return fail("open slave", master, -1);
+    line.slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (line.slave < 0)
+        return fail("open slave");
     termios tio{};
-    if (tcgetattr(slave, &tio) != 0)
-        return fail("tcgetattr", master, slave);
+    if (tcgetattr(line.slave, &tio) != 0)
+        return fail("tcgetattr");
     cfmakeraw(&tio);
     cfsetispeed(&tio, B9600);
     cfsetospeed(&tio, B9600);
-    if (tcsetattr(slave, TCSANOW, &tio) != 0)
-        return fail("tcsetattr", master, slave);
-    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
-        return fail("fcntl", master, slave);
-    int wake[2];
-    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail("pipe2", master, slave);
+    if (tcsetattr(line.slave, TCSANOW, &tio) != 0)
+        return fail("tcsetattr");
+    if (fcntl(line.master, F_SETFL, fcntl(line.master, F_GETFL) | O_NONBLOCK) != 0)
+        return fail("fcntl");
+    return true;
+}
 
+bool PtyUnit::Plug()
+{
+    Line line;
+    return OpenLine(line) && Start(line);
+}
+
+bool PtyUnit::Start(Line& line)
+{
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        const int err = errno;
+        CloseFd(line.master);
+        CloseFd(line.slave);
+        std::lock_guard lock(lineMutex_);
+        error_ = std::string("pipe2: ") + std::strerror(err);
+        return false;
+    }
     {
         std::lock_guard lock(unitMutex_);
         unit_.PowerCycle();
     }
     {
         std::lock_guard lock(lineMutex_);
-        master_ = master;
-        slaveKeep_ = slave;
+        master_ = line.master;
+        slaveKeep_ = line.slave;
         wakeRead_ = wake[0];
         wakeWrite_ = wake[1];
-        slavePath_ = name;
+        slavePath_ = line.path;
         error_.clear();
     }
     stop_ = false;
@@ -167,8 +182,12 @@ void PtyUnit::Unplug()
 
 bool PtyUnit::Replug()
 {
+    // The new line opens before the old one closes, so it gets another path,
+    // as a unit plugged into another socket would.
+    Line line;
+    const bool opened = OpenLine(line);
     Unplug();
-    return Plug();
+    return opened && Start(line);
 }
 
 void PtyUnit::CloseDescriptors()

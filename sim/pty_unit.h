@@ -71,6 +71,13 @@ public:
     void SetLineSpeed(bool on) { lineSpeed_ = on; }
 
 private:
+    struct Line {
+        int master = -1;
+        int slave = -1;
+        std::string path;
+    };
+    bool OpenLine(Line& line);
+    bool Start(Line& line);
     bool Plug();
     void Run();
     bool WriteAll(const uint8_t* data, std::size_t n);

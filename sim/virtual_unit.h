@@ -91,11 +91,11 @@ struct FaultRule {
 struct Faults {
     // The unit hears nothing: no command takes effect and nothing is answered.
     bool silent = false;
-    std::vector<FaultRule> rules;
+    std::vector<FaultRule> rules{};
     // After this many further answer bytes the unit is unplugged: the output
     // stops there and UnplugRequested() turns true (the pty runner then closes
     // the line). 0 unplugs at the next answer, before its first byte.
-    std::optional<uint64_t> unplugAfterBytes;
+    std::optional<uint64_t> unplugAfterBytes{};
 };
 
 // ---- what the unit received ---------------------------------------------

@@ -1,0 +1,334 @@
+// The virtual unit over a real pseudo-terminal, driven by plain termios
+// client code, and the lumvik-sim program end to end.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "sim/pty_unit.h"
+#include "sim/state_files.h"
+#include "tests/sim/custom_speed.h"
+#include "tests/sim/frames.h"
+
+namespace lumvik::sim {
+namespace {
+
+using namespace test;
+using Clock = std::chrono::steady_clock;
+
+// Guards against a hanging test only; nothing here measures time.
+constexpr auto kGuard = std::chrono::seconds(10);
+
+template <class Pred>
+bool WaitFor(Pred pred)
+{
+    const auto giveUp = Clock::now() + kGuard;
+    while (!pred()) {
+        if (Clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+struct ReadResult {
+    Bytes bytes;
+    bool lineEnded = false;  // hang-up: end of file or an error
+};
+
+class Client {
+public:
+    explicit Client(const std::string& path, uint32_t baud = 9600)
+    {
+        fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0)
+            return;
+        termios tio{};
+        tcgetattr(fd_, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(fd_, TCSANOW, &tio);
+        SetLineSpeed(fd_, baud);
+    }
+    ~Client()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    bool SetSpeed(uint32_t baud) { return SetLineSpeed(fd_, baud); }
+
+    bool Write(const Bytes& b) { return ::write(fd_, b.data(), b.size()) == static_cast<ssize_t>(b.size()); }
+    bool Write(const std::string& s) { return Write(Bytes(s.begin(), s.end())); }
+
+    // Reads until n bytes arrived or the line ended.
+    ReadResult Read(std::size_t n)
+    {
+        ReadResult r;
+        const auto giveUp = Clock::now() + kGuard;
+        while (r.bytes.size() < n && Clock::now() < giveUp) {
+            uint8_t buf[8192];
+            const ssize_t got = ::read(fd_, buf, std::min(sizeof buf, n - r.bytes.size()));
+            if (got > 0) {
+                r.bytes.insert(r.bytes.end(), buf, buf + got);
+                continue;
+            }
+            if (got == 0 || errno != EAGAIN) {
+                r.lineEnded = true;
+                break;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            ::poll(&p, 1, 100);
+        }
+        return r;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+UnitState PatternedLumvik()
+{
+    UnitState s = MakeLumvik(1, 5, kIdent4Flash128);
+    for (std::size_t i = 0; i < s.flash.size(); ++i)
+        s.flash[i] = static_cast<uint8_t>(i * 31 + (i >> 12));
+    return s;
+}
+
+Bytes Expected(const UnitState& s, uint32_t address, uint32_t length)
+{
+    Bytes b(s.flash.begin() + address, s.flash.begin() + address + length);
+    b.push_back(kAck);
+    return b;
+}
+
+TEST(PtyUnitLine, ServesFramesOverThePseudoTerminal)
+{
+    for (bool paced : {false, true}) {
+        PtyUnit unit(PatternedLumvik(), {.lineSpeed = paced});
+        ASSERT_TRUE(unit.IsPlugged()) << unit.LastError();
+        Client client(unit.SlavePath(), 230400);
+        ASSERT_TRUE(client.IsOpen());
+        const UnitState s = unit.StateCopy();
+
+        ASSERT_TRUE(client.Write(Raw('a')));
+        EXPECT_EQ(client.Read(7).bytes, Concat(Bytes(s.ident.begin(), s.ident.end()), {kAck})) << paced;
+        ASSERT_TRUE(client.Write(ReadFrame(0x123456, 4096)));
+        EXPECT_EQ(client.Read(4097).bytes, Expected(s, 0x123456, 4096)) << paced;
+        ASSERT_TRUE(client.Write(ProgramFrame(0x40, Bytes{9, 8, 7})));
+        EXPECT_EQ(client.Read(1).bytes, Bytes{kAck});
+        EXPECT_EQ(unit.StateCopy().flash[0x41], 8);
+        EXPECT_EQ(LettersOf(unit.Log()), "aed");
+    }
+}
+
+TEST(PtyUnitLine, LineStaysUpBetweenClientSessions)
+{
+    PtyUnit unit(PatternedLumvik());
+    for (int session = 0; session < 3; ++session) {
+        Client client(unit.SlavePath());
+        ASSERT_TRUE(client.Write(ReadFrame(session * 100, 100)));
+        EXPECT_EQ(client.Read(101).bytes, Expected(unit.StateCopy(), session * 100, 100)) << session;
+        ASSERT_TRUE(client.Write(Raw('b')));
+    }
+    EXPECT_TRUE(WaitFor([&] { return LettersOf(unit.Log()) == "ebebeb"; })) << LettersOf(unit.Log());
+}
+
+TEST(PtyUnitLine, UnitLearnsTheClientsLineSpeed)
+{
+    PtyUnit unit(*MakeSample("navimotra-ftdi4800"));
+    Client client(unit.SlavePath(), 9600);
+    ASSERT_TRUE(client.Write(Hex('A')));
+    ASSERT_TRUE(WaitFor([&] { return unit.Log().size() == 1; }));
+    EXPECT_EQ(unit.Log()[0].clientBaud, 9600u);
+    EXPECT_EQ(unit.Log()[0].ignored, Ignored::WrongSpeed);
+
+    ASSERT_TRUE(client.SetSpeed(4800));
+    ASSERT_TRUE(client.Write(Hex('A')));
+    EXPECT_EQ(AsText(client.Read(2).bytes), "00");
+    // Raised to 250000, a speed without a B-constant.
+    ASSERT_TRUE(client.Write(Hex('C', "01")));
+    ASSERT_TRUE(WaitFor([&] { return unit.StateCopy().unitBaud == 250000; }));
+    ASSERT_TRUE(client.SetSpeed(250000));
+    ASSERT_TRUE(client.Write(Hex('B')));
+    EXPECT_EQ(client.Read(36).bytes.size(), 36u);
+    EXPECT_EQ(unit.Log().back().clientBaud, 250000u);
+}
+
+TEST(PtyUnitLine, UnplugEndsTheClientsLineAndReplugGivesANewOne)
+{
+    PtyUnit unit(PatternedLumvik());
+    const std::string firstPath = unit.SlavePath();
+    Client first(firstPath);
+    ASSERT_TRUE(first.Write(ProgramFrame(0x10, Bytes{0x5A})));
+    ASSERT_EQ(first.Read(1).bytes, Bytes{kAck});
+
+    unit.Unplug();
+    EXPECT_FALSE(unit.IsPlugged());
+    EXPECT_EQ(unit.SlavePath(), "");
+    const ReadResult r = first.Read(7);
+    EXPECT_TRUE(r.lineEnded);
+    EXPECT_TRUE(r.bytes.empty());
+    EXPECT_FALSE(first.Write(Raw('a')));
+
+    ASSERT_TRUE(unit.Replug()) << unit.LastError();
+    EXPECT_NE(unit.SlavePath(), firstPath);
+    Client second(unit.SlavePath());
+    ASSERT_TRUE(second.Write(ReadFrame(0x10, 1)));
+    EXPECT_EQ(second.Read(2).bytes, (Bytes{0x5A, kAck}));  // same unit, same memory
+    EXPECT_TRUE(first.Read(1).lineEnded);
+}
+
+TEST(PtyUnitLine, UnplugFaultDeliversNBytesThenHangsUp)
+{
+    PtyUnit unit(PatternedLumvik());
+    Client client(unit.SlavePath());
+    unit.SetFaults({.unplugAfterBytes = 10});
+    ASSERT_TRUE(client.Write(ReadFrame(0, 100)));
+    const ReadResult r = client.Read(101);
+    const UnitState s = unit.StateCopy();
+    EXPECT_EQ(r.bytes, Bytes(s.flash.begin(), s.flash.begin() + 10));
+    EXPECT_TRUE(r.lineEnded);
+    EXPECT_TRUE(WaitFor([&] { return !unit.IsPlugged(); }));
+}
+
+TEST(PtyUnitLine, IncompleteFrameIsDroppedOnAQuietLine)
+{
+    PtyUnit unit(PatternedLumvik(), {.partialFrameTimeout = std::chrono::milliseconds(20)});
+    Client client(unit.SlavePath());
+    ASSERT_TRUE(client.Write(Bytes{0x2A, 'e', 0x00}));
+    ASSERT_TRUE(WaitFor([&] { return unit.WithUnit([](VirtualUnit& u) { return u.BytesDiscarded() == 3; }); }));
+    ASSERT_TRUE(client.Write(Raw('a')));
+    EXPECT_EQ(client.Read(7).bytes.size(), 7u);
+}
+
+// ---- the program ------------------------------------------------------------
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/lumvik-sim-prog-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0)
+            close(out);
+        std::filesystem::remove_all(dir);
+    }
+
+    void Start(std::vector<std::string> args)
+    {
+        int p[2];
+        ASSERT_EQ(pipe(p), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(p[1], STDOUT_FILENO);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDERR_FILENO);
+            close(p[0]);
+            std::vector<char*> argv{const_cast<char*>(LUMVIK_SIM_PROGRAM)};
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(LUMVIK_SIM_PROGRAM, argv.data());
+            _exit(127);
+        }
+        close(p[1]);
+        out = p[0];
+    }
+
+    std::string FirstLine()
+    {
+        std::string line;
+        char c;
+        pollfd p{out, POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0 && read(out, &c, 1) == 1 && c != '\n')
+            line.push_back(c);
+        return line;
+    }
+
+    int Stop(int signal)
+    {
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::filesystem::path dir;
+    pid_t pid = -1;
+    int out = -1;
+};
+
+TEST_F(Program, ServesTheInitialisedUnitAndSavesItOnExit)
+{
+    Start({"--init", "lumvik-64mbit", "--state", dir.string(), "--save-on-exit"});
+    const std::string path = FirstLine();
+    ASSERT_FALSE(path.empty());
+    EXPECT_TRUE(std::filesystem::exists(dir / "flash.bin"));  // written at once
+
+    Client client(path);
+    ASSERT_TRUE(client.IsOpen()) << path;
+    ASSERT_TRUE(client.Write(Raw('a')));
+    const Bytes ident = client.Read(7).bytes;
+    ASSERT_EQ(ident.size(), 7u);
+    EXPECT_EQ(ident[4], kIdent4Flash64);
+    ASSERT_TRUE(client.Write(ProgramFrame(0x2000, Bytes{0xC0, 0xDE})));
+    EXPECT_EQ(client.Read(1).bytes, Bytes{kAck});
+
+    EXPECT_EQ(Stop(SIGTERM), 0);
+    const auto saved = LoadUnitState(dir);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->flash.size(), 8650752u);
+    EXPECT_EQ(saved->flash[0x2000], 0xC0);
+    EXPECT_EQ(saved->flash[0x2001], 0xDE);
+}
+
+TEST_F(Program, LoadsAKeptState)
+{
+    UnitState kept = MakeNavimotra(3, 1, UsbIdentity::Own);
+    ASSERT_TRUE(SaveUnitState(dir, kept));
+    Start({"--state", dir.string()});
+    Client client(FirstLine());
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(client.Write(Hex('B')));
+    EXPECT_EQ(AsText(client.Read(36).bytes), HexText(kept.navimotraIdent));
+    EXPECT_EQ(Stop(SIGINT), 0);
+}
+
+TEST(ProgramUsage, HelpAndBadOptions)
+{
+    struct Case {
+        const char* args;
+        int exitCode;
+    };
+    for (Case c : {Case{"--help", 0}, Case{"--bogus", 2}, Case{"--init nonsense", 2}, Case{"--save-on-exit", 2}}) {
+        const std::string command = std::string(LUMVIK_SIM_PROGRAM) + " " + c.args + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << c.args;
+    }
+}
+
+}  // namespace
+}  // namespace lumvik::sim
