@@ -1,0 +1,284 @@
+#pragma once
+// What the trip-log operation tests share: a user interface that records
+// what an operation shows and answers its questions from a script, trip
+// records built from readable values, units with a trip log, and a rig that
+// wires a device object to a virtual unit on a pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/catalogue.h"
+#include "app/operation_context.h"
+#include "device/eeprom_image.h"
+#include "device/lumvik_device.h"
+#include "link/vhcom.h"
+#include "sim/pty_unit.h"
+#include "sim/unit_state.h"
+#include "triplog/operations.h"
+#include "triplog/record_time.h"
+#include "triplog/trip_record.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace lumvik::ops_test {
+
+// ---- the user interface ----------------------------------------------------
+
+struct Question {
+    QString text;
+    QuestionKind kind;
+    bool defaultYes;
+};
+
+class RecordingUi : public OperationUi {
+public:
+    QStringList lines;
+    std::vector<Question> questions;
+    std::deque<bool> answers;  // consumed in order; an unscripted question answers No
+    int clears = 0;
+    int64_t progressMaximum = -1;
+    int64_t progressPosition = -1;
+    int64_t progressUpdates = 0;
+
+    void ClearLog() override
+    {
+        ++clears;
+        lines.clear();
+    }
+    void AddLine(const QString& line) override { lines.push_back(line); }
+    bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) override
+    {
+        questions.push_back({text, kind, defaultYes});
+        if (answers.empty())
+            return false;
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void PumpEvents() override {}
+    void ShowError(const QString& text) override { errors.push_back(text); }
+    void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
+    void SetProgressPosition(int64_t position) override
+    {
+        progressPosition = position;
+        ++progressUpdates;
+    }
+
+    QStringList errors;
+};
+
+// ---- records ---------------------------------------------------------------
+
+struct Time {
+    int year, month, day, hour, minute, second;
+    Time Plus(int seconds) const
+    {
+        const DateTimeParts p = DecodeDateTime(EncodeDateTime(year, month, day, hour, minute, second) +
+                                               seconds / kSecondsPerDay);
+        return {p.year, p.month, p.day, p.hour, p.minute, p.second};
+    }
+    double DayCount() const { return EncodeDateTime(year, month, day, hour, minute, second); }
+};
+
+constexpr uint8_t kStart = 0x01;
+constexpr uint8_t kEnd = 0x07;
+constexpr uint8_t kSpecial = 0x0C;
+
+inline TripRecord Point(uint8_t flags, float latitude, float longitude, float tripMeter, Time t)
+{
+    TripRecord r{};
+    r.setLatitude(latitude);
+    r.setLongitude(longitude);
+    r.setTripMeter(tripMeter);
+    r.setTimeBytes({static_cast<uint8_t>(t.year - 2000), static_cast<uint8_t>(t.month),
+                    static_cast<uint8_t>(t.day), static_cast<uint8_t>(t.hour), static_cast<uint8_t>(t.minute),
+                    static_cast<uint8_t>(t.second)});
+    r.pointFlags = flags;
+    return r;
+}
+
+inline TripRecord Erased()
+{
+    TripRecord r;
+    std::memset(&r, 0xFF, sizeof r);
+    return r;
+}
+
+// The unit's current point as the operations see it (flags 0x06).
+inline TripRecord AsCurrentPoint(TripRecord r)
+{
+    r.pointFlags = kCurrentPointFlags;
+    return r;
+}
+
+inline bool SameBytes(const TripRecord& a, const TripRecord& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+inline std::string Describe(const TripRecord& r)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "{%g %g tm %g  %04d-%02d-%02d %02d:%02d:%02d flags %02X}", r.latitude(),
+                  r.longitude(), r.tripMeter(), 2000 + r.year, r.month, r.day, r.hour, r.minute, r.second,
+                  r.pointFlags);
+    return text;
+}
+
+// Compares records byte for byte and names the first difference.
+inline ::testing::AssertionResult RecordsEqual(const std::vector<TripRecord>& expected,
+                                               const std::vector<TripRecord>& actual)
+{
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "expected " << expected.size() << " records, got " << actual.size();
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (!SameBytes(expected[i], actual[i]))
+            return ::testing::AssertionFailure() << "record " << i << ": expected " << Describe(expected[i])
+                                                 << ", got " << Describe(actual[i]);
+    return ::testing::AssertionSuccess();
+}
+
+// ---- units -----------------------------------------------------------------
+
+struct LogLayout {
+    uint32_t areaStart = 0x1000;
+    uint32_t areaCount = 2000;
+    uint8_t fwMajor = 1;
+    uint8_t fwMinor = 12;
+    uint8_t identByte4 = 0x00;  // 32-Mbit flash, 128-byte EEPROM
+};
+
+// Writes records into the flash from slot `firstSlot` of the trip-log area.
+inline void PutRecords(sim::UnitState& state, uint32_t areaStart, std::size_t firstSlot,
+                       const std::vector<TripRecord>& records)
+{
+    std::memcpy(state.flash.data() + areaStart + firstSlot * TripRecord::kSize, records.data(),
+                records.size() * TripRecord::kSize);
+}
+
+inline void SetCurrentPoint(sim::UnitState& state, const TripRecord& current)
+{
+    EepromImage image;
+    std::copy(state.eeprom.begin(), state.eeprom.end(), image.bytes.begin());
+    image.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&current));
+    std::copy(image.bytes.begin(), image.bytes.begin() + static_cast<std::ptrdiff_t>(state.eeprom.size()),
+              state.eeprom.begin());
+    sim::FixEepromCheckBytes(state);
+}
+
+// A Lumvik with a trip-log area whose first `storedCount` slots hold the log,
+// `current` as its current point, and `records` in the area from slot 0
+// (which may run past the stored count: records an erase left behind).
+inline sim::UnitState UnitWithLog(const std::vector<TripRecord>& records, uint16_t storedCount,
+                                  const TripRecord& current, const LogLayout& layout = {})
+{
+    sim::UnitState s = sim::MakeLumvik(layout.fwMajor, layout.fwMinor, layout.identByte4, true);
+    sim::AddTripLogArea(s, layout.areaStart, layout.areaCount);
+    PutRecords(s, layout.areaStart, 0, records);
+    SetCurrentPoint(s, current);
+    sim::SetStoredRecordCount(s, storedCount);
+    return s;
+}
+
+// The log split a trip-log operation leaves in a unit: the stored records
+// and the current point.
+inline EepromImage ImageOf(const sim::UnitState& s)
+{
+    EepromImage image;
+    std::copy(s.eeprom.begin(), s.eeprom.end(), image.bytes.begin());
+    return image;
+}
+inline uint16_t StoredCount(const sim::UnitState& s) { return ImageOf(s).storedRecordCount(); }
+inline TripRecord CurrentPoint(const sim::UnitState& s)
+{
+    const auto bytes = ImageOf(s).CurrentPointRecord();
+    return TripRecord::FromBytes(bytes.data());
+}
+inline std::vector<TripRecord> FlashRecords(const sim::UnitState& s, std::size_t firstSlot, std::size_t count,
+                                            uint32_t areaStart = 0x1000)
+{
+    std::vector<TripRecord> out(count);
+    std::memcpy(out.data(), s.flash.data() + areaStart + firstSlot * TripRecord::kSize, count * TripRecord::kSize);
+    return out;
+}
+inline std::vector<TripRecord> StoredLog(const sim::UnitState& s, uint32_t areaStart = 0x1000)
+{
+    std::vector<TripRecord> log = FlashRecords(s, 0, StoredCount(s), areaStart);
+    log.push_back(CurrentPoint(s));
+    return log;
+}
+
+// Letters of the commands the unit heard and executed.
+inline std::string HeardLetters(const sim::PtyUnit& unit)
+{
+    const auto log = unit.Log();
+    return sim::LettersOf(log, true);
+}
+
+// ---- environment -------------------------------------------------------------
+
+// Sets TZ for one test and puts the previous value back.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz)
+    {
+        if (const char* old = std::getenv("TZ"))
+            saved_ = old;
+        ::setenv("TZ", tz, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (saved_)
+            ::setenv("TZ", saved_->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// "Now" for every test of the operations: records of 2024 lie in the past,
+// a record 1024 weeks ahead of them in the future.
+inline const Time kNow{2024, 6, 1, 12, 0, 0};
+
+// A device object wired to a virtual unit on a pseudo-terminal, with a
+// recording user interface, a fixed clock and the Swedish catalogue.
+class SimRig {
+public:
+    explicit SimRig(sim::UnitState state, QLocale locale = QLocale::c(), Language language = Language::Swedish)
+        : unit(std::move(state)), catalogue(language), locale(std::move(locale))
+    {
+        auto link = std::make_unique<VHcom>();
+        link->SetFixedPort(unit.SlavePath(), false);
+        device = std::make_unique<LumvikDevice>(std::move(link));
+    }
+
+    OperationContext Context() { return OperationContext{*device, ui, catalogue, locale, FixedClock(kNow.DayCount())}; }
+    sim::UnitState State() const { return unit.StateCopy(); }
+
+    sim::PtyUnit unit;
+    std::unique_ptr<LumvikDevice> device;
+    RecordingUi ui;
+    Catalogue catalogue;
+    QLocale locale;
+};
+
+inline const QString kConnected = QStringLiteral("Lumvik, Firmware 1.12, ansluten...");
+
+}  // namespace lumvik::ops_test

@@ -1,0 +1,60 @@
+#include <cstdint>
+#include <vector>
+
+#include "app/locale_format.h"
+#include "triplog/operations.h"
+#include "triplog/trip_record.h"
+#include "triplog/triplog_area.h"
+
+namespace lumvik {
+
+OperationResult RunErase(const OperationContext& ctx, const EraseOptions& options)
+{
+    if (!ConnectAndCheckDevice(ctx, true))
+        return OperationResult::Stopped;
+    LumvikDevice& dev = ctx.device;
+    const auto stop = [&](const char* key) {
+        if (key)
+            ctx.Log(key);
+        dev.Disconnect();
+        return OperationResult::Stopped;
+    };
+
+    if (!dev.ReadEeprom(true))
+        return stop("IDS_1");
+    // An empty log is left alone, also by a full overwrite: what an earlier
+    // erase left in the flash can still be restored.
+    if (dev.eepromImage.storedRecordCount() == 0)
+        return stop("IDS_2");
+    if (!ctx.ui.AskYesNo(ctx.Text("IDS_59"), QuestionKind::Confirmation, true))
+        return stop(nullptr);
+
+    ctx.Log("IDS_60");
+    // The EEPROM first: once it is written the unit reports an empty log,
+    // whatever happens to the overwrite.
+    dev.eepromImage.setStoredRecordCount(0);
+    if (!dev.WriteEeprom())
+        return stop("IDS_30");
+    if (!options.fullOverwrite) {
+        dev.Disconnect();
+        return OperationResult::Completed;
+    }
+
+    if (!ReadTripLogIndex(dev))
+        return stop("IDS_3");
+    const FlashArea area = dev.tripLogArea();
+    ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
+    ctx.Log("IDS_6", FormatCount(ctx.locale, area.count));
+
+    const uint32_t bytes = area.count * static_cast<uint32_t>(TripRecord::kSize);
+    bool programmed = false;
+    {
+        const std::vector<uint8_t> erased(bytes, 0xFF);
+        programmed = dev.ProgramFlash(area.start, bytes, erased.data(), true, &ctx.ui);
+    }
+    ctx.Log(programmed ? "IDS_32" : "IDS_65");
+    dev.Disconnect();
+    return programmed ? OperationResult::Completed : OperationResult::Stopped;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,167 @@
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "app/locale_format.h"
+#include "triplog/operations.h"
+#include "triplog/restore.h"
+#include "triplog/trip_record.h"
+#include "triplog/triplog_area.h"
+
+namespace lumvik {
+
+// The restore speaks its own fixed Swedish texts in every language.
+namespace {
+
+const QString kExistingLogQuestion =
+    QStringLiteral("Det finns befintlig körjournaldata, denna kommer att raderas om du fortsätter, vill du fortsätta?");
+const QString kCancelled = QStringLiteral("Operationen avbruten");
+const QString kExistingSpan = QStringLiteral("Befintlig körjournal har tidsspan: ");
+const QString kArrow = QStringLiteral(" --> ");
+
+}  // namespace
+
+RestoreScan ScanForEarlierRecords(TripRecord* slotRecords, std::size_t slotCount, std::size_t scanStart,
+                                  DateAdjustment& adjustment, const Clock& clock)
+{
+    RestoreScan scan;
+    double prevTime = EncodeDateTime(2000, 1, 1);
+    double prevPrevTime = EncodeDateTime(1975, 11, 24);
+    for (std::size_t i = scanStart; i < slotCount; ++i) {
+        double slotTime = 0.0;
+        if (!RecordTimeToLocal(adjustment, slotRecords[i], slotTime, clock))
+            break;
+        // Times do not decrease within a log; a record exactly as old as
+        // the one accepted two steps before is also taken.
+        if (!(slotTime >= prevTime || slotTime == prevPrevTime))
+            break;
+        if (scan.foundCount == 0)
+            scan.firstTime = slotTime;
+        ++scan.foundCount;
+        prevPrevTime = prevTime;
+        prevTime = slotTime;
+        scan.lastTime = slotTime;
+    }
+    return scan;
+}
+
+bool TrimRestoredRange(const TripRecord* slotRecords, std::size_t scanStart, std::size_t foundCount,
+                       std::size_t& keptFirst, std::size_t& keptCount)
+{
+    keptFirst = scanStart;
+    keptCount = foundCount;
+    // A log ends with its current point; trailing points that never moved
+    // (a start point, or a point with an empty trip meter) are dropped.
+    while (keptCount != 0) {
+        const TripRecord& last = slotRecords[keptFirst + keptCount - 1];
+        if (last.kind() == PointKind::End || last.tripMeter() != 0.0f)
+            break;
+        --keptCount;
+    }
+    // It begins with a start point.
+    while (keptCount != 0 && slotRecords[keptFirst].kind() != PointKind::Start) {
+        ++keptFirst;
+        --keptCount;
+    }
+    return keptCount != 0;
+}
+
+OperationResult RunRestore(const OperationContext& ctx)
+{
+    if (!ConnectAndCheckDevice(ctx, true))
+        return OperationResult::Stopped;
+    LumvikDevice& dev = ctx.device;
+    const auto stopWith = [&](const QString& line) {
+        if (!line.isEmpty())
+            ctx.ui.AddLine(line);
+        dev.Disconnect();
+        return OperationResult::Stopped;
+    };
+    const auto stop = [&](const char* key) { return stopWith(ctx.Text(key)); };
+    const auto count = [&](std::size_t n) { return FormatCount(ctx.locale, static_cast<int64_t>(n)); };
+    const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
+
+    if (dev.FirmwareOlderThan(0, 8))
+        return stop("IDS_61");
+    if (!dev.ReadEeprom(true))
+        return stop("IDS_1");
+
+    const std::size_t scanStart = dev.eepromImage.storedRecordCount();
+    const bool hadLog = scanStart != 0;
+    if (hadLog && !ctx.ui.AskYesNo(kExistingLogQuestion, QuestionKind::Warning, false))
+        return stopWith(kCancelled);
+
+    if (!ReadTripLogIndex(dev))
+        return stop("IDS_3");
+    const FlashArea area = dev.tripLogArea();
+    ctx.Log("IDS_4", count(scanStart + 1));
+    ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
+    ctx.Log("IDS_6", count(area.count));
+
+    // Every reserved slot, and one more for the current point.
+    std::vector<TripRecord> slotRecords(std::size_t{area.count} + 1);
+    if (!dev.ReadFlash(area.start, area.count * static_cast<uint32_t>(TripRecord::kSize), &ctx.ui,
+                       reinterpret_cast<uint8_t*>(slotRecords.data())))
+        return stop("IDS_7");
+
+    if (hadLog) {
+        TripRecord& current = slotRecords[area.count];
+        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eepromImage.CurrentPointRecord();
+        std::memcpy(&current, bytes.data(), TripRecord::kSize);
+        double first = 0.0;
+        double last = 0.0;
+        if (RecordTimeToLocal(dev.dateAdjustment, slotRecords[0], first, ctx.clock) &&
+            RecordTimeToLocal(dev.dateAdjustment, current, last, ctx.clock) && first <= last)
+            ctx.ui.AddLine(kExistingSpan + dateTime(first) + kArrow + dateTime(last));
+    }
+
+    // The scan covers the reserved slotRecords only; the current point's slot is
+    // not part of the flash and is never taken for an earlier record.
+    const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dev.dateAdjustment, ctx.clock);
+    if (scan.foundCount == 0)
+        return stopWith(QStringLiteral("Hittade inga poster att återställa"));
+
+    ctx.ui.AddLine(QStringLiteral("Hittat ") + count(scan.foundCount) +
+                   QStringLiteral("st loggposter, med start från index ") + count(scanStart));
+    ctx.ui.AddLine(QStringLiteral("Tidsspan: ") + dateTime(scan.firstTime) + kArrow + dateTime(scan.lastTime));
+    if (!ctx.ui.AskYesNo(QStringLiteral("Vill du återställa denna data på ") + count(scan.foundCount) +
+                             QStringLiteral(" loggposter?"),
+                         QuestionKind::Warning, false)) {
+        dev.Disconnect();
+        ctx.ui.AddLine(kCancelled);
+        return OperationResult::Stopped;
+    }
+    ctx.ui.AddLine(QStringLiteral("Återställer data..."));
+
+    std::size_t keptFirst = 0;
+    std::size_t keptCount = 0;
+    if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
+        return stopWith(QStringLiteral("Ingen korrekt data finns att återställa"));
+
+    // With a log, the last kept record becomes the current point and the rest
+    // go to the flash. Without one, the current point is kept as read and
+    // every kept record goes to the flash, so none is lost.
+    const std::size_t inFlash = hadLog ? keptCount - 1 : keptCount;
+    if (inFlash > kMaxStoredRecords)
+        return stopWith(QStringLiteral("För många poster att återställa (") + count(inFlash) +
+                        QStringLiteral("), enheten lämnas oförändrad"));
+
+    if (hadLog)
+        dev.eepromImage.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
+    dev.eepromImage.setStoredRecordCount(static_cast<uint16_t>(inFlash));
+    if (!dev.WriteEeprom())
+        return stop("IDS_30");
+
+    // The target never lies above the source.
+    std::memmove(slotRecords.data(), &slotRecords[keptFirst], inFlash * TripRecord::kSize);
+    if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
+                          reinterpret_cast<const uint8_t*>(slotRecords.data()), true, &ctx.ui))
+        return stop("IDS_29");
+
+    dev.Disconnect();
+    std::vector<TripRecord>().swap(slotRecords);
+    ctx.ui.AddLine(QStringLiteral("Klart!"));
+    return OperationResult::Completed;
+}
+
+}  // namespace lumvik
