@@ -61,8 +61,11 @@ void Trace(const ReceivedCommand& c)
     const char start = c.dialect == Dialect::Raw ? '*' : '&';
     std::fprintf(stderr, "%c%c", start, c.letter);
     switch (c.letter) {
-    case 'd': case 'e': case 'E':
+    case 'd': case 'e':
         std::fprintf(stderr, " address %06Xh length %u", c.address, c.length);
+        break;
+    case 'E':
+        std::fprintf(stderr, " address %06Xh", c.address);
         break;
     case 'f': case 'g':
         std::fprintf(stderr, " size %u", c.length);

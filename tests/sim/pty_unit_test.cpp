@@ -213,6 +213,29 @@ TEST(PtyUnitLine, IncompleteFrameIsDroppedOnAQuietLine)
     EXPECT_EQ(client.Read(7).bytes.size(), 7u);
 }
 
+std::size_t OpenDescriptors()
+{
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+TEST(PtyUnitLine, EveryDescriptorIsClosedAgain)
+{
+    const std::size_t before = OpenDescriptors();
+    {
+        PtyUnit unit(PatternedLumvik());
+        ASSERT_TRUE(unit.Replug());
+        Client client(unit.SlavePath());
+        unit.SetFaults({.unplugAfterBytes = 0});
+        ASSERT_TRUE(client.Write(Raw('a')));
+        ASSERT_TRUE(WaitFor([&] { return !unit.IsPlugged(); }));
+        ASSERT_TRUE(unit.Replug());
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+}
+
 // ---- the program ------------------------------------------------------------
 
 class Program : public ::testing::Test {

@@ -181,7 +181,7 @@ TEST(VirtualUnitRaw, AnswerFaultsChangeTheAnswerAsNamed)
         {"short by the ack", {FaultRule::Short('e', 1)}, ReadFrame(0, 10),
          [](Bytes b) { b.pop_back(); return b; }},
         {"short by three", {FaultRule::Short('g', 3)}, Raw('g', {0x00, 0x80}),
-         [](Bytes b) { b.resize(b.size() - 3); return b; }},
+         [](Bytes b) { b.erase(b.end() - 3, b.end()); return b; }},
         {"corrupt data byte", {FaultRule::Corrupt('i', 5, 0x01)}, Raw('i'),
          [](Bytes b) { b[5] ^= 0x01; return b; }},
         {"corrupt offset past the data hits the ack", {FaultRule::Corrupt('a', 6)}, Raw('a'),
