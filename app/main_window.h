@@ -1,0 +1,120 @@
+#pragma once
+// TForm1: the program's one window. Four bands, one per operation, a log pane
+// and a progress bar, built from main_window.ui at fixed positions; controls
+// keep their distances to the edges they are anchored to when the window is
+// resized.
+//
+// The window owns the one device object from construction until it closes
+// (FormClose). Each button runs its operation on a worker thread through the
+// same operation code as the command-line tool; the window's thread only
+// shows what the worker reports (WindowBridge), so it never freezes. While an
+// operation runs the four buttons are disabled, and a close request is
+// deferred: the window stays open until the operation has ended and then
+// closes by itself, so the device object is never destroyed under a running
+// operation.
+
+#include <QSize>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "app/catalogue.h"
+#include "app/operation_context.h"
+#include "app/window_anchors.h"
+#include "app/window_bridge.h"
+#include "device/lumvik_device.h"
+#include "link/serial_link.h"
+#include "triplog/record_time.h"
+
+namespace Ui {
+class TForm1;
+}
+
+namespace lumvik {
+
+// What the window is built with; the defaults are those of a normal start.
+struct WindowConfig {
+    // The device object's link. Empty: the serial link that finds the unit by
+    // its USB identity.
+    std::function<std::unique_ptr<SerialLink>()> makeLink;
+    // The display language. Empty: chosen from the locale at start-up.
+    std::optional<Language> language;
+    // Regional settings for numbers and dates in the report.
+    QLocale locale = LocaleFromEnvironment();
+    // "Now" for the record time correction. Empty: the computer's clock.
+    Clock clock;
+    // The memory dump and upload behind Button2. Empty: not available in this
+    // build, and the button says so in the log pane.
+    std::function<OperationResult(const OperationContext&)> memoryDump;
+};
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // The client area the controls are laid out for, at 96 pixels per inch.
+    static constexpr QSize kDesignedClientSize{665, 508};
+    // The smallest outer size of the window, frame included, and the frame
+    // (borders and caption) the layout was designed with. The minimum is kept
+    // on the client area, 665 × 508, the size the window is created with:
+    // window managers draw frames of their own sizes, and the controls'
+    // places are given in client pixels.
+    static constexpr QSize kMinimumOuterSize{681, 533};
+    static constexpr QSize kNominalFrame{16, 25};
+
+    explicit TForm1(WindowConfig config = {}, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The one device object; null once the window has closed.
+    LumvikDevice* Device() const { return device_.get(); }
+    const Catalogue& catalogue() const { return catalogue_; }
+    WindowBridge& Bridge() { return *bridge_; }
+    bool IsOperationRunning() const { return running_; }
+    // Outer size for the present client size, with the designed frame.
+    QSize OuterSize() const;
+
+    // The click handlers of Button1 … Button4: repair, memory dump and
+    // upload, erase, restore. Ignored while an operation runs.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
+signals:
+    void OperationStarted();
+    void OperationFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    using Operation = std::function<void(const OperationContext&)>;
+
+    void ApplyLanguage();
+    void SizeLabels();
+    void SetUpAnchors();
+    void StartOperation(Operation operation);
+    void WorkerEnded();
+    void DeliverOutput();
+    void SetButtonsEnabled(bool enabled);
+    // Destroys the device object; runs once, when the window closes.
+    void FormClose();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    WindowConfig config_;
+    Catalogue catalogue_;
+    std::unique_ptr<LumvikDevice> device_;
+    std::unique_ptr<WindowBridge> bridge_;
+    AnchorSet anchors_;
+
+    std::thread worker_;
+    bool running_ = false;
+    bool workerEnded_ = false;
+    bool closeRequested_ = false;
+    QTimer deliveryTimer_;
+};
+
+}  // namespace lumvik

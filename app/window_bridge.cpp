@@ -1,0 +1,225 @@
+#include "app/window_bridge.h"
+
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QStringList>
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+namespace lumvik {
+
+namespace {
+
+// Lines appended to the log pane in one go; large enough that a burst costs
+// few layout passes, small enough that one append stays well inside a slice.
+constexpr int kLinesPerAppend = 200;
+
+int ClampToInt(int64_t v)
+{
+    return static_cast<int>(std::clamp<int64_t>(v, 0, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+WindowBridge::WindowBridge(QPlainTextEdit* log, QProgressBar* progress, QWidget* dialogParent,
+                           const Catalogue& catalogue)
+    : log_(log), progress_(progress), dialogParent_(dialogParent), catalogue_(catalogue)
+{
+}
+
+WindowBridge::~WindowBridge()
+{
+    Abandon();
+}
+
+void WindowBridge::Push(Item item)
+{
+    std::lock_guard lock(mutex_);
+    // Progress moves many times per second; only the latest position of a run
+    // of positions matters.
+    if (item.kind == Item::Position && !incoming_.empty() && incoming_.back().kind == Item::Position) {
+        incoming_.back().value = item.value;
+        return;
+    }
+    incoming_.push_back(std::move(item));
+}
+
+void WindowBridge::ClearLog()
+{
+    Push({Item::Clear, {}, 0});
+}
+
+void WindowBridge::AddLine(const QString& line)
+{
+    Push({Item::Line, line, 0});
+}
+
+void WindowBridge::SetProgressMaximum(int64_t maximum)
+{
+    Push({Item::Maximum, {}, maximum});
+}
+
+void WindowBridge::SetProgressPosition(int64_t position)
+{
+    Push({Item::Position, {}, position});
+}
+
+bool WindowBridge::AskYesNo(const QString& text, QuestionKind kind, bool defaultYes)
+{
+    return RunOnWindowThread([this, text, kind, defaultYes] { return ShowQuestion(text, kind, defaultYes); });
+}
+
+void WindowBridge::ShowError(const QString& text)
+{
+    RunOnWindowThread([this, text] {
+        ShowErrorBox(text);
+        return true;
+    });
+}
+
+bool WindowBridge::RunOnWindowThread(std::function<bool()> show)
+{
+    struct Exchange {
+        bool done = false;
+        bool answer = false;
+    };
+    auto exchange = std::make_shared<Exchange>();
+    {
+        std::lock_guard lock(mutex_);
+        if (abandoned_)
+            return false;
+    }
+    // The box opens only after every line queued before it is in the log pane.
+    QMetaObject::invokeMethod(
+        this,
+        [this, exchange, show = std::move(show)] {
+            Deliver(std::chrono::milliseconds::zero());
+            const bool answer = show();
+            std::lock_guard lock(mutex_);
+            exchange->answer = answer;
+            exchange->done = true;
+            answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [&] { return exchange->done || abandoned_; });
+    return exchange->done && exchange->answer;
+}
+
+void WindowBridge::Abandon()
+{
+    std::lock_guard lock(mutex_);
+    abandoned_ = true;
+    answered_.notify_all();
+}
+
+bool WindowBridge::ShowQuestion(const QString& text, QuestionKind kind, bool defaultYes)
+{
+    if (questionHook_)
+        return questionHook_(text, kind, defaultYes);
+
+    const bool warning = kind == QuestionKind::Warning;
+    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question,
+                    catalogue_.DialogCaption(warning ? QStringLiteral("Warning") : QStringLiteral("Confirm")), text,
+                    QMessageBox::Yes | QMessageBox::No, dialogParent_);
+    box.button(QMessageBox::Yes)->setText(catalogue_.DialogCaption(QStringLiteral("Yes")));
+    box.button(QMessageBox::No)->setText(catalogue_.DialogCaption(QStringLiteral("No")));
+    box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void WindowBridge::ShowErrorBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, catalogue_.DialogCaption(QStringLiteral("Error")), text,
+                    QMessageBox::Ok, dialogParent_);
+    box.button(QMessageBox::Ok)->setText(catalogue_.DialogCaption(QStringLiteral("OK")));
+    box.exec();
+}
+
+bool WindowBridge::HasUndelivered() const
+{
+    std::lock_guard lock(mutex_);
+    return !incoming_.empty() || !pending_.empty();
+}
+
+void WindowBridge::ApplyMaximum(int64_t maximum)
+{
+    progress_->setMaximum(std::max(ClampToInt(maximum), progress_->minimum()));
+}
+
+void WindowBridge::ApplyPosition(int64_t position)
+{
+    progress_->setValue(std::clamp(ClampToInt(position), progress_->minimum(), progress_->maximum()));
+}
+
+void WindowBridge::AppendLines(const QStringList& lines)
+{
+    // Each line is one block of the document; an empty line stays a line of
+    // its own, also as the first one.
+    QScrollBar* bar = log_->verticalScrollBar();
+    const bool followEnd = bar->value() == bar->maximum();
+    QTextCursor cursor(log_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    if (linesInLog_ > 0)
+        cursor.insertBlock();
+    cursor.insertText(lines.join(QLatin1Char('\n')));
+    cursor.endEditBlock();
+    linesInLog_ += lines.size();
+    if (followEnd)
+        bar->setValue(bar->maximum());
+}
+
+bool WindowBridge::Deliver(std::chrono::milliseconds budget)
+{
+    {
+        std::lock_guard lock(mutex_);
+        for (Item& item : incoming_)
+            pending_.push_back(std::move(item));
+        incoming_.clear();
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    QStringList batch;
+    while (!pending_.empty()) {
+        if (budget.count() > 0 && clock.elapsed() >= budget.count())
+            break;
+        Item& item = pending_.front();
+        switch (item.kind) {
+        case Item::Clear:
+            log_->clear();
+            linesInLog_ = 0;
+            pending_.pop_front();
+            break;
+        case Item::Maximum:
+            ApplyMaximum(item.value);
+            pending_.pop_front();
+            break;
+        case Item::Position:
+            ApplyPosition(item.value);
+            pending_.pop_front();
+            break;
+        case Item::Line:
+            batch.clear();
+            while (!pending_.empty() && pending_.front().kind == Item::Line && batch.size() < kLinesPerAppend) {
+                batch.push_back(std::move(pending_.front().text));
+                pending_.pop_front();
+            }
+            AppendLines(batch);
+            break;
+        }
+    }
+    return pending_.empty();
+}
+
+}  // namespace lumvik

@@ -1,0 +1,72 @@
+// lumvik-repair: the desktop window. Applies the theme, builds the window (which
+// creates the one device object and picks the language from the locale) and
+// runs the event loop until the window closes. Returns 0 whenever the window
+// has run; 2 for a command-line usage error.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <exception>
+
+#include "app/main_window.h"
+#include "app/window_setup.h"
+#include "app/window_style.h"
+
+namespace {
+
+// --screenshot: repair, then save what the window shows and quit.
+void ScheduleScreenshot(lumvik::TForm1& form, const QString& path, int& exitCode)
+{
+    QObject::connect(&form, &lumvik::TForm1::OperationFinished, &form, [&form, path, &exitCode] {
+        // Let the last lines and the progress bar paint before the picture.
+        QTimer::singleShot(300, &form, [&form, path, &exitCode] {
+            if (!form.grab().save(path)) {
+                std::fprintf(stderr, "lumvik-repair: cannot save %s\n", qPrintable(path));
+                exitCode = 1;
+            }
+            form.close();
+        });
+    });
+    QTimer::singleShot(500, &form, [&form] { form.Button1Click(); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lumvik-repair"));
+    QApplication::setApplicationVersion(QStringLiteral("1.93"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("lumvik-repair"));
+
+    const lumvik::ParsedArguments parsed = lumvik::ParseWindowArguments(QApplication::arguments());
+    if (parsed.wantsHelp || parsed.wantsVersion) {
+        std::fputs(qPrintable(parsed.wantsHelp ? parsed.helpText : QStringLiteral("lumvik-repair 1.93\n")), stdout);
+        return 0;
+    }
+    if (!parsed.arguments) {
+        std::fprintf(stderr, "lumvik-repair: %s\n\n%s", qPrintable(parsed.error), qPrintable(parsed.helpText));
+        return 2;
+    }
+
+    int exitCode = 0;
+    try {
+        lumvik::SetUpFormFont(app);
+        if (!lumvik::ApplyAquaLightSlate(app))
+            std::fprintf(stderr, "lumvik-repair: the theme could not be applied; using the system look\n");
+
+        lumvik::WindowConfig config;
+        config.makeLink = lumvik::LinkFactoryFor(*parsed.arguments);
+        lumvik::TForm1 form(std::move(config));
+        form.show();
+        if (!parsed.arguments->screenshot.isEmpty())
+            ScheduleScreenshot(form, parsed.arguments->screenshot, exitCode);
+        QApplication::exec();
+    } catch (const std::exception& e) {
+        QMessageBox::critical(nullptr, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("Error"), QString());
+    }
+    return exitCode;
+}
