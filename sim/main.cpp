@@ -183,11 +183,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "lumvik-sim: cannot link %s: %s\n", linkPath->c_str(), ec.message().c_str());
     }
 
-    std::size_t traced = 0;
     bool running = true;
     while (running) {
         pollfd p[2] = {{sigFd, POLLIN, 0}, {untilEof ? STDIN_FILENO : -1, POLLIN, 0}};
-        const int r = poll(p, 2, trace ? 100 : -1);
+        const int r = poll(p, 2, 200);
         if (r < 0 && errno != EINTR)
             break;
         if (p[0].revents & POLLIN)
@@ -197,13 +196,14 @@ int main(int argc, char** argv)
             if (read(STDIN_FILENO, sink, sizeof sink) <= 0)
                 running = false;
         }
-        if (trace) {
-            unit.WithUnit([&](VirtualUnit& u) {
-                const auto& log = u.Log();
-                for (; traced < log.size(); ++traced)
-                    Trace(log[traced]);
-            });
-        }
+        // The log is printed when asked for and then dropped, so that a long
+        // session does not grow it without end.
+        unit.WithUnit([&](VirtualUnit& u) {
+            if (trace)
+                for (const ReceivedCommand& c : u.Log())
+                    Trace(c);
+            u.ClearLog();
+        });
     }
 
     unit.Unplug();

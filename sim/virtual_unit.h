@@ -62,8 +62,10 @@ enum class FaultKind : uint8_t {
 
 // One fault, applied to a command letter (`a`, `e`, `F`, ...; 0 = every
 // command). occurrence 0 applies it every time; k applies it only to the k-th
-// arrival of that letter counted from the last SetFaults (1-based). Several
-// rules may apply to one command.
+// frame with that letter the unit hears, counted from the last SetFaults
+// (1-based). Several rules may apply to one command. A fault changes only
+// what is answered: a refused or unanswered `d` or `f` still writes, unless
+// a Write... rule says otherwise.
 struct FaultRule {
     char letter = 0;
     uint32_t occurrence = 0;
