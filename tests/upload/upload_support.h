@@ -1,0 +1,247 @@
+#pragma once
+// What the upload tests share: a user interface that records everything an
+// operation shows, a temporary folder, an FTP server on loopback run as a
+// child process, and a port on loopback where nothing listens.
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/operation_ui.h"
+#include "link/vhcom.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+extern char** environ;
+
+namespace lumvik::upload_test {
+
+namespace fs = std::filesystem;
+
+class RecordingUi : public OperationUi {
+public:
+    QStringList lines;
+    QStringList errors;
+    int64_t progressMaximum = -1;
+    std::vector<int64_t> positions;
+    int pumps = 0;
+
+    void ClearLog() override { lines.clear(); }
+    void AddLine(const QString& line) override { lines.push_back(line); }
+    bool AskYesNo(const QString&, QuestionKind, bool) override { return false; }
+    void PumpEvents() override { ++pumps; }
+    void ShowError(const QString& text) override { errors.push_back(text); }
+    void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
+    void SetProgressPosition(int64_t position) override { positions.push_back(position); }
+};
+
+// A folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "lumvik-upload-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path Sub(const std::string& name) const
+    {
+        fs::path p = path_ / name;
+        fs::create_directories(p);
+        return p;
+    }
+
+private:
+    fs::path path_;
+};
+
+inline std::vector<uint8_t> ReadBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::vector<std::string> ReadLines(const fs::path& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+inline std::vector<std::string> FilesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+struct FtpAccount {
+    std::string user;
+    std::string password;
+    std::string perm;  // "elradfmwMT": may write; "elr": read only
+};
+
+// The FTP server script on 127.0.0.1 at a free port, with a home folder per
+// account under its own temporary folder. Stopped by its process id.
+class FtpServer {
+public:
+    explicit FtpServer(std::vector<FtpAccount> accounts) : accounts_(std::move(accounts))
+    {
+        events_ = dir_.path() / "events.log";
+        std::vector<std::string> args = {"/usr/bin/python3", LUMVIK_FTP_SERVER_SCRIPT, "--events", events_.string()};
+        for (const auto& a : accounts_)
+            args.insert(args.end(), {"--user", a.user, a.password, Home(a.user).string(), a.perm});
+
+        int out[2];
+        if (::pipe(out) != 0)
+            throw std::runtime_error("pipe failed");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        // Nothing else of this process (a unit's pseudo-terminal) goes along.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        std::vector<char*> argv;
+        for (auto& s : args)
+            argv.push_back(s.data());
+        argv.push_back(nullptr);
+        const int rc = ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (rc != 0) {
+            ::close(out[0]);
+            pid_ = -1;
+            throw std::runtime_error("cannot start the FTP server");
+        }
+        port_ = ReadPort(out[0]);
+        ::close(out[0]);
+        if (port_ == 0) {
+            Stop();
+            throw std::runtime_error("the FTP server did not report its port");
+        }
+    }
+    ~FtpServer() { Stop(); }
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    uint16_t port() const { return port_; }
+    fs::path Home(const std::string& user) const { return dir_.Sub("home-" + user); }
+    std::vector<std::string> Events() const { return ReadLines(events_); }
+
+    void Stop()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    // The "PORT n" line; 0 when the server ends or stays silent.
+    static uint16_t ReadPort(int fd)
+    {
+        std::string text;
+        char c;
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 20000) > 0 && ::read(fd, &c, 1) == 1) {
+            if (c == '\n')
+                break;
+            text.push_back(c);
+        }
+        if (text.rfind("PORT ", 0) != 0)
+            return 0;
+        return static_cast<uint16_t>(std::stoi(text.substr(5)));
+    }
+
+    std::vector<FtpAccount> accounts_;
+    TempDir dir_;
+    fs::path events_;
+    pid_t pid_ = -1;
+    uint16_t port_ = 0;
+};
+
+// A port on 127.0.0.1 that is bound but not listening: a connection to it is
+// refused for as long as this object lives.
+class ClosedPort {
+public:
+    ClosedPort()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = 0;
+        socklen_t len = sizeof a;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            throw std::runtime_error("cannot reserve a port");
+        port_ = ntohs(a.sin_port);
+    }
+    ~ClosedPort() { ::close(fd_); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+};
+
+inline std::vector<uint8_t> RandomBytes(std::size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> v(n);
+    std::mt19937 gen(seed);
+    for (auto& b : v)
+        b = static_cast<uint8_t>(gen() >> 24);
+    return v;
+}
+
+// True when `needle` occurs in none of the texts.
+inline ::testing::AssertionResult NowhereIn(const std::string& needle, const QStringList& texts)
+{
+    for (const QString& t : texts)
+        if (t.contains(QString::fromStdString(needle)))
+            return ::testing::AssertionFailure() << "found in \"" << t.toStdString() << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+// Accounts the server tests log in with; the passwords are distinctive so a
+// leak shows.
+inline const FtpAccount kWriter{"service", "Vq7#tPw!9zK", "elradfmwMT"};
+inline const FtpAccount kReader{"reader", "Rd4$mXq!2bN", "elr"};
+
+}  // namespace lumvik::upload_test

@@ -1,0 +1,83 @@
+#pragma once
+// The FTP client that takes the memory dump to the service server: one
+// session from the login to the end, passive mode, binary transfers.
+//
+// FtpClient is what the dump operation sees; CurlFtpClient is the real one.
+// Error texts are the client's own messages and never hold the password.
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "device/progress_sink.h"
+
+namespace lumvik {
+
+struct FtpLogin {
+    std::string host;
+    uint16_t port = 21;
+    std::string user;
+    std::string password;
+};
+
+class FtpClient {
+public:
+    virtual ~FtpClient() = default;
+
+    // Opens the control connection and logs in. False when that fails, with
+    // the reason in `error`.
+    virtual bool Connect(const FtpLogin& login, std::string& error) = 0;
+    // Whether a logged-in connection is open.
+    virtual bool Connected() const = 0;
+    // Stores `data` as the file `name` in the login directory, replacing a
+    // file of that name (never appending). `progress`, when given, follows
+    // the bytes sent.
+    virtual bool Store(const std::string& name, std::span<const uint8_t> data, ProgressSink* progress,
+                       std::string& error) = 0;
+    // Ends the session (QUIT) and closes the connection. False when there was
+    // no open connection left to end.
+    virtual bool Disconnect(std::string& error) = 0;
+};
+
+// libcurl underneath, driven through its multi interface so that the
+// login and the store share one connection and the caller's `pump` runs
+// every few milliseconds while either waits. IPv4 only, no proxy.
+class CurlFtpClient : public FtpClient {
+public:
+    explicit CurlFtpClient(std::function<void()> pump = {});
+    ~CurlFtpClient() override;
+    CurlFtpClient(const CurlFtpClient&) = delete;
+    CurlFtpClient& operator=(const CurlFtpClient&) = delete;
+
+    bool Connect(const FtpLogin& login, std::string& error) override;
+    bool Connected() const override { return connected_; }
+    bool Store(const std::string& name, std::span<const uint8_t> data, ProgressSink* progress,
+               std::string& error) override;
+    bool Disconnect(std::string& error) override;
+
+    // Time-outs (seconds): opening a connection, waiting for a server
+    // reply, and a transfer that moves less than one byte per second.
+    int connectTimeout = 15;
+    int responseTimeout = 30;
+    int stallTimeout = 30;
+
+private:
+    // Runs the transfer set up on the handle to its end, pumping meanwhile.
+    bool Perform(std::string& error);
+    // Drops the handles; a connection still open is ended with QUIT.
+    void Close();
+    std::string Message(CURLcode result) const;
+
+    std::function<void()> pump_;
+    CURLM* multi_ = nullptr;
+    CURL* easy_ = nullptr;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    std::string baseUrl_;
+    std::string password_;  // kept only to hold it out of error texts
+    bool connected_ = false;
+};
+
+}  // namespace lumvik

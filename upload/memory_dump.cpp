@@ -1,0 +1,171 @@
+#include "upload/memory_dump.h"
+
+#include <algorithm>
+#include <ctime>
+#include <memory>
+#include <random>
+
+namespace lumvik {
+
+namespace {
+
+QString Hex(uint64_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+int64_t SystemSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+void Wipe(std::string& s)
+{
+    std::fill(s.begin(), s.end(), '\0');
+    s.clear();
+}
+
+}  // namespace
+
+MemoryDump::MemoryDump(uint32_t flash) : flashBytes(flash), bytes(std::size_t{flash} + EepromImage::kSize, 0) {}
+
+void MemoryDump::SetEeprom(const EepromImage& image)
+{
+    std::copy(image.bytes.begin(), image.bytes.end(), bytes.begin() + flashBytes);
+}
+
+uint16_t DumpNameRandomPart(int64_t secondsNow)
+{
+    // A generator whose first output already differs widely from one second to
+    // the next, and is the same wherever the program runs.
+    std::mt19937 generator(static_cast<std::mt19937::result_type>(secondsNow));
+    return static_cast<uint16_t>(generator() >> 16);
+}
+
+QString DumpFileName(uint64_t deviceId, uint8_t firmwareMajor, uint8_t firmwareMinor, uint8_t releaseKind,
+                     uint8_t releaseNumber, uint16_t randomPart, const QString& suffix)
+{
+    QString name = Hex(deviceId, 16);
+    name += QLatin1Char('_');
+    name += QString::number(firmwareMajor);
+    name += QLatin1Char('.');
+    name += QString::number(firmwareMinor);
+    name += QChar(static_cast<char16_t>(releaseKind));
+    name += QString::number(releaseNumber);
+    name += QLatin1Char('_');
+    name += Hex(randomPart, 4);
+    name += suffix;
+    return name;
+}
+
+QString DumpFileName(const LumvikDevice& device, const Catalogue& catalogue, int64_t secondsNow)
+{
+    const EepromImage& image = device.eepromImage;
+    return DumpFileName(device.deviceId(), device.firmwareMajor, device.firmwareMinor, image.firmwareReleaseKind(),
+                        image.firmwareReleaseNumber(), DumpNameRandomPart(secondsNow),
+                        catalogue.GetTextOrDefault(QStringLiteral("IDS_48")));
+}
+
+OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settings,
+                              const DumpEnvironment& env)
+{
+    LumvikDevice& dev = ctx.device;
+    if (!ConnectAndCheckDevice(ctx, false))
+        return OperationResult::Stopped;
+
+    ctx.Log("IDS_40");
+    if (!dev.ReadDeviceId()) {
+        ctx.Log("IDS_41");
+        dev.Disconnect();
+        return OperationResult::Stopped;
+    }
+    ctx.Log("IDS_42", Hex(dev.deviceId(), 16));
+
+    ctx.Log("IDS_43");
+    if (!dev.ReadEeprom(false)) {
+        ctx.Log("IDS_1");
+        dev.Disconnect();
+        return OperationResult::Stopped;
+    }
+
+    ctx.Log("IDS_46", QString::number(dev.flashPageSize));
+
+    ctx.Log("IDS_45");
+    auto dump = std::make_unique<MemoryDump>(DumpFlashBytes(dev.flashPageSize));
+    if (!dev.ReadFlash(0, dump->flashBytes, &ctx.ui, dump->Flash())) {
+        dump.reset();
+        ctx.Log("IDS_47");
+        dev.Disconnect();
+        return OperationResult::Stopped;
+    }
+    dev.Disconnect();
+
+    const int64_t now = env.secondsNow ? env.secondsNow() : SystemSeconds();
+    const QString fileName = DumpFileName(dev, ctx.catalogue, now);
+    dump->SetEeprom(dev.eepromImage);
+
+    if (env.ftp)
+        return UploadMemoryDump(ctx, settings, *env.ftp, *dump, fileName);
+    CurlFtpClient ftp([&ui = ctx.ui] { ui.PumpEvents(); });
+    return UploadMemoryDump(ctx, settings, ftp, *dump, fileName);
+}
+
+OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& settings, FtpClient& ftp,
+                                 const MemoryDump& dump, const QString& fileName)
+{
+    ctx.ui.SetProgressPosition(0);
+
+    FtpLogin login;
+    const std::string hostText = UnscrambleText(settings.host);
+    const auto address = ParseServerAddress(hostText);
+    if (!address) {
+        ctx.ui.ShowError(QStringLiteral("The service server's host setting does not name a server."));
+        return OperationResult::Stopped;
+    }
+    login.host = address->host;
+    login.port = address->port;
+    login.user = UnscrambleText(settings.user);
+    login.password = UnscrambleText(settings.password);
+
+    ctx.Log("IDS_0");
+    std::string error;
+    const bool connectReturned = ftp.Connect(login, error);
+    Wipe(login.password);
+    if (!connectReturned) {
+        ctx.ui.ShowError(QString::fromStdString(error));
+        return OperationResult::Stopped;
+    }
+    if (!ftp.Connected()) {
+        ctx.Log("IDS_56");
+        return OperationResult::Stopped;
+    }
+
+    ctx.Log("IDS_49");
+    ctx.ui.SetProgressMaximum(static_cast<int64_t>(dump.bytes.size()));
+    ctx.Log("IDS_50");
+    bool stored = ftp.Store(fileName.toStdString(), dump.bytes, &ctx.ui, error);
+    if (stored) {
+        ctx.Log("IDS_51");
+        ctx.Log("IDS_52", fileName);
+    } else {
+        ctx.Log("IDS_53");
+    }
+    if (ftp.Disconnect(error))
+        ctx.Log("IDS_54");
+    else
+        ctx.Log("IDS_55");
+    ctx.ui.SetProgressPosition(0);
+    return stored ? OperationResult::Completed : OperationResult::Stopped;
+}
+
+OperationResult RunMemoryDumpFromSettings(const OperationContext& ctx, const QString& settingsPath,
+                                          const DumpEnvironment& env)
+{
+    const QString path = settingsPath.isEmpty() ? DefaultServiceSettingsPath() : settingsPath;
+    ServiceSettings settings;
+    QString error;
+    if (!LoadServiceSettings(path, settings, error)) {
+        ctx.ui.ShowError(error);
+        return OperationResult::Stopped;
+    }
+    return RunMemoryDump(ctx, settings, env);
+}
+
+}  // namespace lumvik

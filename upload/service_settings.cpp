@@ -1,0 +1,201 @@
+#include "upload/service_settings.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QVariant>
+#include <random>
+
+namespace lumvik {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool IsHostCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
+}
+
+}  // namespace
+
+std::string UnscrambleText(std::span<const uint8_t> scrambled)
+{
+    std::string text;
+    if (scrambled.size() < 2)
+        return text;
+    const std::size_t n = std::min<std::size_t>(scrambled[0], scrambled.size() - 2);
+    text.reserve(n);
+    uint8_t key = scrambled[1];
+    for (std::size_t i = 0; i < n; ++i) {
+        const uint8_t s = scrambled[2 + i];
+        text.push_back(static_cast<char>(s ^ key));
+        key = s;
+    }
+    return text;
+}
+
+std::vector<uint8_t> ScrambleBytes(const std::string& text, uint8_t startKey)
+{
+    if (text.size() > 255)
+        return {};
+    std::vector<uint8_t> out;
+    out.reserve(text.size() + 2);
+    out.push_back(static_cast<uint8_t>(text.size()));
+    out.push_back(startKey);
+    uint8_t key = startKey;
+    for (char c : text) {
+        const uint8_t s = static_cast<uint8_t>(static_cast<uint8_t>(c) ^ key);
+        out.push_back(s);
+        key = s;
+    }
+    return out;
+}
+
+std::string ScrambleText(const std::string& text, uint8_t startKey)
+{
+    std::string hex;
+    for (uint8_t b : ScrambleBytes(text, startKey)) {
+        hex.push_back(kHexDigits[b >> 4]);
+        hex.push_back(kHexDigits[b & 0x0F]);
+    }
+    return hex;
+}
+
+std::string ScrambleText(const std::string& text)
+{
+    std::random_device device;
+    return ScrambleText(text, static_cast<uint8_t>(device() & 0xFF));
+}
+
+std::string ScrambleCommandOutput(const std::string& text) { return ScrambleText(text); }
+
+std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& hex)
+{
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = HexValue(hex[i]);
+        const int lo = HexValue(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            return std::nullopt;
+        bytes.push_back(static_cast<uint8_t>(hi << 4 | lo));
+    }
+    return bytes;
+}
+
+std::optional<ServerAddress> ParseServerAddress(const std::string& text)
+{
+    ServerAddress address;
+    std::string host = text;
+    const std::size_t colon = text.find(':');
+    if (colon != std::string::npos) {
+        host = text.substr(0, colon);
+        const std::string port = text.substr(colon + 1);
+        if (port.empty() || port.size() > 5)
+            return std::nullopt;
+        uint32_t value = 0;
+        for (char c : port) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            value = value * 10 + static_cast<uint32_t>(c - '0');
+        }
+        if (value == 0 || value > 65535)
+            return std::nullopt;
+        address.port = static_cast<uint16_t>(value);
+    }
+    if (host.empty())
+        return std::nullopt;
+    for (char c : host)
+        if (!IsHostCharacter(c))
+            return std::nullopt;
+    address.host = host;
+    return address;
+}
+
+QString DefaultServiceSettingsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/lumvik-repair/service.ini");
+}
+
+bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error)
+{
+    const QString where = QStringLiteral("service server settings file %1").arg(path);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("The %1 does not exist; it must hold the keys host, user and password.").arg(where);
+        return false;
+    }
+    if (!info.isFile() || !info.isReadable()) {
+        error = QStringLiteral("The %1 cannot be read.").arg(where);
+        return false;
+    }
+
+    QSettings file(path, QSettings::IniFormat);
+    if (file.status() != QSettings::NoError) {
+        error = QStringLiteral("The %1 cannot be read as key=value lines.").arg(where);
+        return false;
+    }
+
+    ServiceSettings loaded;
+    const struct {
+        const char* key;
+        std::vector<uint8_t>* value;
+    } keys[] = {{"host", &loaded.host}, {"user", &loaded.user}, {"password", &loaded.password}};
+
+    for (const auto& k : keys) {
+        const QString key = QString::fromLatin1(k.key);
+        const QVariant raw = file.value(key);
+        // A value with a comma comes back as a list; it is not hexadecimal either way.
+        if (!raw.isValid()) {
+            error = QStringLiteral("The key \"%1\" is missing in the %2.").arg(key, where);
+            return false;
+        }
+        const auto bytes = raw.typeId() == QMetaType::QString
+                               ? ParseHexBytes(raw.toString().trimmed().toStdString())
+                               : std::nullopt;
+        if (!bytes || bytes->size() < 2) {
+            error = QStringLiteral("The key \"%1\" in the %2 is not a scrambled value "
+                                   "(an even number of hexadecimal digits, at least 4).")
+                        .arg(key, where);
+            return false;
+        }
+        if (bytes->size() != static_cast<std::size_t>((*bytes)[0]) + 2) {
+            // The lengths stay out of the message: one of them is the password's.
+            error = QStringLiteral("The key \"%1\" in the %2 is damaged: its length byte does not match "
+                                   "the number of characters it holds.")
+                        .arg(key, where);
+            return false;
+        }
+        *k.value = *bytes;
+    }
+
+    if (!ParseServerAddress(UnscrambleText(loaded.host))) {
+        error = QStringLiteral("The key \"host\" in the %1 does not name a server (host or host:port).").arg(where);
+        return false;
+    }
+    if (loaded.user[0] == 0) {
+        error = QStringLiteral("The key \"user\" in the %1 is empty.").arg(where);
+        return false;
+    }
+
+    settings = std::move(loaded);
+    return true;
+}
+
+}  // namespace lumvik
