@@ -7,3 +7,9 @@ lumvik_add_gtest(ops_memory_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/repair_checks_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ops/restore_scan_test.cpp
   LIBS ${ops_test_libs})
+
+foreach(name prologue repair erase restore failures)
+  lumvik_add_gtest(ops_${name}_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/${name}_test.cpp
+    LIBS ${ops_test_libs})
+endforeach()

@@ -1,0 +1,65 @@
+// The prologue every operation runs first, against virtual units.
+
+#include <gtest/gtest.h>
+
+#include "tests/ops/ops_support.h"
+
+namespace lumvik::ops_test {
+namespace {
+
+// What a previous operation left behind must be gone.
+void Dirty(RecordingUi& ui)
+{
+    ui.lines = {"from the previous operation"};
+    ui.progressPosition = 77;
+}
+
+TEST(Prologue, LumvikWithTripLogWritesOneLineAndStaysConnected)
+{
+    SimRig rig(sim::MakeLumvik(1, 12, 0x00, true));
+    Dirty(rig.ui);
+    EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), true));
+    EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
+    EXPECT_EQ(rig.ui.progressPosition, 0);
+    EXPECT_TRUE(rig.device->connected);
+    rig.device->Disconnect();
+}
+
+TEST(Prologue, LumvikWithoutTripLogServesOnlyTheDump)
+{
+    SimRig rig(sim::MakeLumvik(1, 12, 0x00, false));
+    EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), false));
+    EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
+    rig.device->Disconnect();
+
+    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
+    EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Din enhet saknar körjournal"}));
+    EXPECT_FALSE(rig.device->connected);
+}
+
+TEST(Prologue, NavimotraIsRefusedForEveryOperation)
+{
+    SimRig rig(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
+    const QStringList expected{"Navimotra, Firmware 2.5, ansluten...",
+                               "Det här programmet stödjer inte Navimotra, vänligen använd Navimotra Updater istället"};
+    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), false));
+    EXPECT_EQ(rig.ui.lines, expected);
+    EXPECT_FALSE(rig.device->connected);
+    // A trip-log operation stops after the prologue without a line of its own.
+    EXPECT_EQ(RunErase(rig.Context(), {}), OperationResult::Stopped);
+    EXPECT_EQ(rig.ui.lines, expected);
+}
+
+TEST(Prologue, NoUnitLeavesOnlyTheNotFoundLine)
+{
+    SimRig rig(sim::MakeLumvik());
+    rig.unit.Unplug();  // the port path no longer exists
+    Dirty(rig.ui);
+    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
+    EXPECT_EQ(rig.ui.lines, QStringList{"Hittar ingen Navimotra eller Lumvik"});
+    EXPECT_EQ(rig.ui.progressPosition, 0);
+    EXPECT_FALSE(rig.device->connected);
+}
+
+}  // namespace
+}  // namespace lumvik::ops_test

@@ -1,0 +1,143 @@
+// Whole restores against a virtual unit.
+
+#include <gtest/gtest.h>
+
+#include "tests/ops/ops_support.h"
+
+namespace lumvik::ops_test {
+namespace {
+
+const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
+const Time kMarch{2024, 3, 5, 8, 0, 0};
+const Time kFebruary{2024, 2, 1, 7, 0, 0};
+const QString kExistingQuestion =
+    QStringLiteral("Det finns befintlig körjournaldata, denna kommer att raderas om du fortsätter, vill du fortsätta?");
+
+// The current log: a trip of three records, and a current point.
+std::vector<TripRecord> CurrentLog()
+{
+    return {Point(kStart, 59.0f, 18.0f, 0, kMarch), Point(kSpecial, 59.0f, 18.0f, 2000, kMarch.Plus(300)),
+            Point(kEnd, 59.0f, 18.0f, 3000, kMarch.Plus(600))};
+}
+const TripRecord kCurrent = AsCurrentPoint(Point(kEnd, 59.1f, 18.1f, 4000, kMarch.Plus(4200)));
+
+// An earlier log's records in the order of the five-slot example: an end
+// point, a start point, a special point, an end point, a start point.
+std::vector<TripRecord> EarlierRecords()
+{
+    return {Point(kEnd, 58.0f, 17.0f, 7, kFebruary), Point(kStart, 58.0f, 17.0f, 0, kFebruary.Plus(600)),
+            Point(kSpecial, 58.1f, 17.0f, 5.0f, kFebruary.Plus(1200)),
+            Point(kEnd, 58.2f, 17.0f, 10.0f, kFebruary.Plus(1800)),
+            Point(kStart, 58.2f, 17.0f, 0, kFebruary.Plus(2400))};
+}
+
+std::vector<TripRecord> Concat(std::vector<TripRecord> a, const std::vector<TripRecord>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(Restore, BringsBackTheEarlierTripsAfterTheCurrentLog)
+{
+    ScopedTimeZone stockholm("CET-1CEST,M3.5.0,M10.5.0/3");
+    const std::vector<TripRecord> area = Concat(Concat(CurrentLog(), EarlierRecords()), {Erased()});
+    LogLayout layout;
+    layout.fwMajor = 0;
+    layout.fwMinor = 8;
+    const sim::UnitState before = UnitWithLog(area, 3, kCurrent, layout);
+    SimRig rig(before, kSwedish);
+    rig.ui.answers = {true, true};
+    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
+
+    EXPECT_EQ(rig.ui.lines,
+              (QStringList{"Lumvik, Firmware 0.8, ansluten...", "Antal poster med körjournaldata: 4",
+                           "Start adress för Loggerdata: 001000h",
+                           "Reserverat utrymme för körjournal (antal poster): 2000",
+                           "Befintlig körjournal har tidsspan: 2024-03-05 09:00:00 --> 2024-03-05 10:10:00",
+                           "Hittat 5st loggposter, med start från index 3",
+                           "Tidsspan: 2024-02-01 08:00:00 --> 2024-02-01 08:40:00", "Återställer data...",
+                           "Klart!"}));
+    ASSERT_EQ(rig.ui.questions.size(), 2u);
+    EXPECT_EQ(rig.ui.questions[0].text, kExistingQuestion);
+    EXPECT_EQ(rig.ui.questions[1].text, "Vill du återställa denna data på 5 loggposter?");
+    for (const Question& q : rig.ui.questions) {
+        EXPECT_EQ(q.kind, QuestionKind::Warning);
+        EXPECT_FALSE(q.defaultYes);
+    }
+    EXPECT_FALSE(rig.device->connected);
+
+    // Start and special point in slots 0 and 1, the end point as the current
+    // point; the slots after the restored records keep their contents.
+    const sim::UnitState after = rig.State();
+    const std::vector<TripRecord> earlier = EarlierRecords();
+    EXPECT_EQ(StoredCount(after), 2);
+    EXPECT_TRUE(RecordsEqual({earlier[1], earlier[2]}, FlashRecords(after, 0, 2)));
+    EXPECT_TRUE(SameBytes(CurrentPoint(after), AsCurrentPoint(earlier[3])));
+    EXPECT_TRUE(RecordsEqual(FlashRecords(before, 2, 7), FlashRecords(after, 2, 7)));
+    EXPECT_TRUE(sim::EepromChecksAgree(after.eeprom));
+}
+
+TEST(Restore, WithoutALogEveryKeptRecordGoesToTheFlashAndTheCurrentPointStays)
+{
+    ScopedTimeZone utc("UTC");
+    const sim::UnitState before = UnitWithLog(Concat(EarlierRecords(), {Erased()}), 0, kCurrent);
+    SimRig rig(before, kSwedish);
+    rig.ui.answers = {true};
+    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
+
+    EXPECT_EQ(rig.ui.lines,
+              (QStringList{kConnected, "Antal poster med körjournaldata: 1", "Start adress för Loggerdata: 001000h",
+                           "Reserverat utrymme för körjournal (antal poster): 2000",
+                           "Hittat 5st loggposter, med start från index 0",
+                           "Tidsspan: 2024-02-01 07:00:00 --> 2024-02-01 07:40:00", "Återställer data...",
+                           "Klart!"}));
+    ASSERT_EQ(rig.ui.questions.size(), 1u);  // no log to lose, so no first question
+    EXPECT_EQ(rig.ui.questions[0].text, "Vill du återställa denna data på 5 loggposter?");
+
+    const sim::UnitState after = rig.State();
+    const std::vector<TripRecord> earlier = EarlierRecords();
+    EXPECT_EQ(StoredCount(after), 3);
+    EXPECT_TRUE(RecordsEqual({earlier[1], earlier[2], earlier[3]}, FlashRecords(after, 0, 3)));
+    EXPECT_TRUE(SameBytes(CurrentPoint(after), kCurrent));
+}
+
+TEST(Restore, OneRecordLeftBecomesTheCurrentPointAndNothingIsProgrammed)
+{
+    ScopedTimeZone utc("UTC");
+    const std::vector<TripRecord> leftovers{Point(kEnd, 58.0f, 17.0f, 7, kFebruary),
+                                            Point(kStart, 58.0f, 17.0f, 3.0f, kFebruary.Plus(600)), Erased()};
+    LogLayout layout;
+    layout.fwMajor = 1;
+    layout.fwMinor = 0;
+    const sim::UnitState before = UnitWithLog(Concat(CurrentLog(), leftovers), 3, kCurrent, layout);
+    SimRig rig(before, kSwedish);
+    rig.ui.answers = {true, true};
+    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
+    EXPECT_EQ(rig.ui.lines.mid(4), (QStringList{"Befintlig körjournal har tidsspan: 2024-03-05 08:00:00 --> 2024-03-05 09:10:00",
+                                                "Hittat 2st loggposter, med start från index 3",
+                                                "Tidsspan: 2024-02-01 07:00:00 --> 2024-02-01 07:10:00",
+                                                "Återställer data...", "Klart!"}));
+
+    const sim::UnitState after = rig.State();
+    EXPECT_EQ(StoredCount(after), 0);
+    EXPECT_TRUE(SameBytes(CurrentPoint(after), AsCurrentPoint(leftovers[1])));
+    EXPECT_EQ(after.flash, before.flash);
+    EXPECT_EQ(HeardLetters(rig.unit).find('d'), std::string::npos);
+}
+
+TEST(Restore, AnErasedSlotAfterTheLogFindsNothing)
+{
+    ScopedTimeZone utc("UTC");
+    const sim::UnitState before = UnitWithLog(Concat(CurrentLog(), {Erased(), EarlierRecords()[1]}), 3, kCurrent);
+    SimRig rig(before, kSwedish);
+    rig.ui.answers = {true, true};
+    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Stopped);
+    EXPECT_EQ(rig.ui.lines.mid(4), (QStringList{"Befintlig körjournal har tidsspan: 2024-03-05 08:00:00 --> 2024-03-05 09:10:00",
+                                                "Hittade inga poster att återställa"}));
+    EXPECT_EQ(rig.ui.questions.size(), 1u);
+    EXPECT_EQ(rig.State().eeprom, before.eeprom);
+    EXPECT_EQ(rig.State().flash, before.flash);
+}
+
+}  // namespace
+}  // namespace lumvik::ops_test
