@@ -1,0 +1,27 @@
+// lumvik-cli: the trip-log operations from the command line.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/cli_options.h"
+#include "app/cli_run.h"
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const lumvik::CliParseResult parsed = lumvik::ParseCliArguments(args);
+    switch (parsed.outcome) {
+    case lumvik::CliParseResult::Outcome::Help:
+        std::fputs(lumvik::CliUsage().c_str(), stdout);
+        return 0;
+    case lumvik::CliParseResult::Outcome::UsageError:
+        std::fprintf(stderr, "lumvik-cli: %s\n\n%s", parsed.error.c_str(), lumvik::CliUsage().c_str());
+        return 2;
+    case lumvik::CliParseResult::Outcome::Run:
+        break;
+    }
+    return lumvik::RunCliCommand(parsed.options, {stdout, stderr, stdin}, isatty(STDERR_FILENO) == 1);
+}

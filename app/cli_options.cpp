@@ -1,0 +1,198 @@
+#include "app/cli_options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace lumvik {
+
+namespace {
+
+struct Limit {
+    const char* name;
+    int minimum;
+    int maximum;
+    int RepairOptions::*field;
+};
+
+constexpr Limit kLimits[] = {
+    {"--min-speed", 0, 50, &RepairOptions::minSpeedKmh},
+    {"--min-distance", 0, 10000, &RepairOptions::minDistanceMetres},
+    {"--max-speed", 30, 2000, &RepairOptions::maxSpeedKmh},
+};
+
+std::optional<int> ParseInt(const std::string& text)
+{
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<CliCommand> CommandNamed(const std::string& name)
+{
+    if (name == "repair") return CliCommand::Repair;
+    if (name == "erase") return CliCommand::Erase;
+    if (name == "restore") return CliCommand::Restore;
+    if (name == "dump") return CliCommand::Dump;
+    return std::nullopt;
+}
+
+std::string CommandName(CliCommand c)
+{
+    switch (c) {
+    case CliCommand::Repair: return "repair";
+    case CliCommand::Erase: return "erase";
+    case CliCommand::Restore: return "restore";
+    case CliCommand::Dump: return "dump";
+    }
+    return {};
+}
+
+CliParseResult Usage(std::string error)
+{
+    CliParseResult r;
+    r.outcome = CliParseResult::Outcome::UsageError;
+    r.error = std::move(error);
+    return r;
+}
+
+}  // namespace
+
+CliParseResult ParseCliArguments(const std::vector<std::string>& args)
+{
+    CliParseResult result;
+    CliOptions& o = result.options;
+    std::optional<CliCommand> command;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (name.size() > 2 && name.starts_with("--")) {
+            if (const auto eq = name.find('='); eq != std::string::npos) {
+                inlineValue = name.substr(eq + 1);
+                name.resize(eq);
+            }
+        }
+        // The value of an option that takes one: after '=' or the next argument.
+        const auto value = [&]() -> std::optional<std::string> {
+            if (inlineValue)
+                return inlineValue;
+            if (i + 1 < args.size())
+                return args[++i];
+            return std::nullopt;
+        };
+        const auto flag = [&]() { return !inlineValue; };
+
+        if (name == "--help" || name == "-h") {
+            result.outcome = CliParseResult::Outcome::Help;
+            return result;
+        }
+        if (name == "--port" || name == "--trace") {
+            const auto v = value();
+            if (!v || v->empty())
+                return Usage(name + " needs a value");
+            (name == "--port" ? o.port : o.tracePath) = *v;
+            continue;
+        }
+        if (name == "--via-ftdi" || name == "--yes") {
+            if (!flag())
+                return Usage(name + " takes no value");
+            (name == "--via-ftdi" ? o.viaFtdi : o.assumeYes) = true;
+            continue;
+        }
+        if (!name.starts_with("-")) {
+            if (command)
+                return Usage("unexpected argument '" + name + "'");
+            command = CommandNamed(name);
+            if (!command)
+                return Usage("unknown command '" + name + "'");
+            o.command = *command;
+            continue;
+        }
+
+        // Options of one command.
+        const auto belongsTo = [&](CliCommand owner) -> std::optional<CliParseResult> {
+            if (command == owner)
+                return std::nullopt;
+            if (!command)
+                return Usage(name + " belongs after the command " + CommandName(owner));
+            return Usage(name + " is not an option of " + CommandName(*command));
+        };
+        bool isLimit = false;
+        for (const Limit& limit : kLimits) {
+            if (name != limit.name)
+                continue;
+            isLimit = true;
+            if (auto wrong = belongsTo(CliCommand::Repair))
+                return *wrong;
+            const auto v = value();
+            if (!v)
+                return Usage(name + " needs a value");
+            const auto number = ParseInt(*v);
+            if (!number || *number < limit.minimum || *number > limit.maximum)
+                return Usage(name + " must be a whole number from " + std::to_string(limit.minimum) + " to " +
+                             std::to_string(limit.maximum) + ", not '" + *v + "'");
+            o.repair.*limit.field = *number;
+        }
+        if (isLimit)
+            continue;
+        if (name == "--whole-memory") {
+            if (auto wrong = belongsTo(CliCommand::Repair))
+                return *wrong;
+            if (!flag())
+                return Usage(name + " takes no value");
+            o.repair.wholeMemory = true;
+            continue;
+        }
+        if (name == "--full") {
+            if (auto wrong = belongsTo(CliCommand::Erase))
+                return *wrong;
+            if (!flag())
+                return Usage(name + " takes no value");
+            o.erase.fullOverwrite = true;
+            continue;
+        }
+        return Usage("unknown option '" + name + "'");
+    }
+
+    if (!command)
+        return Usage("no command given");
+    if (o.viaFtdi && o.port.empty())
+        return Usage("--via-ftdi needs --port");
+    result.outcome = CliParseResult::Outcome::Run;
+    return result;
+}
+
+std::string CliUsage()
+{
+    return "Usage: lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] COMMAND [OPTIONS]\n"
+           "\n"
+           "Services the trip log of a Lumvik unit connected by USB.\n"
+           "\n"
+           "Commands:\n"
+           "  repair            check the trip log and write back the points that pass\n"
+           "    --min-speed KMH       lowest allowed average speed, 0 to 50 (default 5)\n"
+           "    --min-distance METRES shortest allowed distance, 0 to 10000 (default 100)\n"
+           "    --max-speed KMH       highest allowed average speed, 30 to 2000 (default 200)\n"
+           "    --whole-memory        search the whole trip-log area and sort by time\n"
+           "  erase             erase the trip log (its records stay restorable)\n"
+           "    --full                also overwrite the whole trip-log area (not restorable)\n"
+           "  restore           bring back an earlier trip log left in the flash\n"
+           "  dump              copy the unit's memories for the service server\n"
+           "\n"
+           "Options:\n"
+           "  --port PATH       use this serial port instead of finding the unit\n"
+           "  --via-ftdi        the port given with --port is an FTDI converter\n"
+           "  --yes             answer Yes to every question\n"
+           "  --trace FILE      write every byte on the line to FILE\n"
+           "  --help            print this text\n"
+           "\n"
+           "The report goes to standard output, one line per message; questions go to\n"
+           "standard error and are answered from standard input (j, ja, y or yes for Yes).\n"
+           "Exit status: 0 when the command reached its normal end, 1 when it ended\n"
+           "otherwise, 2 for a usage error.\n";
+}
+
+}  // namespace lumvik

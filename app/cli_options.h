@@ -1,0 +1,45 @@
+#pragma once
+// The command line of lumvik-cli:
+//
+//   lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] COMMAND [OPTIONS]
+//     repair [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory]
+//     erase [--full]
+//     restore
+//     dump
+//
+// Parsing only: nothing here touches a unit or a file.
+
+#include <string>
+#include <vector>
+
+#include "triplog/operations.h"
+
+namespace lumvik {
+
+enum class CliCommand { Repair, Erase, Restore, Dump };
+
+struct CliOptions {
+    std::string port;       // empty: find the unit by its USB identity
+    bool viaFtdi = false;   // the fixed port sits behind the FTDI converter
+    bool assumeYes = false; // answer Yes to every question
+    std::string tracePath;  // empty: no wire trace
+    CliCommand command = CliCommand::Repair;
+    RepairOptions repair;
+    EraseOptions erase;
+};
+
+struct CliParseResult {
+    enum class Outcome { Run, Help, UsageError };
+    Outcome outcome = Outcome::UsageError;
+    CliOptions options;
+    std::string error;  // for a usage error: what was wrong
+};
+
+// Parses the arguments after the program name. Global options may also
+// follow the command; "--name=value" is the same as "--name value".
+CliParseResult ParseCliArguments(const std::vector<std::string>& args);
+
+// The usage text, ending with a newline.
+std::string CliUsage();
+
+}  // namespace lumvik

@@ -1,0 +1,12 @@
+#pragma once
+// Runs one parsed lumvik-cli command against the unit and gives the exit
+// status: 0 when the operation reached its normal end, 1 otherwise.
+
+#include "app/cli_options.h"
+#include "app/cli_ui.h"
+
+namespace lumvik {
+
+int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar);
+
+}  // namespace lumvik
