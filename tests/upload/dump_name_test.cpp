@@ -70,7 +70,7 @@ TEST(DumpFileName, FromTheDeviceAndTheCatalogue)
     }
 }
 
-TEST(MemoryDump, FlashPartIsCountedInPagesOf8192)
+TEST(DumpLayout, FlashPartIsCountedInPagesOf8192)
 {
     EXPECT_EQ(DumpFlashBytes(528), 4325376u);
     EXPECT_EQ(DumpFlashBytes(1056), 8650752u);

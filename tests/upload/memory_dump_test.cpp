@@ -103,7 +103,7 @@ public:
     Catalogue catalogue;
 };
 
-TEST(MemoryDump, UnitWith528BytePagesEndsUpOnTheServer)
+TEST(DumpOperation, UnitWith528BytePagesEndsUpOnTheServer)
 {
     DumpRig rig(Unit(0x00, true));
     const sim::UnitState state = rig.unit.StateCopy();
@@ -150,13 +150,16 @@ TEST(MemoryDump, UnitWith528BytePagesEndsUpOnTheServer)
     EXPECT_TRUE(rig.NoPasswordShown());
 }
 
-TEST(MemoryDump, Unit128MbitWithoutTripLogAndAnUncheckedBadBlockIsDumpedWhole)
+TEST(DumpOperation, Unit128MbitWithoutTripLogAndWithBadCheckBytesIsDumpedWhole)
 {
     sim::UnitState state = Unit(sim::kIdent4Flash128, false);
     ASSERT_EQ(state.eeprom.size(), 256u);
-    // Block D (128-158) is not verified by the connect; the dump reads without verification anyway.
+    // Block D (128-158) is one the connect does not verify: its check byte is wrong.
     state.eeprom[140] ^= 0xFF;
     DumpRig rig(state);
+    // And the dump's own EEPROM read arrives with block A damaged: it is taken
+    // as it comes, without verification.
+    rig.unit.SetFaults({.rules = {sim::FaultRule::Corrupt('g', 10, 0xFF, 2)}});
 
     EXPECT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Completed);
 
@@ -167,7 +170,9 @@ TEST(MemoryDump, Unit128MbitWithoutTripLogAndAnUncheckedBadBlockIsDumpedWhole)
     EXPECT_TRUE(kNameForm.match(QString::fromStdString(files[0])).hasMatch()) << files[0];
 
     // 32 MiB of flash: the upper half read with 24-bit addresses, so the flash twice.
-    const std::vector<uint8_t> expected = Concat({&state.flash, &state.flash, &state.eeprom});
+    std::vector<uint8_t> eepromAsRead = state.eeprom;
+    eepromAsRead[10] ^= 0xFF;
+    const std::vector<uint8_t> expected = Concat({&state.flash, &state.flash, &eepromAsRead});
     ASSERT_EQ(expected.size(), 33554688u);
     const std::vector<uint8_t> file = ReadBytes(rig.server.Home(kWriter.user) / files[0]);
     EXPECT_EQ(file.size(), expected.size());
@@ -185,7 +190,7 @@ TEST(MemoryDump, Unit128MbitWithoutTripLogAndAnUncheckedBadBlockIsDumpedWhole)
     EXPECT_TRUE(rig.NoPasswordShown());
 }
 
-TEST(MemoryDump, NavimotraIsRefusedBeforeAnything)
+TEST(DumpOperation, NavimotraIsRefusedBeforeAnything)
 {
     DumpRig rig(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
 
@@ -199,7 +204,7 @@ TEST(MemoryDump, NavimotraIsRefusedBeforeAnything)
     EXPECT_FALSE(rig.device->connected);
 }
 
-TEST(MemoryDump, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
+TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
 {
     struct Case {
         const char* what;
@@ -236,7 +241,7 @@ TEST(MemoryDump, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
     }
 }
 
-TEST(MemoryDump, ServerNotReachedGoesToTheErrorDisplayAlone)
+TEST(DumpOperation, ServerNotReachedGoesToTheErrorDisplayAlone)
 {
     ClosedPort closed;
     struct Case {
@@ -271,7 +276,7 @@ TEST(MemoryDump, ServerNotReachedGoesToTheErrorDisplayAlone)
     }
 }
 
-TEST(MemoryDump, RefusedStoreIsReportedAndTheSessionStillEnded)
+TEST(DumpOperation, RefusedStoreIsReportedAndTheSessionStillEnded)
 {
     DumpRig rig(Unit(0x00, true));
 
@@ -289,7 +294,7 @@ TEST(MemoryDump, RefusedStoreIsReportedAndTheSessionStillEnded)
     EXPECT_TRUE(rig.NoPasswordShown());
 }
 
-TEST(MemoryDump, MissingSettingsStopBeforeTheUnitIsTouched)
+TEST(DumpOperation, MissingSettingsStopBeforeTheUnitIsTouched)
 {
     DumpRig rig(Unit(0x00, true));
     TempDir config;
