@@ -180,7 +180,7 @@ std::string CliUsage()
            "  erase             erase the trip log (its records stay restorable)\n"
            "    --full                also overwrite the whole trip-log area (not restorable)\n"
            "  restore           bring back an earlier trip log left in the flash\n"
-           "  dump              copy the unit's memories for the service server\n"
+           "  dump              copy the unit's memories for the service server (not yet available)\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"

@@ -1,0 +1,84 @@
+// lumvik-cli's argument parsing.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/cli_options.h"
+
+namespace lumvik {
+namespace {
+
+using Args = std::vector<std::string>;
+using Outcome = CliParseResult::Outcome;
+
+TEST(CliOptions, DefaultsAreThoseOfTheWindow)
+{
+    const CliParseResult r = ParseCliArguments({"repair"});
+    ASSERT_EQ(r.outcome, Outcome::Run);
+    EXPECT_EQ(r.options.command, CliCommand::Repair);
+    EXPECT_EQ(r.options.repair.minSpeedKmh, 5);
+    EXPECT_EQ(r.options.repair.minDistanceMetres, 100);
+    EXPECT_EQ(r.options.repair.maxSpeedKmh, 200);
+    EXPECT_FALSE(r.options.repair.wholeMemory);
+    EXPECT_TRUE(r.options.port.empty());
+    EXPECT_FALSE(r.options.assumeYes);
+    EXPECT_TRUE(r.options.tracePath.empty());
+}
+
+TEST(CliOptions, GlobalAndCommandOptionsAreTaken)
+{
+    const CliParseResult r = ParseCliArguments({"--port", "/dev/ttyX", "--via-ftdi", "--yes", "--trace=wire.txt",
+                                                "repair", "--min-speed", "0", "--min-distance=10000", "--max-speed",
+                                                "30", "--whole-memory"});
+    ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+    EXPECT_EQ(r.options.port, "/dev/ttyX");
+    EXPECT_TRUE(r.options.viaFtdi);
+    EXPECT_TRUE(r.options.assumeYes);
+    EXPECT_EQ(r.options.tracePath, "wire.txt");
+    EXPECT_EQ(r.options.repair.minSpeedKmh, 0);
+    EXPECT_EQ(r.options.repair.minDistanceMetres, 10000);
+    EXPECT_EQ(r.options.repair.maxSpeedKmh, 30);
+    EXPECT_TRUE(r.options.repair.wholeMemory);
+
+    const CliParseResult erase = ParseCliArguments({"erase", "--full", "--yes"});
+    ASSERT_EQ(erase.outcome, Outcome::Run) << erase.error;
+    EXPECT_EQ(erase.options.command, CliCommand::Erase);
+    EXPECT_TRUE(erase.options.erase.fullOverwrite);
+    EXPECT_TRUE(erase.options.assumeYes);
+
+    EXPECT_EQ(ParseCliArguments({"restore"}).options.command, CliCommand::Restore);
+    EXPECT_EQ(ParseCliArguments({"dump"}).options.command, CliCommand::Dump);
+    EXPECT_FALSE(ParseCliArguments({"erase"}).options.erase.fullOverwrite);
+}
+
+TEST(CliOptions, HelpWinsAnywhere)
+{
+    for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"repair", "--help"}, Args{"--port", "p", "erase", "-h"}})
+        EXPECT_EQ(ParseCliArguments(args).outcome, Outcome::Help) << args[0];
+}
+
+class CliUsageErrors : public ::testing::TestWithParam<Args> {};
+
+TEST_P(CliUsageErrors, AreRefusedWithAReason)
+{
+    const CliParseResult r = ParseCliArguments(GetParam());
+    EXPECT_EQ(r.outcome, Outcome::UsageError);
+    EXPECT_FALSE(r.error.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliUsageErrors,
+    ::testing::Values(Args{}, Args{"--yes"}, Args{"fix"}, Args{"repair", "erase"}, Args{"repair", "--bogus"},
+                      Args{"repair", "--min-speed", "51"}, Args{"repair", "--min-speed", "-1"},
+                      Args{"repair", "--min-distance", "10001"}, Args{"repair", "--max-speed", "29"},
+                      Args{"repair", "--max-speed", "2001"}, Args{"repair", "--min-speed", "5.5"},
+                      Args{"repair", "--min-speed", "fem"}, Args{"repair", "--min-speed", ""},
+                      Args{"repair", "--min-speed"}, Args{"repair", "--full"}, Args{"erase", "--whole-memory"},
+                      Args{"restore", "--min-speed", "5"}, Args{"--full", "erase"}, Args{"--port"},
+                      Args{"--port", "", "repair"}, Args{"--via-ftdi", "repair"}, Args{"erase", "--full=yes"},
+                      Args{"--yes=1", "erase"}));
+
+}  // namespace
+}  // namespace lumvik

@@ -1,0 +1,204 @@
+// lumvik-cli as a whole process against a virtual unit on a pseudo-terminal:
+// what it prints where, how it takes answers, and its exit status.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/ops/ops_support.h"
+
+namespace lumvik::ops_test {
+namespace {
+
+struct ProcessResult {
+    int status = -1;  // exit status, or -1 when it did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// Runs lumvik-cli with the arguments, the environment variables (on top of a
+// clean environment) and standard input; waits at most a minute.
+ProcessResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                     const std::string& input = {})
+{
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
+        return {};
+    std::vector<std::string> argStrings{LUMVIK_CLI_PATH};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<std::string> envStrings{"PATH=/usr/bin:/bin", "TZ=UTC"};
+    envStrings.insert(envStrings.end(), env.begin(), env.end());
+    std::vector<char*> argv, envp;
+    for (auto& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+            close(fd);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    if (!input.empty())
+        (void)!write(in[1], input.data(), input.size());
+    close(in[1]);
+
+    ProcessResult result;
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 1000) <= 0)
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || !(fds[k].revents & (POLLIN | POLLHUP)))
+                continue;
+            char buf[4096];
+            const ssize_t n = read(fds[k].fd, buf, sizeof buf);
+            if (n > 0) {
+                sinks[k]->append(buf, static_cast<std::size_t>(n));
+            } else {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+                --open;
+            }
+        }
+    }
+    if (open > 0)
+        kill(pid, SIGKILL);  // the child we started, and only it
+    for (const pollfd& f : fds)
+        if (f.fd >= 0)
+            close(f.fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Lines(std::initializer_list<QString> lines)
+{
+    std::string out;
+    for (const QString& l : lines)
+        out += l.toStdString() + "\n";
+    return out;
+}
+
+const std::vector<std::string> kSwedish{"LC_ALL=sv_SE.UTF-8"};
+const TripRecord kCurrent = AsCurrentPoint(Point(kEnd, 59.005f, 18.0f, 5000, {2024, 3, 5, 8, 10, 0}));
+
+// A clean log: one trip whose end is the current point.
+sim::UnitState CleanUnit()
+{
+    return UnitWithLog({Point(kStart, 59.0f, 18.0f, 0, {2024, 3, 5, 8, 0, 0})}, 1, kCurrent);
+}
+
+TEST(CliProcess, HelpAndUsageErrorsNeedNoUnit)
+{
+    const ProcessResult help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: lumvik-cli", 0), 0u) << help.out;
+
+    const ProcessResult bad = RunCli({"repair", "--max-speed", "2001"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.out.empty());
+    EXPECT_NE(bad.err.find("--max-speed"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("Usage: lumvik-cli"), std::string::npos);
+
+    const ProcessResult dump = RunCli({"dump"});
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_TRUE(dump.out.empty());
+    EXPECT_NE(dump.err.find("not available"), std::string::npos) << dump.err;
+}
+
+TEST(CliProcess, NoUnitEndsWithStatusOne)
+{
+    const ProcessResult r = RunCli({"--port", "/nonexistent/lumvik-port", "repair"}, kSwedish);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Hittar ingen Navimotra eller Lumvik\n");
+}
+
+TEST(CliProcess, ACleanRepairPrintsExactlyTheReportAndWritesATrace)
+{
+    SimRig rig(CleanUnit());
+    const std::string trace = ::testing::TempDir() + "lumvik-cli-trace.txt";
+    std::remove(trace.c_str());
+    const ProcessResult r = RunCli({"--port", rig.unit.SlavePath(), "--trace", trace, "repair"}, kSwedish);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Lines({kConnected, "Antal poster med körjournaldata: 2", "Start adress för Loggerdata: 001000h",
+                            "Reserverat utrymme för körjournal (antal poster): 2000", "Inga fel funna!", "Klart!"}));
+    EXPECT_TRUE(r.err.empty()) << r.err;  // not a terminal: no progress bar
+    std::ifstream file(trace);
+    std::stringstream traced;
+    traced << file.rdbuf();
+    EXPECT_NE(traced.str().find("# open ok"), std::string::npos) << traced.str();
+    std::remove(trace.c_str());
+}
+
+TEST(CliProcess, LimitsAndLanguageFollowTheArgumentsAndTheLocale)
+{
+    // The one trip drives 5000 m: exactly the shortest distance asked for.
+    SimRig rig(CleanUnit());
+    const ProcessResult r =
+        RunCli({"--port", rig.unit.SlavePath(), "repair", "--min-distance", "5000"}, {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(r.status, 1) << r.err;  // nothing passes: the unit is left alone
+    EXPECT_EQ(r.out, Lines({kConnected, "Antal poster med körjournaldata: 2", "Start adress för Loggerdata: 001000h",
+                            "Reserverat utrymme för körjournal (antal poster): 2000", "Too short travel distance, index1",
+                            "Antal fel funna: 1", "Inga poster klarade kontrollerna, enheten lämnas oförändrad"}));
+}
+
+TEST(CliProcess, EraseAskedOnStandardInput)
+{
+    struct Case {
+        const char* input;
+        int status;
+        uint16_t countAfter;
+    };
+    for (const Case& c : {Case{"ja\n", 0, 0}, Case{"n\n", 1, 1}, Case{"", 1, 1}}) {
+        SCOPED_TRACE(c.input);
+        SimRig rig(CleanUnit());
+        const ProcessResult r = RunCli({"--port", rig.unit.SlavePath(), "erase"}, kSwedish, c.input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find("Vill du verkligen radera körjournalen?"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, c.status == 0 ? Lines({kConnected, "Raderar..."}) : Lines({kConnected}));
+        EXPECT_EQ(StoredCount(rig.State()), c.countAfter);
+    }
+}
+
+TEST(CliProcess, YesAnswersEveryQuestion)
+{
+    const Time feb{2024, 2, 1, 7, 0, 0};
+    const std::vector<TripRecord> area{Point(kStart, 59.0f, 18.0f, 0, {2024, 3, 5, 8, 0, 0}),
+                                       Point(kStart, 58.0f, 17.0f, 0, feb),
+                                       Point(kEnd, 58.0f, 17.1f, 9000, feb.Plus(600)), Erased()};
+    SimRig rig(UnitWithLog(area, 1, kCurrent));
+    const ProcessResult r = RunCli({"--yes", "--port", rig.unit.SlavePath(), "restore"}, kSwedish);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Det finns befintlig körjournaldata"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Vill du återställa denna data på 2 loggposter?"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Hittat 2st loggposter, med start från index 1\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - 7), "Klart!\n");
+    EXPECT_EQ(StoredCount(rig.State()), 1);
+}
+
+}  // namespace
+}  // namespace lumvik::ops_test
