@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "sim/sample_triplog.h"
+
 namespace lumvik::sim {
 
 uint32_t BaudForSpeedCode(uint8_t code)
@@ -194,13 +196,15 @@ std::optional<UnitState> MakeSample(std::string_view kind)
         return MakeNavimotra(2, 5, UsbIdentity::Ftdi, true, 2, false);
     if (kind == "navimotra-ftdi4800")
         return MakeNavimotra(2, 5, UsbIdentity::Ftdi, true, 2, true);
+    if (kind == "lumvik-damaged-triplog")
+        return MakeDamagedTripLogSample();
     return std::nullopt;
 }
 
 std::vector<std::string> SampleKinds()
 {
     return {"lumvik-32mbit", "lumvik-64mbit", "lumvik-128mbit", "navimotra-usb", "navimotra-ftdi",
-            "navimotra-ftdi4800"};
+            "navimotra-ftdi4800", "lumvik-damaged-triplog"};
 }
 
 std::string Describe(const UnitState& s)
