@@ -52,6 +52,7 @@ TForm1::TForm1(WindowConfig config, QWidget* parent)
 
     ApplyLanguage();
     SizeLabels();
+    SetUpKeyboardOrder();
     SetUpAnchors();
     setMinimumSize(kMinimumOuterSize - kNominalFrame);
     resize(kDesignedClientSize);
@@ -99,6 +100,22 @@ void TForm1::SizeLabels()
 {
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         label->resize(label->sizeHint().width(), kLabelHeight);
+}
+
+void TForm1::SetUpKeyboardOrder()
+{
+    // The form's order. Qt leaves controls that take no focus (the progress
+    // bar) out of the chain, so the order is set over the others.
+    QWidget* previous = nullptr;
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui_->Button1, ui_->ProgressBar1, ui_->Memo1, ui_->SpinEdit1, ui_->SpinEdit2, ui_->Button2, ui_->Button3,
+             ui_->CheckBox1, ui_->Button4, ui_->CheckBox2, ui_->SpinEdit3}) {
+        if (w->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous)
+            setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 void TForm1::SetUpAnchors()

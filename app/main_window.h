@@ -95,6 +95,7 @@ private:
 
     void ApplyLanguage();
     void SizeLabels();
+    void SetUpKeyboardOrder();
     void SetUpAnchors();
     void StartOperation(Operation operation);
     void WorkerEnded();

@@ -1,0 +1,601 @@
+// The window without a unit: the form as designed, its texts in both
+// languages, anchoring and the minimum size, the keyboard order, the bridge
+// between an operation's thread and the window, and what happens when the
+// window is closed while an operation runs.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "app/main_window.h"
+#include "app/window_bridge.h"
+#include "app/window_setup.h"
+#include "tests/window/window_test_support.h"
+
+using namespace lumvik;
+using namespace lumvik::window_test;
+
+namespace {
+
+// A serial link whose search for the unit waits at a gate until the test
+// opens it, and then finds nothing. Lets a test hold an operation in its
+// prologue for as long as it needs. Counts how often it is destroyed.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool open = false;
+    int searches = 0;
+    int linksDestroyed = 0;
+
+    void Open()
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        cv.notify_all();
+    }
+    int Searches()
+    {
+        std::lock_guard lock(mutex);
+        return searches;
+    }
+};
+
+class GateLink : public SerialLink {
+public:
+    explicit GateLink(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    ~GateLink() override
+    {
+        std::lock_guard lock(gate_->mutex);
+        ++gate_->linksDestroyed;
+    }
+    bool FindAndOpen(uint32_t) override
+    {
+        std::unique_lock lock(gate_->mutex);
+        ++gate_->searches;
+        gate_->cv.wait(lock, [&] { return gate_->open; });
+        return false;
+    }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    bool ViaFtdi() const override { return false; }
+    int OpenError() const override { return -1; }
+    std::size_t Read(uint8_t*, std::size_t) override { return 0; }
+    bool Write(const uint8_t*, std::size_t) override { return false; }
+    bool Purge() override { return false; }
+    bool Flush() override { return false; }
+    std::size_t BytesWaiting() override { return 0; }
+    bool SetBaud(uint32_t) override { return false; }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+WindowConfig GatedConfig(const std::shared_ptr<Gate>& gate)
+{
+    WindowConfig config;
+    config.makeLink = [gate] { return std::make_unique<GateLink>(gate); };
+    config.language = Language::Swedish;
+    return config;
+}
+
+// Sets LC_ALL for one test and puts the previous value back.
+class LocaleVariable {
+public:
+    explicit LocaleVariable(const char* value)
+        : had_(qEnvironmentVariableIsSet("LC_ALL")), old_(qgetenv("LC_ALL"))
+    {
+        qputenv("LC_ALL", value);
+    }
+    ~LocaleVariable()
+    {
+        if (had_)
+            qputenv("LC_ALL", old_);
+        else
+            qunsetenv("LC_ALL");
+    }
+
+private:
+    bool had_;
+    QByteArray old_;
+};
+
+QString TextOf(const QWidget& window, const char* name)
+{
+    return window.findChild<QWidget*>(QString::fromLatin1(name))->property("text").toString();
+}
+
+QPushButton* Button(const QWidget& window, const char* name)
+{
+    return window.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+class WindowFormTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formTexts_data();
+    void formTexts();
+    void controlsAsDesigned();
+    void resizeFollowsAnchors_data();
+    void resizeFollowsAnchors();
+    void cannotShrinkBelowMinimum();
+    void keyboardOrder();
+    void bridgeDeliversLinesInOrder();
+    void bridgeProgressFollowsLatestValues();
+    void bridgeQuestions_data();
+    void bridgeQuestions();
+    void bridgeErrorWaitsForTheUser();
+    void abandonedQuestionAnswersNo();
+    void closeWhileIdleDestroysDeviceOnce();
+    void closeDuringOperationIsDeferred();
+    void commandLine_data();
+    void commandLine();
+};
+
+void WindowFormTest::formTexts_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<bool>("english");
+    QTest::newRow("Swedish") << QByteArray("sv_SE.UTF-8") << false;
+    QTest::newRow("Swedish, Finland") << QByteArray("sv_FI.UTF-8") << false;
+    QTest::newRow("English") << QByteArray("en_GB.UTF-8") << true;
+    QTest::newRow("German") << QByteArray("de_DE.UTF-8") << true;
+    QTest::newRow("C locale") << QByteArray("C") << true;
+}
+
+void WindowFormTest::formTexts()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(bool, english);
+    LocaleVariable variable(locale.constData());
+    TForm1 window;  // language from the locale, as at start-up
+
+    struct Row {
+        const char* control;
+        const char* swedish;
+        const char* english;  // nullptr: stays Swedish
+    };
+    const Row rows[] = {
+        {"Button1", "Reparera Körjournal", "Repair log"},
+        {"Button2", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
+        {"Button3", "Radera Körjournal", "Erase logger"},
+        {"Button4", "Återställ en tidigare körjournal", nullptr},
+        {"CheckBox1", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)",
+         "Make full erase of logger memory area (not possible to restore)"},
+        {"CheckBox2", "Sök efter data i hela körjournalsminnet", nullptr},
+        {"Label1", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
+        {"Label2", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
+        {"Label3", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt",
+         "This button makes a copy of all data and sends it to Varnholt"},
+        {"Label4", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", nullptr},
+        {"Label5", "Högsta tillåtna medelhastighet (km/t)", nullptr},
+    };
+    for (const Row& row : rows) {
+        const char* expected = english && row.english ? row.english : row.swedish;
+        QCOMPARE(TextOf(window, row.control), QString::fromUtf8(expected));
+    }
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, 1.93"));
+}
+
+void WindowFormTest::controlsAsDesigned()
+{
+    TForm1 window(GatedConfig(std::make_shared<Gate>()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.size(), QSize(665, 508));
+
+    struct Place {
+        const char* control;
+        QRect rect;
+    };
+    const Place places[] = {
+        {"Bevel1", {8, 8, 649, 89}},       {"Button1", {17, 16, 121, 25}},    {"SpinEdit1", {336, 17, 62, 22}},
+        {"SpinEdit2", {572, 17, 76, 22}},  {"SpinEdit3", {336, 45, 62, 22}},  {"CheckBox2", {17, 67, 224, 17}},
+        {"Bevel2", {8, 103, 649, 42}},     {"Button2", {17, 112, 224, 25}},   {"Bevel3", {8, 151, 649, 42}},
+        {"Button3", {17, 160, 121, 25}},   {"CheckBox1", {144, 164, 369, 17}}, {"Bevel4", {8, 199, 649, 42}},
+        {"Button4", {17, 208, 224, 25}},   {"Memo1", {8, 247, 649, 238}},     {"ProgressBar1", {0, 491, 665, 17}},
+    };
+    for (const Place& p : places)
+        QCOMPARE(window.findChild<QWidget*>(QString::fromLatin1(p.control))->geometry(), p.rect);
+
+    // Labels sit at their places, one line high, as wide as their text.
+    const std::pair<const char*, QPoint> labels[] = {
+        {"Label1", {144, 20}}, {"Label2", {404, 20}}, {"Label5", {144, 48}}, {"Label3", {256, 117}}, {"Label4", {256, 213}}};
+    for (const auto& [name, at] : labels) {
+        auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
+        QCOMPARE(label->pos(), at);
+        QCOMPARE(label->height(), 13);
+        QCOMPARE(label->width(), label->sizeHint().width());
+    }
+
+    const std::tuple<const char*, int, int, int> spins[] = {
+        {"SpinEdit1", 0, 50, 5}, {"SpinEdit2", 0, 10000, 100}, {"SpinEdit3", 30, 2000, 200}};
+    for (const auto& [name, lo, hi, value] : spins) {
+        auto* spin = window.findChild<QSpinBox*>(QString::fromLatin1(name));
+        QCOMPARE(spin->minimum(), lo);
+        QCOMPARE(spin->maximum(), hi);
+        QCOMPARE(spin->value(), value);
+    }
+    QVERIFY(!window.findChild<QCheckBox*>("CheckBox1")->isChecked());
+    QVERIFY(!window.findChild<QCheckBox*>("CheckBox2")->isChecked());
+    QVERIFY(window.findChild<QPlainTextEdit*>("Memo1")->isReadOnly());
+    QCOMPARE(window.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
+}
+
+void WindowFormTest::resizeFollowsAnchors_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::newRow("wider and taller") << QSize(900, 700);
+    QTest::newRow("wider only") << QSize(1000, 508);
+    QTest::newRow("taller only") << QSize(665, 800);
+}
+
+void WindowFormTest::resizeFollowsAnchors()
+{
+    QFETCH(QSize, client);
+    TForm1 window(GatedConfig(std::make_shared<Gate>()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.resize(client);
+    QCOMPARE(window.size(), client);
+    const int dx = client.width() - 665;
+    const int dy = client.height() - 508;
+
+    auto at = [&](const char* name) { return window.findChild<QWidget*>(QString::fromLatin1(name))->geometry(); };
+    // The log pane grows both ways, the progress bar and the two upper bands
+    // grow horizontally; the bar stays on the bottom edge.
+    QCOMPARE(at("Memo1"), QRect(8, 247, 649 + dx, 238 + dy));
+    QCOMPARE(at("ProgressBar1"), QRect(0, 491 + dy, 665 + dx, 17));
+    QCOMPARE(at("Bevel1"), QRect(8, 8, 649 + dx, 89));
+    QCOMPARE(at("Bevel2"), QRect(8, 103, 649 + dx, 42));
+    // Everything else keeps its place and size.
+    QCOMPARE(at("Bevel3"), QRect(8, 151, 649, 42));
+    QCOMPARE(at("Bevel4"), QRect(8, 199, 649, 42));
+    QCOMPARE(at("Button1"), QRect(17, 16, 121, 25));
+    QCOMPARE(at("SpinEdit2"), QRect(572, 17, 76, 22));
+    QCOMPARE(at("CheckBox1"), QRect(144, 164, 369, 17));
+
+    // Back to the designed size: back to the designed places.
+    window.resize(665, 508);
+    QCOMPARE(at("Memo1"), QRect(8, 247, 649, 238));
+    QCOMPARE(at("ProgressBar1"), QRect(0, 491, 665, 17));
+}
+
+void WindowFormTest::cannotShrinkBelowMinimum()
+{
+    TForm1 window(GatedConfig(std::make_shared<Gate>()));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The minimum outer size 681 × 533 is the client area 665 × 508 inside
+    // the designed frame.
+    QCOMPARE(window.minimumSize(), QSize(665, 508));
+    QCOMPARE(window.OuterSize(), QSize(681, 533));
+
+    window.resize(900, 700);
+    window.resize(300, 200);
+    QCOMPARE(window.size(), QSize(665, 508));
+    QCOMPARE(window.OuterSize(), QSize(681, 533));
+    window.resize(500, 900);
+    QCOMPARE(window.size(), QSize(665, 900));
+    QCOMPARE(window.findChild<QWidget*>("Memo1")->geometry(), QRect(8, 247, 649, 238 + 392));
+}
+
+void WindowFormTest::keyboardOrder()
+{
+    TForm1 window(GatedConfig(std::make_shared<Gate>()));
+    // The form's order is Button1, ProgressBar1, Memo1, SpinEdit1, SpinEdit2,
+    // Button2, Button3, CheckBox1, Button4, CheckBox2, SpinEdit3; the
+    // progress bar takes no focus, so Tab goes from Button1 to Memo1.
+    QCOMPARE(window.findChild<QWidget*>("ProgressBar1")->focusPolicy(), Qt::NoFocus);
+    const QStringList expected = {"Button1", "Memo1",     "SpinEdit1", "SpinEdit2", "Button2",
+                                  "Button3", "CheckBox1", "Button4",   "CheckBox2", "SpinEdit3"};
+    // Walk the focus chain from Button1; inner widgets (a spin edit's line
+    // edit, the log pane's viewport) have no name of the form and are passed.
+    QStringList order;
+    QWidget* w = window.findChild<QWidget*>("Button1");
+    for (int steps = 0; steps < 200 && order.size() < expected.size(); ++steps, w = w->nextInFocusChain()) {
+        if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
+            order.push_back(w->objectName());
+    }
+    QCOMPARE(order, expected);
+}
+
+void WindowFormTest::bridgeDeliversLinesInOrder()
+{
+    QPlainTextEdit log;
+    QProgressBar bar;
+    const Catalogue catalogue(Language::Swedish);
+    WindowBridge bridge(&log, &bar, nullptr, catalogue);
+    log.appendPlainText(QStringLiteral("from the last run"));
+
+    // More lines than one append takes, an empty first line, a clear in the
+    // middle: the pane must hold exactly what came after the last clear.
+    QStringList expected{QString()};
+    for (int i = 0; i < 1234; ++i)
+        expected.push_back(QStringLiteral("rad %1").arg(i));
+    expected.push_back(QString());
+    expected.push_back(QStringLiteral("sista"));
+
+    std::thread worker([&] {
+        bridge.ClearLog();
+        bridge.AddLine(QStringLiteral("before the clear"));
+        bridge.ClearLog();
+        for (const QString& line : expected)
+            bridge.AddLine(line);
+    });
+    worker.join();
+    QVERIFY(bridge.HasUndelivered());
+    // Delivered in slices, as the window's timer does it.
+    while (!bridge.Deliver(std::chrono::milliseconds(1))) {
+    }
+    QVERIFY(!bridge.HasUndelivered());
+    QCOMPARE(LogLines(&log), expected);
+
+    // An empty first line delivered on its own stays a line of its own.
+    bridge.ClearLog();
+    bridge.AddLine(QString());
+    bridge.Deliver(std::chrono::milliseconds::zero());
+    bridge.AddLine(QStringLiteral("x"));
+    bridge.Deliver(std::chrono::milliseconds::zero());
+    QCOMPARE(LogLines(&log), (QStringList{QString(), QStringLiteral("x")}));
+}
+
+void WindowFormTest::bridgeProgressFollowsLatestValues()
+{
+    QPlainTextEdit log;
+    QProgressBar bar;
+    const Catalogue catalogue(Language::Swedish);
+    WindowBridge bridge(&log, &bar, nullptr, catalogue);
+    bar.setRange(0, 100);
+    bar.setValue(40);
+
+    // A transfer: position 0, then the maximum, then many positions.
+    bridge.SetProgressPosition(0);
+    bridge.SetProgressMaximum(4325376);
+    for (int64_t done = 0; done <= 4325376; done += 4096)
+        bridge.SetProgressPosition(done);
+    bridge.SetProgressPosition(4325376);
+    bridge.Deliver(std::chrono::milliseconds::zero());
+    QCOMPARE(bar.maximum(), 4325376);
+    QCOMPARE(bar.value(), 4325376);
+
+    // A position past the maximum shows as full, not as a stale value.
+    bridge.SetProgressMaximum(1000);
+    bridge.SetProgressPosition(0);
+    bridge.SetProgressPosition(5000);
+    bridge.Deliver(std::chrono::milliseconds::zero());
+    QCOMPARE(bar.value(), 1000);
+    // The prologue's reset keeps the maximum.
+    bridge.SetProgressPosition(0);
+    bridge.Deliver(std::chrono::milliseconds::zero());
+    QCOMPARE(bar.value(), 0);
+    QCOMPARE(bar.maximum(), 1000);
+}
+
+void WindowFormTest::bridgeQuestions_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("defaultYes");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QMessageBox::Icon>("icon");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("expected");
+    const int warning = int(QuestionKind::Warning);
+    const int confirmation = int(QuestionKind::Confirmation);
+    QTest::newRow("confirmation, Enter takes Yes")
+        << confirmation << true << int(Answer::PressEnter) << QMessageBox::Question << "Confirm" << true;
+    QTest::newRow("confirmation, Escape is No")
+        << confirmation << true << int(Answer::PressEscape) << QMessageBox::Question << "Confirm" << false;
+    QTest::newRow("warning, Enter takes No")
+        << warning << false << int(Answer::PressEnter) << QMessageBox::Warning << "Warning" << false;
+    QTest::newRow("warning, Yes clicked")
+        << warning << false << int(Answer::ClickYes) << QMessageBox::Warning << "Warning" << true;
+    QTest::newRow("warning, Escape is No")
+        << warning << false << int(Answer::PressEscape) << QMessageBox::Warning << "Warning" << false;
+}
+
+void WindowFormTest::bridgeQuestions()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, defaultYes);
+    QFETCH(int, answer);
+    QFETCH(QMessageBox::Icon, icon);
+    QFETCH(QString, title);
+    QFETCH(bool, expected);
+
+    QWidget parent;
+    auto* log = new QPlainTextEdit(&parent);
+    auto* bar = new QProgressBar(&parent);
+    parent.show();
+    const Catalogue catalogue(Language::English);
+    WindowBridge bridge(log, bar, &parent, catalogue);
+    BoxAnswerer answerer(&parent, {Answer(answer)});
+
+    std::atomic<int> result{-1};
+    QStringList shownBeforeQuestion;
+    std::thread worker([&] {
+        bridge.AddLine(QStringLiteral("line before the question"));
+        result = bridge.AskYesNo(QStringLiteral("Vill du?"), QuestionKind(kind), defaultYes) ? 1 : 0;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(result != -1, 10000);
+    worker.join();
+
+    QCOMPARE(result == 1, expected);
+    QCOMPARE(answerer.seen.size(), std::size_t(1));
+    const SeenBox& box = answerer.seen[0];
+    QCOMPARE(box.icon, icon);
+    QCOMPARE(box.title, title);  // the dialog captions of the catalogue
+    QCOMPARE(box.text, QStringLiteral("Vill du?"));
+    QCOMPARE(box.defaultIsYes, defaultYes);
+    QCOMPARE(box.defaultIsNo, !defaultYes);
+    QCOMPARE(box.buttonTexts.size(), 2);
+    QVERIFY(box.buttonTexts.contains(QStringLiteral("&Yes")));
+    QVERIFY(box.buttonTexts.contains(QStringLiteral("&No")));
+    // What the operation wrote before asking was on screen with the question.
+    QCOMPARE(LogLines(log), QStringList{QStringLiteral("line before the question")});
+}
+
+void WindowFormTest::bridgeErrorWaitsForTheUser()
+{
+    QWidget parent;
+    auto* log = new QPlainTextEdit(&parent);
+    auto* bar = new QProgressBar(&parent);
+    parent.show();
+    const Catalogue catalogue(Language::Swedish);
+    WindowBridge bridge(log, bar, &parent, catalogue);
+
+    std::atomic<bool> returned{false};
+    BoxAnswerer answerer(&parent, {Answer::ClickOk});
+    bool returnedWhileShown = true;
+    answerer.onBox = [&](QMessageBox*) {
+        QTest::qSleep(50);
+        returnedWhileShown = returned;  // the operation waits until the box is closed
+    };
+    std::thread worker([&] {
+        bridge.ShowError(QStringLiteral("Anslutningen nekades"));
+        returned = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(returned, 10000);
+    worker.join();
+    QCOMPARE(answerer.seen.size(), std::size_t(1));
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
+    QCOMPARE(answerer.seen[0].text, QStringLiteral("Anslutningen nekades"));
+    QVERIFY(!returnedWhileShown);
+}
+
+void WindowFormTest::abandonedQuestionAnswersNo()
+{
+    QPlainTextEdit log;
+    QProgressBar bar;
+    const Catalogue catalogue(Language::Swedish);
+    auto bridge = std::make_unique<WindowBridge>(&log, &bar, nullptr, catalogue);
+
+    // The window goes away while the operation waits for an answer that the
+    // window's thread never gets to show.
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = bridge->AskYesNo(QStringLiteral("?"), QuestionKind::Warning, false) ? 1 : 0; });
+    QTest::qSleep(50);  // not processing events: the box is not shown
+    bridge->Abandon();
+    worker.join();
+    QCOMPARE(result.load(), 0);
+    // Later questions are not asked at all.
+    QVERIFY(!bridge->AskYesNo(QStringLiteral("?"), QuestionKind::Confirmation, true));
+    bridge.reset();
+    QCoreApplication::processEvents();  // the queued box went with the bridge
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void WindowFormTest::closeWhileIdleDestroysDeviceOnce()
+{
+    auto gate = std::make_shared<Gate>();
+    {
+        TForm1 window(GatedConfig(gate));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.Device() != nullptr);
+        QVERIFY(window.close());
+        QCOMPARE(gate->linksDestroyed, 1);
+        QVERIFY(window.Device() == nullptr);
+        // Nothing runs on a closed window.
+        window.Button1Click();
+        QVERIFY(!window.IsOperationRunning());
+    }
+    QCOMPARE(gate->linksDestroyed, 1);  // not again with the window object
+}
+
+void WindowFormTest::closeDuringOperationIsDeferred()
+{
+    auto gate = std::make_shared<Gate>();
+    TForm1 window(GatedConfig(gate));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+    memo->setPlainText(QStringLiteral("report of the last run"));
+    QSignalSpy finished(&window, &TForm1::OperationFinished);
+
+    QTest::mouseClick(Button(window, "Button1"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(gate->Searches(), 1, 10000);  // the operation is in its prologue
+    QVERIFY(window.IsOperationRunning());
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4"})
+        QVERIFY2(!Button(window, name)->isEnabled(), name);
+    // The prologue's clearing reached the pane while the operation waits.
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(memo), QStringList(), 5000);
+
+    // No second operation, neither by a click nor by a direct call.
+    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
+    window.Button4Click();
+
+    // Closing now leaves the window open and the device object alive.
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QVERIFY(window.Device() != nullptr);
+    QCOMPARE(gate->linksDestroyed, 0);
+
+    // The window keeps serving its event loop meanwhile.
+    QTimer tick;
+    int ticks = 0;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 5, 5000);
+
+    gate->Open();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 10000);  // closed by itself once the operation ended
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(gate->Searches(), 1);
+    QCOMPARE(gate->linksDestroyed, 1);
+    QVERIFY(window.Device() == nullptr);
+    QCOMPARE(LogLines(memo), QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4"})
+        QVERIFY2(Button(window, name)->isEnabled(), name);
+}
+
+void WindowFormTest::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("viaFtdi");
+    QTest::addColumn<QString>("trace");
+    QTest::newRow("nothing: search by USB identity") << QStringList{} << true << "" << false << "";
+    QTest::newRow("fixed port") << QStringList{"--port", "/dev/ttyACM3"} << true << "/dev/ttyACM3" << false << "";
+    QTest::newRow("fixed FTDI port with trace")
+        << QStringList{"--port=/dev/ttyUSB0", "--via-ftdi", "--trace", "wire.txt"} << true << "/dev/ttyUSB0" << true
+        << "wire.txt";
+    QTest::newRow("via-ftdi alone") << QStringList{"--via-ftdi"} << false << "" << false << "";
+    QTest::newRow("port without path") << QStringList{"--port"} << false << "" << false << "";
+    QTest::newRow("unknown option") << QStringList{"--erase"} << false << "" << false << "";
+    QTest::newRow("stray argument") << QStringList{"repair"} << false << "" << false << "";
+}
+
+void WindowFormTest::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, valid);
+    QFETCH(QString, port);
+    QFETCH(bool, viaFtdi);
+    QFETCH(QString, trace);
+    const ParsedArguments parsed = ParseWindowArguments(QStringList{"lumvik-repair"} + arguments);
+    QCOMPARE(parsed.arguments.has_value(), valid);
+    QCOMPARE(parsed.error.isEmpty(), valid);
+    if (!valid)
+        return;
+    QCOMPARE(parsed.arguments->port, port);
+    QCOMPARE(parsed.arguments->viaFtdi, viaFtdi);
+    QCOMPARE(parsed.arguments->trace, trace);
+}
+
+QTEST_MAIN(WindowFormTest)
+#include "window_form_test.moc"

@@ -1,0 +1,152 @@
+// Button3 and Button4 against the virtual unit: their questions are standard
+// Yes/No message boxes of the kind and with the default button the operation
+// asks for, only Yes changes the unit, and the window's buttons stay disabled
+// while a question is open.
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "device/lumvik_device.h"
+#include "link/vhcom.h"
+#include "sim/pty_unit.h"
+#include "tests/window/window_test_support.h"
+#include "triplog/operations.h"
+
+using namespace lumvik;
+using namespace lumvik::window_test;
+
+namespace {
+
+const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
+const QString kConnected = QStringLiteral("Lumvik, Firmware 1.5, ansluten...");
+
+std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
+{
+    const std::string path = unit.SlavePath();
+    return [path] {
+        auto link = std::make_unique<VHcom>();
+        link->SetFixedPort(path, false);
+        return link;
+    };
+}
+
+struct Rig {
+    explicit Rig(sim::UnitState state) : unit(std::move(state))
+    {
+        WindowConfig config;
+        config.makeLink = PortOf(unit);
+        config.language = Language::Swedish;
+        config.locale = kSwedish;
+        window = std::make_unique<TForm1>(std::move(config));
+        window->show();
+    }
+
+    // Clicks the button, answers the boxes as scripted and waits for the end.
+    std::vector<SeenBox> Run(const char* button, std::vector<Answer> answers)
+    {
+        BoxAnswerer answerer(window.get(), std::move(answers));
+        QSignalSpy finished(window.get(), &TForm1::OperationFinished);
+        QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
+        if (!finished.wait(60000))
+            qWarning("the operation did not end");
+        if (!answerer.Done())
+            qWarning("fewer questions than answers");
+        return answerer.seen;
+    }
+    QStringList Log() const { return LogLines(window->findChild<QPlainTextEdit*>("Memo1")); }
+
+    sim::PtyUnit unit;
+    std::unique_ptr<TForm1> window;
+};
+
+bool SameMemory(const sim::UnitState& a, const sim::UnitState& b)
+{
+    return a.eeprom == b.eeprom && a.flash == b.flash;
+}
+
+}  // namespace
+
+class WindowQuestionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eraseOnlyOnYes();
+    void restoreAsksTwice();
+};
+
+void WindowQuestionsTest::eraseOnlyOnYes()
+{
+    const sim::UnitState before = DamagedUnit();
+    Rig rig(before);
+
+    // Escape answers No: nothing changes and nothing more is written.
+    std::vector<SeenBox> seen = rig.Run("Button3", {Answer::PressEscape});
+    QCOMPARE(seen.size(), std::size_t(1));
+    QCOMPARE(seen[0].icon, QMessageBox::Question);  // a confirmation
+    QCOMPARE(seen[0].text, QStringLiteral("Vill du verkligen radera körjournalen?"));
+    QVERIFY(seen[0].defaultIsYes);
+    QVERIFY(!seen[0].windowButtonsEnabled);
+    QCOMPARE(rig.Log(), QStringList{kConnected});
+    QVERIFY(SameMemory(rig.unit.StateCopy(), before));
+
+    // Enter takes the default, Yes: the record count goes to 0, the records
+    // stay in flash for a later restore (no full overwrite asked for).
+    seen = rig.Run("Button3", {Answer::PressEnter});
+    QCOMPARE(seen.size(), std::size_t(1));
+    QCOMPARE(rig.Log(), (QStringList{kConnected, QStringLiteral("Raderar...")}));
+    const sim::UnitState after = rig.unit.StateCopy();
+    QCOMPARE(StoredCount(after), uint16_t(0));
+    QVERIFY(after.flash == before.flash);
+    QVERIFY(rig.window->findChild<QPushButton*>("Button3")->isEnabled());
+}
+
+void WindowQuestionsTest::restoreAsksTwice()
+{
+    const sim::UnitState before = UnitWithEarlierLog();
+    Rig rig(before);
+    const QString overwrite = QStringLiteral(
+        "Det finns befintlig körjournaldata, denna kommer att raderas om du fortsätter, vill du fortsätta?");
+
+    // No to the first question: stopped before anything is read.
+    std::vector<SeenBox> seen = rig.Run("Button4", {Answer::ClickNo});
+    QCOMPARE(seen.size(), std::size_t(1));
+    QCOMPARE(seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(seen[0].text, overwrite);
+    QVERIFY(seen[0].defaultIsNo);
+    QCOMPARE(rig.Log(), (QStringList{kConnected, QStringLiteral("Operationen avbruten")}));
+
+    // Yes, then Escape on the second question: the unit stays as it was.
+    seen = rig.Run("Button4", {Answer::ClickYes, Answer::PressEscape});
+    QCOMPARE(seen.size(), std::size_t(2));
+    QCOMPARE(seen[1].icon, QMessageBox::Warning);
+    QVERIFY(seen[1].text.startsWith(QStringLiteral("Vill du återställa denna data på ")));
+    QVERIFY(seen[1].text.endsWith(QStringLiteral(" loggposter?")));
+    QVERIFY(seen[1].defaultIsNo);
+    QVERIFY(!seen[1].windowButtonsEnabled);
+    QCOMPARE(rig.Log().last(), QStringLiteral("Operationen avbruten"));
+    QVERIFY(SameMemory(rig.unit.StateCopy(), before));
+
+    // Yes to both: the same report and the same unit as the operation run
+    // with two Yes answers on a twin of the unit.
+    seen = rig.Run("Button4", {Answer::ClickYes, Answer::ClickYes});
+    QCOMPARE(seen.size(), std::size_t(2));
+
+    sim::PtyUnit twin(before);
+    LumvikDevice device(PortOf(twin)());
+    RecordingUi ui;
+    ui.answers = {true, true};
+    const Catalogue catalogue(Language::Swedish);
+    RunRestore(OperationContext{device, ui, catalogue, kSwedish, SystemClock()});
+
+    QCOMPARE(ui.lines.last(), QStringLiteral("Klart!"));
+    QCOMPARE(rig.Log(), ui.lines);
+    QVERIFY(SameMemory(rig.unit.StateCopy(), twin.StateCopy()));
+    QVERIFY(StoredCount(rig.unit.StateCopy()) != StoredCount(before));
+}
+
+QTEST_MAIN(WindowQuestionsTest)
+#include "window_questions_test.moc"

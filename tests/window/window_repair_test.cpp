@@ -1,0 +1,140 @@
+// Button1 against the virtual unit: the log pane holds exactly what the repair
+// reports when it runs through a recording user interface on an identical
+// unit, the limits and the option come from the window's controls, and the
+// unit ends up exactly as that reference run leaves its twin.
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include "app/main_window.h"
+#include "device/lumvik_device.h"
+#include "link/vhcom.h"
+#include "sim/pty_unit.h"
+#include "tests/window/window_test_support.h"
+#include "triplog/operations.h"
+
+using namespace lumvik;
+using namespace lumvik::window_test;
+
+namespace {
+
+const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
+
+std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
+{
+    const std::string path = unit.SlavePath();
+    return [path] {
+        auto link = std::make_unique<VHcom>();
+        link->SetFixedPort(path, false);
+        return link;
+    };
+}
+
+// The repair run directly through the operation code, as the command-line
+// tool runs it.
+QStringList ReferenceRepair(sim::PtyUnit& unit, const RepairOptions& options)
+{
+    LumvikDevice device(PortOf(unit)());
+    RecordingUi ui;
+    const Catalogue catalogue(Language::Swedish);
+    const OperationContext ctx{device, ui, catalogue, kSwedish, SystemClock()};
+    RunRepair(ctx, options);
+    return ui.lines;
+}
+
+}  // namespace
+
+class WindowRepairTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void repairMatchesOperation_data();
+    void repairMatchesOperation();
+};
+
+void WindowRepairTest::repairMatchesOperation_data()
+{
+    QTest::addColumn<int>("minSpeed");
+    QTest::addColumn<int>("minDistance");
+    QTest::addColumn<int>("maxSpeed");
+    QTest::addColumn<bool>("wholeMemory");
+    QTest::addColumn<bool>("tooShortReported");
+    QTest::addColumn<bool>("speedReported");
+    // Defaults: the 50 m trip is too short and too slow, the 60 km trip too fast.
+    QTest::newRow("default limits") << 5 << 100 << 200 << false << true << true;
+    // Relaxed limits let both trips pass.
+    QTest::newRow("relaxed limits") << 0 << 10 << 400 << false << false << false;
+    // Whole trip-log area, sorted: every erased slot is reported too.
+    QTest::newRow("whole memory") << 5 << 100 << 200 << true << true << true;
+}
+
+void WindowRepairTest::repairMatchesOperation()
+{
+    QFETCH(int, minSpeed);
+    QFETCH(int, minDistance);
+    QFETCH(int, maxSpeed);
+    QFETCH(bool, wholeMemory);
+    QFETCH(bool, tooShortReported);
+    QFETCH(bool, speedReported);
+
+    sim::PtyUnit windowUnit(DamagedUnit());
+    sim::PtyUnit referenceUnit(DamagedUnit());
+
+    WindowConfig config;
+    config.makeLink = PortOf(windowUnit);
+    config.language = Language::Swedish;
+    config.locale = kSwedish;
+    TForm1 window(std::move(config));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
+    memo->setPlainText(QStringLiteral("rapport från förra körningen"));
+    window.findChild<QSpinBox*>("SpinEdit1")->setValue(minSpeed);
+    window.findChild<QSpinBox*>("SpinEdit2")->setValue(minDistance);
+    window.findChild<QSpinBox*>("SpinEdit3")->setValue(maxSpeed);
+    window.findChild<QCheckBox*>("CheckBox2")->setChecked(wholeMemory);
+
+    QSignalSpy finished(&window, &TForm1::OperationFinished);
+    QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    QVERIFY(window.IsOperationRunning());
+    QVERIFY(finished.wait(60000));
+
+    RepairOptions options;
+    options.minSpeedKmh = minSpeed;
+    options.minDistanceMetres = minDistance;
+    options.maxSpeedKmh = maxSpeed;
+    options.wholeMemory = wholeMemory;
+    const QStringList expected = ReferenceRepair(referenceUnit, options);
+
+    // The reference itself tells the cases apart, so the window must have
+    // passed the controls' values for the two to agree.
+    auto reports = [&](const char* start) {
+        return std::any_of(expected.begin(), expected.end(),
+                           [&](const QString& l) { return l.startsWith(QString::fromUtf8(start)); });
+    };
+    QCOMPARE(reports("Allt för kort körsträcka"), tooShortReported);
+    QCOMPARE(reports("Otillåten medelhastighet"), speedReported);
+    QCOMPARE(expected.last(), QStringLiteral("Klart!"));
+
+    QCOMPARE(LogLines(memo), expected);
+    const sim::UnitState after = windowUnit.StateCopy();
+    const sim::UnitState reference = referenceUnit.StateCopy();
+    QVERIFY(after.eeprom == reference.eeprom);
+    QVERIFY(after.flash == reference.flash);
+    QVERIFY(after.eeprom != DamagedUnit().eeprom);  // the repair did write
+
+    // The write-back's progress reached the bar, and the buttons are back.
+    auto* bar = window.findChild<QProgressBar*>("ProgressBar1");
+    QVERIFY(bar->maximum() != 100);
+    QCOMPARE(bar->value(), bar->maximum());
+    QVERIFY(window.findChild<QPushButton*>("Button1")->isEnabled());
+}
+
+QTEST_MAIN(WindowRepairTest)
+#include "window_repair_test.moc"

@@ -1,0 +1,175 @@
+#include "tests/window/window_test_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <cstring>
+
+#include "device/eeprom_image.h"
+
+namespace lumvik::window_test {
+
+namespace {
+
+constexpr uint8_t kStart = 0x01;
+constexpr uint8_t kEnd = 0x07;
+
+struct When {
+    int year, month, day, hour, minute;
+};
+
+// A record at `minutes` after `base` (all in 2023, well before any "now").
+TripRecord Point(uint8_t flags, float latitude, float longitude, float tripMeter, When base, int minutes)
+{
+    int minute = base.minute + minutes;
+    int hour = base.hour + minute / 60;
+    minute %= 60;
+    TripRecord r{};
+    r.setLatitude(latitude);
+    r.setLongitude(longitude);
+    r.setTripMeter(tripMeter);
+    r.setTimeBytes({static_cast<uint8_t>(base.year - 2000), static_cast<uint8_t>(base.month),
+                    static_cast<uint8_t>(base.day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0});
+    r.pointFlags = flags;
+    return r;
+}
+
+}  // namespace
+
+sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current)
+{
+    sim::UnitState state = sim::MakeLumvik(1, 5);
+    sim::AddTripLogArea(state, kLogStart, kLogSlots);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i].ToBytes(state.flash.data() + kLogStart + i * TripRecord::kSize);
+
+    EepromImage image;
+    std::memcpy(image.bytes.data(), state.eeprom.data(), state.eeprom.size());
+    image.SetCurrentPointFromRecord(current.Bytes().data());
+    std::memcpy(state.eeprom.data(), image.bytes.data(), state.eeprom.size());
+    sim::SetStoredRecordCount(state, static_cast<uint16_t>(stored.size()));
+    return state;
+}
+
+sim::UnitState DamagedUnit()
+{
+    const When day{2023, 5, 17, 6, 0};
+    const std::vector<TripRecord> stored = {
+        // A good trip: 15 km in 20 minutes.
+        Point(kStart, 59.330f, 18.060f, 0, day, 0),
+        Point(kEnd, 59.400f, 18.200f, 15000, day, 20),
+        // A start point whose trip meter is not zero; its end is skipped.
+        Point(kStart, 59.400f, 18.200f, 0.5f, day, 60),
+        Point(kEnd, 59.420f, 18.250f, 4000, day, 70),
+        // 50 m in 5 minutes: too short and too slow for the default limits.
+        Point(kStart, 59.420f, 18.250f, 0, day, 120),
+        Point(kEnd, 59.4203f, 18.2505f, 50, day, 125),
+        // Two end points in a row, both passing.
+        Point(kStart, 59.420f, 18.250f, 0, day, 180),
+        Point(kEnd, 59.600f, 18.500f, 30000, day, 210),
+        Point(kEnd, 59.640f, 18.560f, 36000, day, 220),
+        // 60 km in 10 minutes: too fast for the default limit (360 km/h).
+        Point(kStart, 59.640f, 18.560f, 0, day, 240),
+        Point(kEnd, 59.650f, 18.570f, 60000, day, 250),
+        // The last trip, still open: its end is the unit's current point.
+        Point(kStart, 59.650f, 18.570f, 0, day, 300),
+    };
+    return UnitWithLog(stored, Point(kEnd, 59.700f, 18.650f, 12000, day, 315));
+}
+
+sim::UnitState UnitWithEarlierLog()
+{
+    const When now{2023, 9, 1, 8, 0};
+    const When before{2023, 3, 2, 7, 0};
+    const std::vector<TripRecord> current = {
+        Point(kStart, 59.330f, 18.060f, 0, now, 0),
+        Point(kEnd, 59.400f, 18.200f, 15000, now, 20),
+        Point(kStart, 59.400f, 18.200f, 0, now, 60),
+    };
+    sim::UnitState state = UnitWithLog(current, Point(kEnd, 59.450f, 18.300f, 9000, now, 75));
+    // The earlier log, in the slots after the current one: three trips.
+    const std::vector<TripRecord> earlier = {
+        Point(kStart, 57.700f, 11.970f, 0, before, 0),
+        Point(kEnd, 57.750f, 12.050f, 9000, before, 15),
+        Point(kStart, 57.750f, 12.050f, 0, before, 40),
+        Point(kEnd, 57.800f, 12.200f, 14000, before, 60),
+        Point(kStart, 57.800f, 12.200f, 0, before, 90),
+        Point(kEnd, 57.720f, 11.990f, 16000, before, 110),
+    };
+    for (std::size_t i = 0; i < earlier.size(); ++i)
+        earlier[i].ToBytes(state.flash.data() + kLogStart + (current.size() + i) * TripRecord::kSize);
+    return state;
+}
+
+uint16_t StoredCount(const sim::UnitState& state)
+{
+    return static_cast<uint16_t>(state.eeprom[sim::kEepromStoredRecordCount] |
+                                 (state.eeprom[sim::kEepromStoredRecordCount + 1] << 8));
+}
+
+QStringList LogLines(const QPlainTextEdit* log)
+{
+    QStringList lines;
+    const QTextDocument* doc = log->document();
+    if (doc->isEmpty() && doc->blockCount() == 1)
+        return lines;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines.push_back(b.text());
+    return lines;
+}
+
+BoxAnswerer::BoxAnswerer(QWidget* window, std::vector<Answer> answers)
+    : window_(window), answers_(answers.begin(), answers.end())
+{
+    timer_.setInterval(20);
+    connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Poll);
+    timer_.start();
+}
+
+void BoxAnswerer::Poll()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || answers_.empty())
+        return;
+
+    SeenBox s;
+    s.icon = box->icon();
+    s.title = box->windowTitle();
+    s.text = box->text();
+    s.defaultIsYes = box->defaultButton() == box->button(QMessageBox::Yes) && box->button(QMessageBox::Yes);
+    s.defaultIsNo = box->defaultButton() == box->button(QMessageBox::No) && box->button(QMessageBox::No);
+    for (QAbstractButton* b : box->buttons())
+        s.buttonTexts.push_back(b->text());
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4"}) {
+        if (auto* b = window_->findChild<QPushButton*>(QString::fromLatin1(name)); b && b->isEnabled())
+            s.windowButtonsEnabled = true;
+    }
+    seen.push_back(s);
+    if (onBox)
+        onBox(box);
+
+    const Answer answer = answers_.front();
+    answers_.pop_front();
+    switch (answer) {
+    case Answer::ClickYes:
+        box->button(QMessageBox::Yes)->click();
+        break;
+    case Answer::ClickNo:
+        box->button(QMessageBox::No)->click();
+        break;
+    case Answer::PressEscape:
+        QTest::keyClick(box, Qt::Key_Escape);
+        break;
+    case Answer::PressEnter:
+        QTest::keyClick(box, Qt::Key_Return);
+        break;
+    case Answer::ClickOk:
+        box->button(QMessageBox::Ok)->click();
+        break;
+    }
+}
+
+}  // namespace lumvik::window_test

@@ -1,0 +1,102 @@
+#pragma once
+// What the window's tests share: units with a trip log for the virtual unit,
+// a user interface that records what an operation shows (the reference the
+// window's log pane is compared with), and a helper that answers the window's
+// message boxes as a person would.
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/operation_ui.h"
+#include "sim/unit_state.h"
+#include "triplog/trip_record.h"
+
+namespace lumvik::window_test {
+
+// ---- units ---------------------------------------------------------------
+
+constexpr uint32_t kLogStart = 0x1000;
+constexpr uint32_t kLogSlots = 2000;
+
+// A Lumvik 1.5 whose trip log holds these stored records (from kLogStart)
+// and this current point (in the EEPROM); the rest of the area is erased.
+sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current);
+
+// Five trips with a faulty start point, a too short and too slow trip, a
+// doubled end point and a too fast trip; the last trip's end is the current
+// point. Every check the limits and the option govern has something to find.
+sim::UnitState DamagedUnit();
+
+// Three stored records and the current point, followed in flash by an
+// earlier, longer log that a normal erase left behind.
+sim::UnitState UnitWithEarlierLog();
+
+uint16_t StoredCount(const sim::UnitState& state);
+
+// ---- the reference user interface ----------------------------------------
+
+class RecordingUi : public OperationUi {
+public:
+    QStringList lines;
+    std::deque<bool> answers;  // consumed in order; an unscripted question answers No
+
+    void ClearLog() override { lines.clear(); }
+    void AddLine(const QString& line) override { lines.push_back(line); }
+    bool AskYesNo(const QString&, QuestionKind, bool) override
+    {
+        if (answers.empty())
+            return false;
+        const bool yes = answers.front();
+        answers.pop_front();
+        return yes;
+    }
+    void PumpEvents() override {}
+    void ShowError(const QString& text) override { lines.push_back(QStringLiteral("error: ") + text); }
+    void SetProgressMaximum(int64_t) override {}
+    void SetProgressPosition(int64_t) override {}
+};
+
+// The lines of a log pane; an empty pane has none.
+QStringList LogLines(const QPlainTextEdit* log);
+
+// ---- answering message boxes ----------------------------------------------
+
+// What a message box showed when it was answered.
+struct SeenBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    bool defaultIsYes = false;
+    bool defaultIsNo = false;
+    QStringList buttonTexts;
+    bool windowButtonsEnabled = false;  // any of the window's four buttons usable meanwhile
+};
+
+enum class Answer { ClickYes, ClickNo, PressEscape, PressEnter, ClickOk };
+
+// Watches for application-modal message boxes and answers them in order,
+// one scripted answer each, recording what each showed.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer(QWidget* window, std::vector<Answer> answers);
+    std::vector<SeenBox> seen;
+    // Called with each box before it is answered.
+    std::function<void(QMessageBox*)> onBox;
+    bool Done() const { return answers_.empty(); }
+
+private:
+    void Poll();
+    QWidget* window_;
+    std::deque<Answer> answers_;
+    QTimer timer_;
+};
+
+}  // namespace lumvik::window_test
