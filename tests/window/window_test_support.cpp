@@ -39,10 +39,10 @@ TripRecord Point(uint8_t flags, float latitude, float longitude, float tripMeter
 
 }  // namespace
 
-sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current)
+sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current, uint32_t slotCount)
 {
     sim::UnitState state = sim::MakeLumvik(1, 5);
-    sim::AddTripLogArea(state, kLogStart, kLogSlots);
+    sim::AddTripLogArea(state, kLogStart, slotCount);
     for (std::size_t i = 0; i < stored.size(); ++i)
         stored[i].ToBytes(state.flash.data() + kLogStart + i * TripRecord::kSize);
 
@@ -54,7 +54,7 @@ sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripReco
     return state;
 }
 
-sim::UnitState DamagedUnit()
+sim::UnitState DamagedUnit(uint32_t slotCount)
 {
     const When day{2023, 5, 17, 6, 0};
     const std::vector<TripRecord> stored = {
@@ -77,7 +77,7 @@ sim::UnitState DamagedUnit()
         // The last trip, still open: its end is the unit's current point.
         Point(kStart, 59.650f, 18.570f, 0, day, 300),
     };
-    return UnitWithLog(stored, Point(kEnd, 59.700f, 18.650f, 12000, day, 315));
+    return UnitWithLog(stored, Point(kEnd, 59.700f, 18.650f, 12000, day, 315), slotCount);
 }
 
 sim::UnitState UnitWithEarlierLog()
@@ -90,7 +90,7 @@ sim::UnitState UnitWithEarlierLog()
         Point(kStart, 59.400f, 18.200f, 0, now, 60),
     };
     sim::UnitState state = UnitWithLog(current, Point(kEnd, 59.450f, 18.300f, 9000, now, 75));
-    // The earlier log, in the slots after the current one: three trips.
+    // The earlier log, in the slotCount after the current one: three trips.
     const std::vector<TripRecord> earlier = {
         Point(kStart, 57.700f, 11.970f, 0, before, 0),
         Point(kEnd, 57.750f, 12.050f, 9000, before, 15),

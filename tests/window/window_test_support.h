@@ -27,13 +27,15 @@ constexpr uint32_t kLogStart = 0x1000;
 constexpr uint32_t kLogSlots = 2000;
 
 // A Lumvik 1.5 whose trip log holds these stored records (from kLogStart)
-// and this current point (in the EEPROM); the rest of the area is erased.
-sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current);
+// and this current point (in the EEPROM); the rest of the area of `slotCount`
+// records is erased.
+sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current,
+                           uint32_t slotCount = kLogSlots);
 
 // Five trips with a faulty start point, a too short and too slow trip, a
 // doubled end point and a too fast trip; the last trip's end is the current
 // point. Every check the limits and the option govern has something to find.
-sim::UnitState DamagedUnit();
+sim::UnitState DamagedUnit(uint32_t slotCount = kLogSlots);
 
 // Three stored records and the current point, followed in flash by an
 // earlier, longer log that a normal erase left behind.
