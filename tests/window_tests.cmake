@@ -15,4 +15,10 @@ if(TARGET lumvik_window)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=sv_SE.UTF-8;TZ=Europe/Stockholm"
       TIMEOUT 300)
   endforeach()
+
+  # The repair test also compares with what lumvik-cli prints.
+  if(TARGET lumvik-cli)
+    target_compile_definitions(window_repair_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
+    add_dependencies(window_repair_test lumvik-cli)
+  endif()
 endif()

@@ -1,11 +1,13 @@
 // Button1 against the virtual unit: the log pane holds exactly what the repair
-// reports when it runs through a recording user interface on an identical
-// unit, the limits and the option come from the window's controls, and the
-// unit ends up exactly as that reference run leaves its twin.
+// reports on an identical unit when it runs through a recording user
+// interface, or what lumvik-cli prints for it; the limits and the option come
+// from the window's controls; and the unit ends up exactly as that reference
+// run leaves its twin.
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -17,6 +19,10 @@
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"
 #include "triplog/operations.h"
+
+#ifndef LUMVIK_CLI_PATH
+#define LUMVIK_CLI_PATH ""
+#endif
 
 using namespace lumvik;
 using namespace lumvik::window_test;
@@ -47,6 +53,26 @@ QStringList ReferenceRepair(sim::PtyUnit& unit, const RepairOptions& options)
     return ui.lines;
 }
 
+// The same repair through the command-line tool, as a process: the lines it
+// prints on standard output.
+QStringList CliRepair(sim::PtyUnit& unit, const RepairOptions& options)
+{
+    QStringList args{QStringLiteral("--port"), QString::fromStdString(unit.SlavePath()), QStringLiteral("repair"),
+                     QStringLiteral("--min-speed"), QString::number(options.minSpeedKmh),
+                     QStringLiteral("--min-distance"), QString::number(options.minDistanceMetres),
+                     QStringLiteral("--max-speed"), QString::number(options.maxSpeedKmh)};
+    if (options.wholeMemory)
+        args.push_back(QStringLiteral("--whole-memory"));
+    QProcess cli;
+    cli.start(QStringLiteral(LUMVIK_CLI_PATH), args);
+    if (!cli.waitForFinished(60000))
+        return {QStringLiteral("lumvik-cli did not finish")};
+    QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
 }  // namespace
 
 class WindowRepairTest : public QObject {
@@ -65,12 +91,14 @@ void WindowRepairTest::repairMatchesOperation_data()
     QTest::addColumn<bool>("wholeMemory");
     QTest::addColumn<bool>("tooShortReported");
     QTest::addColumn<bool>("speedReported");
+    QTest::addColumn<bool>("throughCli");
     // Defaults: the 50 m trip is too short and too slow, the 60 km trip too fast.
-    QTest::newRow("default limits") << 5 << 100 << 200 << false << true << true;
+    QTest::newRow("default limits") << 5 << 100 << 200 << false << true << true << false;
     // Relaxed limits let both trips pass.
-    QTest::newRow("relaxed limits") << 0 << 10 << 400 << false << false << false;
+    QTest::newRow("relaxed limits") << 0 << 10 << 400 << false << false << false << false;
+    QTest::newRow("relaxed limits, lumvik-cli") << 0 << 10 << 400 << false << false << false << true;
     // Whole trip-log area, sorted: every erased slot is reported too.
-    QTest::newRow("whole memory") << 5 << 100 << 200 << true << true << true;
+    QTest::newRow("whole memory") << 5 << 100 << 200 << true << true << true << false;
 }
 
 void WindowRepairTest::repairMatchesOperation()
@@ -81,6 +109,9 @@ void WindowRepairTest::repairMatchesOperation()
     QFETCH(bool, wholeMemory);
     QFETCH(bool, tooShortReported);
     QFETCH(bool, speedReported);
+    QFETCH(bool, throughCli);
+    if (throughCli && QStringLiteral(LUMVIK_CLI_PATH).isEmpty())
+        QSKIP("lumvik-cli is not part of this build");
 
     sim::PtyUnit windowUnit(DamagedUnit());
     sim::PtyUnit referenceUnit(DamagedUnit());
@@ -110,7 +141,8 @@ void WindowRepairTest::repairMatchesOperation()
     options.minDistanceMetres = minDistance;
     options.maxSpeedKmh = maxSpeed;
     options.wholeMemory = wholeMemory;
-    const QStringList expected = ReferenceRepair(referenceUnit, options);
+    const QStringList expected =
+        throughCli ? CliRepair(referenceUnit, options) : ReferenceRepair(referenceUnit, options);
 
     // The reference itself tells the cases apart, so the window must have
     // passed the controls' values for the two to agree.
