@@ -5,7 +5,7 @@ add_library(lumvik_cli STATIC
   ${CMAKE_CURRENT_LIST_DIR}/cli_ui.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cli_run.cpp
 )
-target_link_libraries(lumvik_cli PUBLIC lumvik_triplog_ops)
+target_link_libraries(lumvik_cli PUBLIC lumvik_triplog_ops lumvik_upload)
 
 add_executable(lumvik-cli ${CMAKE_CURRENT_LIST_DIR}/cli_main.cpp)
 target_link_libraries(lumvik-cli PRIVATE lumvik_cli)

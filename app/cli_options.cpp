@@ -36,6 +36,7 @@ std::optional<CliCommand> CommandNamed(const std::string& name)
     if (name == "erase") return CliCommand::Erase;
     if (name == "restore") return CliCommand::Restore;
     if (name == "dump") return CliCommand::Dump;
+    if (name == "scramble") return CliCommand::Scramble;
     return std::nullopt;
 }
 
@@ -46,6 +47,7 @@ std::string CommandName(CliCommand c)
     case CliCommand::Erase: return "erase";
     case CliCommand::Restore: return "restore";
     case CliCommand::Dump: return "dump";
+    case CliCommand::Scramble: return "scramble";
     }
     return {};
 }
@@ -65,6 +67,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
     CliParseResult result;
     CliOptions& o = result.options;
     std::optional<CliCommand> command;
+    bool scrambleTextSeen = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -100,6 +103,15 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             if (!flag())
                 return Usage(name + " takes no value");
             (name == "--via-ftdi" ? o.viaFtdi : o.assumeYes) = true;
+            continue;
+        }
+        // The text to scramble may look like an option (a password "-x1"):
+        // after the command, anything but a global option is the text.
+        const bool globalOption = name == "--port" || name == "--trace" || name == "--via-ftdi" || name == "--yes" ||
+                                  name == "--help" || name == "-h";
+        if (command == CliCommand::Scramble && !scrambleTextSeen && !globalOption) {
+            o.scrambleText = args[i];
+            scrambleTextSeen = true;
             continue;
         }
         if (!name.starts_with("-")) {
@@ -159,6 +171,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
 
     if (!command)
         return Usage("no command given");
+    if (command == CliCommand::Scramble && !scrambleTextSeen)
+        return Usage("scramble needs the text to scramble");
     if (o.viaFtdi && o.port.empty())
         return Usage("--via-ftdi needs --port");
     result.outcome = CliParseResult::Outcome::Run;
@@ -180,7 +194,8 @@ std::string CliUsage()
            "  erase             erase the trip log (its records stay restorable)\n"
            "    --full                also overwrite the whole trip-log area (not restorable)\n"
            "  restore           bring back an earlier trip log left in the flash\n"
-           "  dump              copy the unit's memories for the service server (not yet available)\n"
+           "  dump              send a copy of the unit's flash and EEPROM to the service server\n"
+           "  scramble TEXT     print TEXT in the scrambled form the service settings file takes\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"
@@ -191,6 +206,10 @@ std::string CliUsage()
            "\n"
            "The report goes to standard output, one line per message; questions go to\n"
            "standard error and are answered from standard input (j, ja, y or yes for Yes).\n"
+           "The service server's host[:port], user and password are read from\n"
+           "$XDG_CONFIG_HOME/lumvik-repair/service.ini (by default ~/.config/...), as lines\n"
+           "host=HEX, user=HEX and password=HEX, each value written by 'lumvik-cli scramble'.\n"
+           "\n"
            "Exit status: 0 when the command reached its normal end, 1 when it ended\n"
            "otherwise, 2 for a usage error.\n";
 }

@@ -6,6 +6,7 @@
 //     erase [--full]
 //     restore
 //     dump
+//     scramble TEXT
 //
 // Parsing only: nothing here touches a unit or a file.
 
@@ -16,7 +17,7 @@
 
 namespace lumvik {
 
-enum class CliCommand { Repair, Erase, Restore, Dump };
+enum class CliCommand { Repair, Erase, Restore, Dump, Scramble };
 
 struct CliOptions {
     std::string port;       // empty: find the unit by its USB identity
@@ -26,6 +27,7 @@ struct CliOptions {
     CliCommand command = CliCommand::Repair;
     RepairOptions repair;
     EraseOptions erase;
+    std::string scrambleText;  // scramble: the text to scramble
 };
 
 struct CliParseResult {

@@ -8,6 +8,8 @@
 #include "link/tracing_link.h"
 #include "link/vhcom.h"
 #include "triplog/operations.h"
+#include "upload/memory_dump.h"
+#include "upload/service_settings.h"
 
 namespace lumvik {
 
@@ -35,9 +37,14 @@ std::unique_ptr<SerialLink> MakeLink(const CliOptions& options, std::FILE* err, 
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
 {
-    if (options.command == CliCommand::Dump) {
-        std::fputs("lumvik-cli: the dump command is not available in this version\n", streams.err);
-        return 1;
+    if (options.command == CliCommand::Scramble) {
+        const std::string hex = ScrambleCommandOutput(options.scrambleText);
+        if (hex.empty()) {
+            std::fputs("lumvik-cli: the text is too long to scramble (at most 255 bytes)\n", streams.err);
+            return 1;
+        }
+        std::fprintf(streams.out, "%s\n", hex.c_str());
+        return 0;
     }
 
     bool linkOk = false;
@@ -56,7 +63,8 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Repair: result = RunRepair(ctx, options.repair); break;
     case CliCommand::Erase: result = RunErase(ctx, options.erase); break;
     case CliCommand::Restore: result = RunRestore(ctx); break;
-    case CliCommand::Dump: break;
+    case CliCommand::Dump: result = RunMemoryDumpFromSettings(ctx); break;
+    case CliCommand::Scramble: break;
     }
     ui.EndProgress();
     return result == OperationResult::Completed ? 0 : 1;

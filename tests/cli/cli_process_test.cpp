@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/ops/ops_support.h"
+#include "upload/service_settings.h"
 
 namespace lumvik::ops_test {
 namespace {
@@ -124,10 +125,37 @@ TEST(CliProcess, HelpAndUsageErrorsNeedNoUnit)
     EXPECT_NE(bad.err.find("--max-speed"), std::string::npos) << bad.err;
     EXPECT_NE(bad.err.find("Usage: lumvik-cli"), std::string::npos);
 
-    const ProcessResult dump = RunCli({"dump"});
+    const ProcessResult noText = RunCli({"scramble"});
+    EXPECT_EQ(noText.status, 2);
+}
+
+TEST(CliProcess, ScrambleWritesTheSettingsFormAndDumpNeedsTheSettingsFirst)
+{
+    // A text that looks like an option is still the text to scramble.
+    for (const std::string& text : {std::string("s3cret pass"), std::string("-x1"), std::string("")}) {
+        const ProcessResult r = RunCli({"scramble", text});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(r.out.empty());
+        EXPECT_EQ(r.out.back(), '\n');
+        if (!text.empty()) {
+            EXPECT_EQ(r.out.find(text), std::string::npos);
+        }
+        const auto bytes = ParseHexBytes(r.out.substr(0, r.out.size() - 1));
+        ASSERT_TRUE(bytes) << r.out;
+        EXPECT_EQ(UnscrambleText(*bytes), text);
+    }
+
+    // No settings file: the error names it, and the unit is never asked anything.
+    SimRig rig(CleanUnit());
+    char dir[] = "/tmp/lumvik-cli-config-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const ProcessResult dump =
+        RunCli({"--port", rig.unit.SlavePath(), "dump"}, {"XDG_CONFIG_HOME=" + std::string(dir), "LANG=sv_SE.UTF-8"});
+    rmdir(dir);
     EXPECT_EQ(dump.status, 1);
-    EXPECT_TRUE(dump.out.empty());
-    EXPECT_NE(dump.err.find("not available"), std::string::npos) << dump.err;
+    EXPECT_TRUE(dump.out.empty()) << dump.out;
+    EXPECT_NE(dump.err.find("service.ini"), std::string::npos) << dump.err;
+    EXPECT_TRUE(rig.unit.Log().empty());
 }
 
 TEST(CliProcess, NoUnitEndsWithStatusOne)
