@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "upload/memory_dump.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
@@ -235,18 +237,9 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    if (config_.memoryDump) {
-        StartOperation([dump = config_.memoryDump](const OperationContext& ctx) { dump(ctx); });
-        return;
-    }
-    const QString notAvailable = catalogue_.language() == Language::Swedish
-                                     ? QStringLiteral("Sändning till Varnholt finns inte i denna version")
-                                     : QStringLiteral("Sending to Varnholt is not available in this version");
-    StartOperation([notAvailable](const OperationContext& ctx) {
-        ctx.ui.ClearLog();
-        ctx.ui.SetProgressPosition(0);
-        ctx.ui.AddLine(notAvailable);
-    });
+    auto dump = config_.memoryDump ? config_.memoryDump
+                                   : [](const OperationContext& ctx) { return RunMemoryDumpFromSettings(ctx); };
+    StartOperation([dump](const OperationContext& ctx) { dump(ctx); });
 }
 
 void TForm1::Button3Click()

@@ -46,8 +46,8 @@ struct WindowConfig {
     QLocale locale = LocaleFromEnvironment();
     // "Now" for the record time correction. Empty: the computer's clock.
     Clock clock;
-    // The memory dump and upload behind Button2. Empty: not available in this
-    // build, and the button says so in the log pane.
+    // The memory dump and upload behind Button2. Empty: the dump to the
+    // service server named in the settings file.
     std::function<OperationResult(const OperationContext&)> memoryDump;
 };
 

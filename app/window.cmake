@@ -16,7 +16,7 @@ add_library(lumvik_window STATIC
   ${LUMVIK_WINDOW_DIR}/window_style.h
   ${LUMVIK_WINDOW_DIR}/resources/window_resources.qrc
 )
-target_link_libraries(lumvik_window PUBLIC lumvik_triplog_ops lumvik_shell lumvik_link Qt6::Widgets Threads::Threads)
+target_link_libraries(lumvik_window PUBLIC lumvik_triplog_ops lumvik_upload lumvik_shell lumvik_link Qt6::Widgets Threads::Threads)
 
 add_executable(lumvik-repair ${LUMVIK_WINDOW_DIR}/window_main.cpp)
 target_link_libraries(lumvik-repair PRIVATE lumvik_window)

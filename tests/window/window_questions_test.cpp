@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/main_window.h"
@@ -76,6 +77,7 @@ class WindowQuestionsTest : public QObject {
 private slots:
     void eraseOnlyOnYes();
     void restoreAsksTwice();
+    void dumpWithoutSettingsShowsAnError();
 };
 
 void WindowQuestionsTest::eraseOnlyOnYes()
@@ -146,6 +148,24 @@ void WindowQuestionsTest::restoreAsksTwice()
     QCOMPARE(rig.Log(), ui.lines);
     QVERIFY(SameMemory(rig.unit.StateCopy(), twin.StateCopy()));
     QVERIFY(StoredCount(rig.unit.StateCopy()) != StoredCount(before));
+}
+
+void WindowQuestionsTest::dumpWithoutSettingsShowsAnError()
+{
+    // No settings file: Button2 says so in an error box, naming the file,
+    // before it asks the unit anything.
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    Rig rig(DamagedUnit());
+    const std::vector<SeenBox> seen = rig.Run("Button2", {Answer::ClickOk});
+    qputenv("XDG_CONFIG_HOME", saved);
+    QCOMPARE(seen.size(), std::size_t(1));
+    QCOMPARE(seen[0].icon, QMessageBox::Critical);
+    QVERIFY2(seen[0].text.contains(QStringLiteral("service.ini")), qPrintable(seen[0].text));
+    QVERIFY(rig.unit.Log().empty());
+    QVERIFY(rig.window->findChild<QPushButton*>("Button2")->isEnabled());
 }
 
 QTEST_MAIN(WindowQuestionsTest)
