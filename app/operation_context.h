@@ -27,6 +27,18 @@ struct OperationContext {
     QString Text(const char* key) const { return catalogue.GetTextOrDefault(QString::fromLatin1(key)); }
     // Adds the catalogue text of `key`, followed by `value` when given.
     void Log(const char* key, const QString& value = QString()) const { ui.AddLine(Text(key) + value); }
+
+    // Ends an operation early, after its prologue connected the unit: adds
+    // `line` when it is not empty and disconnects.
+    OperationResult StopWith(const QString& line) const
+    {
+        if (!line.isEmpty())
+            ui.AddLine(line);
+        device.Disconnect();
+        return OperationResult::Stopped;
+    }
+    // The same with the catalogue text of `key`, or no line for nullptr.
+    OperationResult Stop(const char* key = nullptr) const { return StopWith(key ? Text(key) : QString()); }
 };
 
 // The prologue of every operation: clears the report, connects, writes the

@@ -21,17 +21,6 @@ const char* const kStatusFlagTexts[8] = {
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
-int HexValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::string UnexpectedByteText(uint8_t b)
 {
     return "Oväntat tecken i buffern, hex: 0x" + HexText(b, 2);
@@ -145,13 +134,13 @@ int LumvikDevice::ReadHex(int n)
     if (got != static_cast<std::size_t>(n) * 2)
         return static_cast<int>(got / 2);
     for (std::size_t i = 0; i < got; ++i) {
-        if (HexValue(hexScratch_[i]) < 0) {
+        if (HexDigitValue(hexScratch_[i]) < 0) {
             errorCode = -9;
             return -1;
         }
     }
     for (int i = 0; i < n; ++i)
-        rxBuffer[i] = static_cast<uint8_t>(16 * HexValue(hexScratch_[2 * i]) + HexValue(hexScratch_[2 * i + 1]));
+        rxBuffer[i] = static_cast<uint8_t>(16 * HexDigitValue(hexScratch_[2 * i]) + HexDigitValue(hexScratch_[2 * i + 1]));
     return n;
 }
 

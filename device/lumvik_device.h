@@ -16,6 +16,7 @@
 #include "device/date_adjustment.h"
 #include "device/eeprom_image.h"
 #include "device/flash_index.h"
+#include "device/hex_text.h"
 #include "device/progress_sink.h"
 #include "link/serial_link.h"
 
@@ -134,8 +135,5 @@ private:
     std::unique_ptr<SerialLink> link_;
     std::array<uint8_t, kDeviceBufferSize> hexScratch_{};
 };
-
-// Formats a value as upper-case hexadecimal with at least `digits` digits.
-std::string HexText(uint32_t value, int digits);
 
 }  // namespace lumvik

@@ -13,35 +13,29 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     if (!ConnectAndCheckDevice(ctx, true))
         return OperationResult::Stopped;
     LumvikDevice& dev = ctx.device;
-    const auto stop = [&](const char* key) {
-        if (key)
-            ctx.Log(key);
-        dev.Disconnect();
-        return OperationResult::Stopped;
-    };
 
     if (!dev.ReadEeprom(true))
-        return stop("IDS_1");
+        return ctx.Stop("IDS_1");
     // An empty log is left alone, also by a full overwrite: what an earlier
     // erase left in the flash can still be restored.
     if (dev.eepromImage.storedRecordCount() == 0)
-        return stop("IDS_2");
+        return ctx.Stop("IDS_2");
     if (!ctx.ui.AskYesNo(ctx.Text("IDS_59"), QuestionKind::Confirmation, true))
-        return stop(nullptr);
+        return ctx.Stop();
 
     ctx.Log("IDS_60");
     // The EEPROM first: once it is written the unit reports an empty log,
     // whatever happens to the overwrite.
     dev.eepromImage.setStoredRecordCount(0);
     if (!dev.WriteEeprom())
-        return stop("IDS_30");
+        return ctx.Stop("IDS_30");
     if (!options.fullOverwrite) {
         dev.Disconnect();
         return OperationResult::Completed;
     }
 
     if (!ReadTripLogIndex(dev))
-        return stop("IDS_3");
+        return ctx.Stop("IDS_3");
     const FlashArea area = dev.tripLogArea();
     ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
     ctx.Log("IDS_6", FormatCount(ctx.locale, area.count));

@@ -210,25 +210,19 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     if (!ConnectAndCheckDevice(ctx, true))
         return OperationResult::Stopped;
     LumvikDevice& dev = ctx.device;
-    const auto stop = [&](const char* key) {
-        if (key)
-            ctx.Log(key);
-        dev.Disconnect();
-        return OperationResult::Stopped;
-    };
 
     if (dev.FirmwareOlderThan(0, 8))
-        return stop("IDS_61");
+        return ctx.Stop("IDS_61");
     if (!dev.ReadEeprom(true))
-        return stop("IDS_1");
+        return ctx.Stop("IDS_1");
     if (!ReadTripLogIndex(dev))
-        return stop("IDS_3");
+        return ctx.Stop("IDS_3");
 
     const FlashArea area = dev.tripLogArea();
     const std::size_t storedCount = dev.eepromImage.storedRecordCount();
     std::size_t n = options.wholeMemory ? area.count : storedCount;
     if (!options.wholeMemory && n == 0)
-        return stop("IDS_2");
+        return ctx.Stop("IDS_2");
 
     ctx.Log("IDS_4", FormatCount(ctx.locale, static_cast<int64_t>(storedCount) + 1));
     ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
@@ -237,12 +231,12 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     // A count whose records lie beyond the reserved area is not a log that
     // can be read; the area's neighbours are never taken for records.
     if (n > area.count)
-        return stop("IDS_7");
+        return ctx.Stop("IDS_7");
 
     std::vector<TripRecord> working(n + 1);
     if (!dev.ReadFlash(area.start, static_cast<uint32_t>(n * TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(working.data())))
-        return stop("IDS_7");
+        return ctx.Stop("IDS_7");
     const std::array<uint8_t, TripRecord::kSize> current = dev.eepromImage.CurrentPointRecord();
     std::memcpy(&working[n], current.data(), TripRecord::kSize);
     ++n;
@@ -263,13 +257,13 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     ctx.Log("IDS_27", FormatCount(ctx.locale, static_cast<int64_t>(result.errorCount)));
     if (result.kept == 0) {
         ctx.ui.AddLine(QStringLiteral("Inga poster klarade kontrollerna, enheten lämnas oförändrad"));
-        return stop(nullptr);
+        return ctx.Stop();
     }
     if (result.kept > kMaxRepairWriteBackRecords) {
         ctx.ui.AddLine(QStringLiteral("För många poster att spara (") +
                        FormatCount(ctx.locale, static_cast<int64_t>(result.kept)) +
                        QStringLiteral("), enheten lämnas oförändrad"));
-        return stop(nullptr);
+        return ctx.Stop();
     }
     ctx.Log("IDS_28");
 
@@ -278,11 +272,11 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     const std::size_t inFlash = result.kept - 1;
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(output.data()), true, &ctx.ui))
-        return stop("IDS_29");
+        return ctx.Stop("IDS_29");
     dev.eepromImage.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&output[inFlash]));
     dev.eepromImage.setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
-        return stop("IDS_30");
+        return ctx.Stop("IDS_30");
 
     std::vector<TripRecord>().swap(output);
     dev.Disconnect();

@@ -71,28 +71,21 @@ OperationResult RunRestore(const OperationContext& ctx)
     if (!ConnectAndCheckDevice(ctx, true))
         return OperationResult::Stopped;
     LumvikDevice& dev = ctx.device;
-    const auto stopWith = [&](const QString& line) {
-        if (!line.isEmpty())
-            ctx.ui.AddLine(line);
-        dev.Disconnect();
-        return OperationResult::Stopped;
-    };
-    const auto stop = [&](const char* key) { return stopWith(ctx.Text(key)); };
     const auto count = [&](std::size_t n) { return FormatCount(ctx.locale, static_cast<int64_t>(n)); };
     const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
 
     if (dev.FirmwareOlderThan(0, 8))
-        return stop("IDS_61");
+        return ctx.Stop("IDS_61");
     if (!dev.ReadEeprom(true))
-        return stop("IDS_1");
+        return ctx.Stop("IDS_1");
 
     const std::size_t scanStart = dev.eepromImage.storedRecordCount();
     const bool hadLog = scanStart != 0;
     if (hadLog && !ctx.ui.AskYesNo(kExistingLogQuestion, QuestionKind::Warning, false))
-        return stopWith(kCancelled);
+        return ctx.StopWith(kCancelled);
 
     if (!ReadTripLogIndex(dev))
-        return stop("IDS_3");
+        return ctx.Stop("IDS_3");
     const FlashArea area = dev.tripLogArea();
     ctx.Log("IDS_4", count(scanStart + 1));
     ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
@@ -102,7 +95,7 @@ OperationResult RunRestore(const OperationContext& ctx)
     std::vector<TripRecord> slotRecords(std::size_t{area.count} + 1);
     if (!dev.ReadFlash(area.start, area.count * static_cast<uint32_t>(TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(slotRecords.data())))
-        return stop("IDS_7");
+        return ctx.Stop("IDS_7");
 
     if (hadLog) {
         TripRecord& current = slotRecords[area.count];
@@ -119,7 +112,7 @@ OperationResult RunRestore(const OperationContext& ctx)
     // not part of the flash and is never taken for an earlier record.
     const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dev.dateAdjustment, ctx.clock);
     if (scan.foundCount == 0)
-        return stopWith(QStringLiteral("Hittade inga poster att återställa"));
+        return ctx.StopWith(QStringLiteral("Hittade inga poster att återställa"));
 
     ctx.ui.AddLine(QStringLiteral("Hittat ") + count(scan.foundCount) +
                    QStringLiteral("st loggposter, med start från index ") + count(scanStart));
@@ -136,27 +129,27 @@ OperationResult RunRestore(const OperationContext& ctx)
     std::size_t keptFirst = 0;
     std::size_t keptCount = 0;
     if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
-        return stopWith(QStringLiteral("Ingen korrekt data finns att återställa"));
+        return ctx.StopWith(QStringLiteral("Ingen korrekt data finns att återställa"));
 
     // With a log, the last kept record becomes the current point and the rest
     // go to the flash. Without one, the current point is kept as read and
     // every kept record goes to the flash, so none is lost.
     const std::size_t inFlash = hadLog ? keptCount - 1 : keptCount;
     if (inFlash > kMaxStoredRecords)
-        return stopWith(QStringLiteral("För många poster att återställa (") + count(inFlash) +
+        return ctx.StopWith(QStringLiteral("För många poster att återställa (") + count(inFlash) +
                         QStringLiteral("), enheten lämnas oförändrad"));
 
     if (hadLog)
         dev.eepromImage.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
     dev.eepromImage.setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
-        return stop("IDS_30");
+        return ctx.Stop("IDS_30");
 
     // The target never lies above the source.
     std::memmove(slotRecords.data(), &slotRecords[keptFirst], inFlash * TripRecord::kSize);
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(slotRecords.data()), true, &ctx.ui))
-        return stop("IDS_29");
+        return ctx.Stop("IDS_29");
 
     dev.Disconnect();
     std::vector<TripRecord>().swap(slotRecords);
