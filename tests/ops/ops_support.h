@@ -29,6 +29,7 @@
 #include "triplog/operations.h"
 #include "triplog/record_time.h"
 #include "triplog/trip_record.h"
+#include "tests/support/recording_ui.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -38,48 +39,8 @@ namespace lumvik::ops_test {
 
 // ---- the user interface ----------------------------------------------------
 
-struct Question {
-    QString text;
-    QuestionKind kind;
-    bool defaultYes;
-};
-
-class RecordingUi : public OperationUi {
-public:
-    QStringList lines;
-    std::vector<Question> questions;
-    std::deque<bool> answers;  // consumed in order; an unscripted question answers No
-    int clears = 0;
-    int64_t progressMaximum = -1;
-    int64_t progressPosition = -1;
-    int64_t progressUpdates = 0;
-
-    void ClearLog() override
-    {
-        ++clears;
-        lines.clear();
-    }
-    void AddLine(const QString& line) override { lines.push_back(line); }
-    bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) override
-    {
-        questions.push_back({text, kind, defaultYes});
-        if (answers.empty())
-            return false;
-        const bool yes = answers.front();
-        answers.pop_front();
-        return yes;
-    }
-    void PumpEvents() override {}
-    void ShowError(const QString& text) override { errors.push_back(text); }
-    void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
-    void SetProgressPosition(int64_t position) override
-    {
-        progressPosition = position;
-        ++progressUpdates;
-    }
-
-    QStringList errors;
-};
+using test::Question;
+using test::RecordingUi;
 
 // ---- records ---------------------------------------------------------------
 

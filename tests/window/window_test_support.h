@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/operation_ui.h"
+#include "tests/support/recording_ui.h"
 #include "sim/unit_state.h"
 #include "triplog/trip_record.h"
 
@@ -45,26 +46,7 @@ uint16_t StoredCount(const sim::UnitState& state);
 
 // ---- the reference user interface ----------------------------------------
 
-class RecordingUi : public OperationUi {
-public:
-    QStringList lines;
-    std::deque<bool> answers;  // consumed in order; an unscripted question answers No
-
-    void ClearLog() override { lines.clear(); }
-    void AddLine(const QString& line) override { lines.push_back(line); }
-    bool AskYesNo(const QString&, QuestionKind, bool) override
-    {
-        if (answers.empty())
-            return false;
-        const bool yes = answers.front();
-        answers.pop_front();
-        return yes;
-    }
-    void PumpEvents() override {}
-    void ShowError(const QString& text) override { lines.push_back(QStringLiteral("error: ") + text); }
-    void SetProgressMaximum(int64_t) override {}
-    void SetProgressPosition(int64_t) override {}
-};
+using test::RecordingUi;
 
 // The lines of a log pane; an empty pane has none.
 QStringList LogLines(const QPlainTextEdit* log);
