@@ -25,16 +25,6 @@ namespace {
 const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 const QString kConnected = QStringLiteral("Lumvik, Firmware 1.5, ansluten...");
 
-std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
-{
-    const std::string path = unit.SlavePath();
-    return [path] {
-        auto link = std::make_unique<VHcom>();
-        link->SetFixedPort(path, false);
-        return link;
-    };
-}
-
 struct Rig {
     explicit Rig(sim::UnitState state) : unit(std::move(state))
     {

@@ -31,16 +31,6 @@ namespace {
 
 const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 
-std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
-{
-    const std::string path = unit.SlavePath();
-    return [path] {
-        auto link = std::make_unique<VHcom>();
-        link->SetFixedPort(path, false);
-        return link;
-    };
-}
-
 // The repair run directly through the operation code, as the command-line
 // tool runs it.
 QStringList ReferenceRepair(sim::PtyUnit& unit, const RepairOptions& options)

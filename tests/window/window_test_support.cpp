@@ -1,6 +1,8 @@
 #include "tests/window/window_test_support.h"
 
 #include <QApplication>
+
+#include "link/vhcom.h"
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -170,6 +172,16 @@ void BoxAnswerer::Poll()
         box->button(QMessageBox::Ok)->click();
         break;
     }
+}
+
+std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
+{
+    const std::string path = unit.SlavePath();
+    return [path] {
+        auto link = std::make_unique<VHcom>();
+        link->SetFixedPort(path, false);
+        return link;
+    };
 }
 
 }  // namespace lumvik::window_test

@@ -17,6 +17,8 @@
 
 #include "app/operation_ui.h"
 #include "tests/support/recording_ui.h"
+#include "link/serial_link.h"
+#include "sim/pty_unit.h"
 #include "sim/unit_state.h"
 #include "triplog/trip_record.h"
 
@@ -82,5 +84,8 @@ private:
     std::deque<Answer> answers_;
     QTimer timer_;
 };
+
+// A link factory for the window: the virtual unit's serial port.
+std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit);
 
 }  // namespace lumvik::window_test
