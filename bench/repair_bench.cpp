@@ -18,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "device/date_adjustment.h"
+#include "core/catalogue.h"
+#include "triplog/date_adjustment.h"
 #include "triplog/record_time.h"
 #include "triplog/repair.h"
 #include "triplog/trip_record.h"

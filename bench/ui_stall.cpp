@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "link/vhcom.h"
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"

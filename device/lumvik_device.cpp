@@ -19,7 +19,7 @@ std::string HexText(uint32_t value, int digits)
 LumvikDevice::LumvikDevice() : LumvikDevice(std::make_unique<VHcom>()) {}
 
 LumvikDevice::LumvikDevice(std::unique_ptr<SerialLink> link)
-    : sleep([](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }), link_(std::move(link))
+    : sleep([this](int ms) { link_->Sleep(ms); }), link_(std::move(link))
 {
 }
 

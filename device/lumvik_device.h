@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 
-#include "device/date_adjustment.h"
 #include "device/eeprom_image.h"
 #include "device/flash_index.h"
 #include "device/hex_text.h"
@@ -116,9 +115,6 @@ public:
     std::array<uint8_t, 128> navimotraEepromImage{};
     std::array<uint8_t, 256> deviceIdBlock{};
     FlashIndex flashIndex;
-
-    // Written by the trip records' time conversion.
-    DateAdjustment dateAdjustment;
 
     bool FirmwareOlderThan(uint8_t major, uint8_t minor) const;
 

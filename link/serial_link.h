@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <thread>
+#include <chrono>
 
 namespace lumvik {
 
@@ -37,6 +39,9 @@ public:
     // Clears the line's error state and returns the number of received bytes waiting.
     virtual std::size_t BytesWaiting() = 0;
     virtual bool SetBaud(uint32_t baud) = 0;
+    // Waits `ms` milliseconds of line time (settle waits of the protocol). A
+    // link over an in-memory unit answers at once and need not wait.
+    virtual void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
 }  // namespace lumvik

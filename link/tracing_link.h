@@ -30,6 +30,7 @@ public:
     bool Flush() override { return inner_->Flush(); }
     std::size_t BytesWaiting() override { return inner_->BytesWaiting(); }
     bool SetBaud(uint32_t baud) override;
+    void Sleep(int ms) override { inner_->Sleep(ms); }
 
 private:
     void Line(const char* what, const uint8_t* bytes, std::size_t n);

@@ -1,6 +1,6 @@
-# What `cmake --install` puts on the system: both programs, the desktop entry
-# with its icon, and the udev rule that lets the logged-in user open the unit's
-# serial port.
+# What `cmake --install` puts on the system: lumvik-cli always; with the window
+# also lumvik-repair, its desktop entry and icon; the udev rule that lets the
+# logged-in user open the unit's serial port.
 include(GNUInstallDirs)
 
 set(LUMVIK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
@@ -11,14 +11,14 @@ set(LUMVIK_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(LUMVIK_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING
     "Where the udev rule for the unit's serial port goes (relative: below the install prefix)")
 
-install(TARGETS lumvik-repair RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET lumvik-cli)
-  install(TARGETS lumvik-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
-
-install(FILES ${LUMVIK_PACKAGING_DIR}/lumvik-repair.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${PROJECT_SOURCE_DIR}/app/resources/lumvik-repair.svg
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+install(TARGETS lumvik-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${LUMVIK_PACKAGING_DIR}/60-lumvik.rules
         DESTINATION ${LUMVIK_UDEV_RULES_DIR})
+
+if(TARGET lumvik-repair)
+  install(TARGETS lumvik-repair RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${LUMVIK_PACKAGING_DIR}/lumvik-repair.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${PROJECT_SOURCE_DIR}/app/window/resources/lumvik-repair.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+endif()

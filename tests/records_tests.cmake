@@ -9,4 +9,4 @@ lumvik_add_gtest(records_catalogue_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/records/catalogue_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/records/locale_format_test.cpp
-  LIBS lumvik_catalogue)
+  LIBS lumvik_core)

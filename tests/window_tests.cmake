@@ -10,6 +10,7 @@ if(TARGET lumvik_window)
   foreach(name window_form_test window_repair_test window_questions_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=sv_SE.UTF-8;TZ=Europe/Stockholm"

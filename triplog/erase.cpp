@@ -1,7 +1,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/locale_format.h"
+#include "core/prologue.h"
+#include "core/locale_format.h"
 #include "triplog/operations.h"
 #include "triplog/trip_record.h"
 #include "triplog/triplog_area.h"

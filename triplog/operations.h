@@ -3,7 +3,7 @@
 // on the calling thread, talks to the user only through the context's
 // OperationUi, and leaves the unit disconnected on every path.
 
-#include "app/operation_context.h"
+#include "core/operation_context.h"
 
 namespace lumvik {
 

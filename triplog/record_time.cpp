@@ -119,14 +119,6 @@ double RecordTimeToUtc(const uint8_t* t) {
     return EncodeDateTime(2000 + t[0], t[1], t[2], t[3], t[4], t[5]);
 }
 
-Clock SystemClock() {
-    return [] { return FromQDateTime(QDateTime::currentDateTime()); };
-}
-
-Clock FixedClock(double localNow) {
-    return [localNow] { return localNow; };
-}
-
 bool RecordTimeToLocal(DateAdjustment& adjustment, uint8_t* timeBytes, double& local,
                        const Clock& clock) {
     if (!IsValidRecordTime(timeBytes)) {

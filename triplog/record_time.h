@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "device/date_adjustment.h"
+#include "core/clock.h"
+#include "triplog/date_adjustment.h"
 #include "triplog/trip_record.h"
 
 namespace lumvik {
@@ -62,13 +63,6 @@ bool IsValidRecordTime(const uint8_t* timeBytes);
 
 // UTC day count of six valid time bytes (no validity check).
 double RecordTimeToUtc(const uint8_t* timeBytes);
-
-// Source of the computer's current local date-time, as a day count.
-using Clock = std::function<double()>;
-// Reads the computer's clock, in local time.
-Clock SystemClock();
-// Always answers the given local day count.
-Clock FixedClock(double localNow);
 
 // Converts a record's six time bytes (year, month, day, hour, minute,
 // second; UTC) to local time in `local`.

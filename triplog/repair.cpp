@@ -1,10 +1,11 @@
+#include "core/prologue.h"
 #include "triplog/repair.h"
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "app/locale_format.h"
+#include "core/locale_format.h"
 #include "triplog/triplog_area.h"
 
 namespace lumvik {
@@ -242,7 +243,8 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     ++n;
 
     std::vector<TripRecord> output(n);
-    const RepairCheckEnvironment env{ctx.catalogue, ctx.locale, ctx.clock, dev.dateAdjustment};
+    DateAdjustment dateAdjustment;
+    const RepairCheckEnvironment env{ctx.catalogue, ctx.locale, ctx.clock, dateAdjustment};
     const RepairCheckResult result =
         RepairInMemory(working.data(), n, options, env, output.data(), [&](const QString& line) { ctx.ui.AddLine(line); });
     std::vector<TripRecord>().swap(working);

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "app/catalogue.h"
-#include "device/date_adjustment.h"
+#include "core/catalogue.h"
+#include "triplog/date_adjustment.h"
 #include "triplog/operations.h"
 #include "triplog/record_time.h"
 #include "triplog/trip_record.h"

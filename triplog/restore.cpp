@@ -2,7 +2,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/locale_format.h"
+#include "core/prologue.h"
+#include "core/locale_format.h"
 #include "triplog/operations.h"
 #include "triplog/restore.h"
 #include "triplog/trip_record.h"
@@ -97,20 +98,21 @@ OperationResult RunRestore(const OperationContext& ctx)
                        reinterpret_cast<uint8_t*>(slotRecords.data())))
         return ctx.Stop("IDS_7");
 
+    DateAdjustment dateAdjustment;
     if (hadLog) {
         TripRecord& current = slotRecords[area.count];
         const std::array<uint8_t, TripRecord::kSize> bytes = dev.eepromImage.CurrentPointRecord();
         std::memcpy(&current, bytes.data(), TripRecord::kSize);
         double first = 0.0;
         double last = 0.0;
-        if (RecordTimeToLocal(dev.dateAdjustment, slotRecords[0], first, ctx.clock) &&
-            RecordTimeToLocal(dev.dateAdjustment, current, last, ctx.clock) && first <= last)
+        if (RecordTimeToLocal(dateAdjustment, slotRecords[0], first, ctx.clock) &&
+            RecordTimeToLocal(dateAdjustment, current, last, ctx.clock) && first <= last)
             ctx.ui.AddLine(kExistingSpan + dateTime(first) + kArrow + dateTime(last));
     }
 
     // The scan covers the reserved slotRecords only; the current point's slot is
     // not part of the flash and is never taken for an earlier record.
-    const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dev.dateAdjustment, ctx.clock);
+    const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dateAdjustment, ctx.clock);
     if (scan.foundCount == 0)
         return ctx.StopWith(QStringLiteral("Hittade inga poster att återställa"));
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "device/date_adjustment.h"
+#include "triplog/date_adjustment.h"
 #include "triplog/record_time.h"
 #include "triplog/trip_record.h"
 

@@ -1,3 +1,4 @@
+#include "core/prologue.h"
 #include "upload/memory_dump.h"
 
 #include <algorithm>

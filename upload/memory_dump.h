@@ -13,7 +13,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/operation_context.h"
+#include "core/operation_context.h"
 #include "device/eeprom_image.h"
 #include "upload/ftp_client.h"
 #include "upload/service_settings.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_options.h"
+#include "app/cli/cli_options.h"
 
 namespace lumvik {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/cli_ui.h"
+#include "app/cli/cli_ui.h"
 
 namespace lumvik {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/catalogue.h"
+#include "core/catalogue.h"
 #include "triplog/repair.h"
 #include "triplog/restore.h"
 

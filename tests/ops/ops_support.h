@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "app/operation_context.h"
+#include "core/catalogue.h"
+#include "core/operation_context.h"
 #include "device/eeprom_image.h"
 #include "device/lumvik_device.h"
 #include "link/vhcom.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/prologue.h"
 #include "tests/ops/ops_support.h"
 
 namespace lumvik::ops_test {

@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/operation_ui.h"
+#include "core/operation_ui.h"
 
 namespace lumvik::test {
 

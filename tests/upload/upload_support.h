@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "app/operation_ui.h"
+#include "core/operation_ui.h"
 #include "link/vhcom.h"
 
 QT_BEGIN_NAMESPACE

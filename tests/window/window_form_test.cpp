@@ -17,9 +17,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/main_window.h"
-#include "app/window_bridge.h"
-#include "app/window_setup.h"
+#include "app/window/main_window.h"
+#include "app/window/window_bridge.h"
+#include "app/window/window_setup.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumvik;

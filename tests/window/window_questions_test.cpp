@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "device/lumvik_device.h"
 #include "link/vhcom.h"
 #include "sim/pty_unit.h"

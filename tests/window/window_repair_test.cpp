@@ -13,7 +13,7 @@
 #include <QSpinBox>
 #include <QTest>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "device/lumvik_device.h"
 #include "link/vhcom.h"
 #include "sim/pty_unit.h"

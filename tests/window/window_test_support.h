@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/operation_ui.h"
+#include "core/operation_ui.h"
 #include "tests/support/recording_ui.h"
 #include "link/serial_link.h"
 #include "sim/pty_unit.h"

@@ -1,4 +1,4 @@
-#include "app/cli_ui.h"
+#include "app/cli/cli_ui.h"
 
 #include <QByteArray>
 #include <cctype>

@@ -6,10 +6,10 @@
 #include <QLocale>
 #include <QString>
 
-#include "app/catalogue.h"
-#include "app/operation_ui.h"
+#include "core/catalogue.h"
+#include "core/operation_ui.h"
 #include "device/lumvik_device.h"
-#include "triplog/record_time.h"
+#include "core/clock.h"
 
 namespace lumvik {
 
@@ -40,11 +40,5 @@ struct OperationContext {
     // The same with the catalogue text of `key`, or no line for nullptr.
     OperationResult Stop(const char* key = nullptr) const { return StopWith(key ? Text(key) : QString()); }
 };
-
-// The prologue of every operation: clears the report, connects, writes the
-// unit line and refuses what the operation cannot serve. True: a Lumvik is
-// connected and the caller must disconnect it. False: the reason is in the
-// report and nothing is left connected.
-bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog);
 
 }  // namespace lumvik

@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/main_window.h"
-#include "app/window_setup.h"
-#include "app/window_style.h"
+#include "lumvik_version.h"
+#include "app/window/main_window.h"
+#include "app/window/window_setup.h"
+#include "app/window/window_style.h"
 
 namespace {
 
@@ -37,12 +38,12 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumvik-repair"));
-    QApplication::setApplicationVersion(QStringLiteral("1.93"));
+    QApplication::setApplicationVersion(QStringLiteral(LUMVIK_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("lumvik-repair"));
 
     const lumvik::ParsedArguments parsed = lumvik::ParseWindowArguments(QApplication::arguments());
     if (parsed.wantsHelp || parsed.wantsVersion) {
-        std::fputs(qPrintable(parsed.wantsHelp ? parsed.helpText : QStringLiteral("lumvik-repair 1.93\n")), stdout);
+        std::fputs(qPrintable(parsed.wantsHelp ? parsed.helpText : QStringLiteral("lumvik-repair " LUMVIK_VERSION "\n")), stdout);
         return 0;
     }
     if (!parsed.arguments) {

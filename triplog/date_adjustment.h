@@ -1,6 +1,6 @@
 #pragma once
-// The device object's record of the last 1024-week date correction, written by
-// the trip-record time conversion. Date-times are day counts since 1899-12-30
+// The record of the last 1024-week date correction, written by the trip-record
+// time conversion and read by the operation that asked for it. Date-times are day counts since 1899-12-30
 // (time of day as the fraction; a difference × 86400 gives seconds).
 
 namespace lumvik {

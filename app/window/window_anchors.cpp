@@ -1,4 +1,4 @@
-#include "app/window_anchors.h"
+#include "app/window/window_anchors.h"
 
 namespace lumvik {
 

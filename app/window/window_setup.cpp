@@ -1,10 +1,9 @@
-#include "app/window_setup.h"
+#include "app/window/window_setup.h"
 
 #include <QCommandLineParser>
 #include <cstdio>
 
-#include "link/tracing_link.h"
-#include "link/vhcom.h"
+#include "link/link_factory.h"
 
 namespace lumvik {
 
@@ -63,15 +62,10 @@ ParsedArguments ParseWindowArguments(const QStringList& argv)
 std::function<std::unique_ptr<SerialLink>()> LinkFactoryFor(const WindowArguments& arguments)
 {
     return [arguments]() -> std::unique_ptr<SerialLink> {
-        auto serial = std::make_unique<VHcom>();
-        if (!arguments.port.isEmpty())
-            serial->SetFixedPort(arguments.port.toStdString(), arguments.viaFtdi);
-        if (arguments.trace.isEmpty())
-            return serial;
-        auto traced = std::make_unique<TracingLink>(std::move(serial), arguments.trace.toStdString());
-        if (!traced->TraceOpen())
+        MadeLink made = MakeLink({arguments.port.toStdString(), arguments.viaFtdi, arguments.trace.toStdString()});
+        if (!made.traceOk)
             std::fprintf(stderr, "lumvik-repair: cannot write the trace file %s\n", qPrintable(arguments.trace));
-        return traced;
+        return std::move(made.link);
     };
 }
 

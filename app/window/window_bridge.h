@@ -21,8 +21,8 @@
 #include <mutex>
 #include <vector>
 
-#include "app/catalogue.h"
-#include "app/operation_ui.h"
+#include "core/catalogue.h"
+#include "core/operation_ui.h"
 
 class QPlainTextEdit;
 class QProgressBar;

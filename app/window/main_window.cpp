@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 
 #include "upload/memory_dump.h"
 
@@ -10,7 +10,8 @@
 #include <QSpinBox>
 #include <exception>
 
-#include "app/window_style.h"
+#include "app/window/window_style.h"
+#include "lumvik_version.h"
 #include "triplog/operations.h"
 #include "ui_main_window.h"
 
@@ -43,6 +44,7 @@ TForm1::TForm1(WindowConfig config, QWidget* parent)
 {
     // The form as designed, with its Swedish texts.
     ui_->setupUi(this);
+    setWindowTitle(QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION));
     setFont(FormFont());
     setWindowIcon(AppIcon());
 

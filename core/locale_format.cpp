@@ -1,4 +1,4 @@
-#include "app/locale_format.h"
+#include "core/locale_format.h"
 
 #include <QDate>
 #include <QTime>

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_options.h"
-#include "app/cli_run.h"
+#include "app/cli/cli_options.h"
+#include "app/cli/cli_run.h"
+#include "lumvik_version.h"
 
 int main(int argc, char** argv)
 {
@@ -16,6 +17,9 @@ int main(int argc, char** argv)
     switch (parsed.outcome) {
     case lumvik::CliParseResult::Outcome::Help:
         std::fputs(lumvik::CliUsage().c_str(), stdout);
+        return 0;
+    case lumvik::CliParseResult::Outcome::Version:
+        std::fputs("lumvik-cli " LUMVIK_VERSION "\n", stdout);
         return 0;
     case lumvik::CliParseResult::Outcome::UsageError:
         std::fprintf(stderr, "lumvik-cli: %s\n\n%s", parsed.error.c_str(), lumvik::CliUsage().c_str());

@@ -1,4 +1,4 @@
-#include "app/window_bridge.h"
+#include "app/window/window_bridge.h"
 
 #include <QElapsedTimer>
 #include <QMessageBox>

@@ -1,39 +1,16 @@
-#include "app/cli_run.h"
+#include "app/cli/cli_run.h"
 
 #include <memory>
 
-#include "app/catalogue.h"
-#include "app/operation_context.h"
+#include "core/catalogue.h"
+#include "core/operation_context.h"
 #include "device/lumvik_device.h"
-#include "link/tracing_link.h"
-#include "link/vhcom.h"
+#include "link/link_factory.h"
 #include "triplog/operations.h"
 #include "upload/memory_dump.h"
 #include "upload/service_settings.h"
 
 namespace lumvik {
-
-namespace {
-
-std::unique_ptr<SerialLink> MakeLink(const CliOptions& options, std::FILE* err, bool& ok)
-{
-    auto port = std::make_unique<VHcom>();
-    if (!options.port.empty())
-        port->SetFixedPort(options.port, options.viaFtdi);
-    std::unique_ptr<SerialLink> link = std::move(port);
-    ok = true;
-    if (!options.tracePath.empty()) {
-        auto traced = std::make_unique<TracingLink>(std::move(link), options.tracePath);
-        if (!traced->TraceOpen()) {
-            std::fprintf(err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
-            ok = false;
-        }
-        link = std::move(traced);
-    }
-    return link;
-}
-
-}  // namespace
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
 {
@@ -47,13 +24,14 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         return 0;
     }
 
-    bool linkOk = false;
-    std::unique_ptr<SerialLink> link = MakeLink(options, streams.err, linkOk);
-    if (!linkOk)
+    MadeLink made = MakeLink({options.port, options.viaFtdi, options.tracePath});
+    if (!made.traceOk) {
+        std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
         return 1;
+    }
 
     TerminalUi ui(streams, options.assumeYes, progressBar);
-    LumvikDevice device(std::move(link));
+    LumvikDevice device(std::move(made.link));
     device.pump = [&ui] { ui.PumpEvents(); };
     const Catalogue catalogue = Catalogue::FromEnvironment();
     const OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};

@@ -2,8 +2,8 @@
 // Runs one parsed lumvik-cli command against the unit and gives the exit
 // status: 0 when the operation reached its normal end, 1 otherwise.
 
-#include "app/cli_options.h"
-#include "app/cli_ui.h"
+#include "app/cli/cli_options.h"
+#include "app/cli/cli_ui.h"
 
 namespace lumvik {
 

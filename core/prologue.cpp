@@ -1,4 +1,4 @@
-#include "app/operation_context.h"
+#include "core/prologue.h"
 
 namespace lumvik {
 

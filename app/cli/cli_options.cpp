@@ -1,4 +1,4 @@
-#include "app/cli_options.h"
+#include "app/cli/cli_options.h"
 
 #include <charconv>
 #include <optional>
@@ -92,6 +92,10 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             result.outcome = CliParseResult::Outcome::Help;
             return result;
         }
+        if (name == "--version") {
+            result.outcome = CliParseResult::Outcome::Version;
+            return result;
+        }
         if (name == "--port" || name == "--trace") {
             const auto v = value();
             if (!v || v->empty())
@@ -108,7 +112,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         // The text to scramble may look like an option (a password "-x1"):
         // after the command, anything but a global option is the text.
         const bool globalOption = name == "--port" || name == "--trace" || name == "--via-ftdi" || name == "--yes" ||
-                                  name == "--help" || name == "-h";
+                                  name == "--help" || name == "-h" || name == "--version";
         if (command == CliCommand::Scramble && !scrambleTextSeen && !globalOption) {
             o.scrambleText = args[i];
             scrambleTextSeen = true;
@@ -203,6 +207,7 @@ std::string CliUsage()
            "  --yes             answer Yes to every question\n"
            "  --trace FILE      write every byte on the line to FILE\n"
            "  --help            print this text\n"
+           "  --version         print the version\n"
            "\n"
            "The report goes to standard output, one line per message; questions go to\n"
            "standard error and are answered from standard input (j, ja, y or yes for Yes).\n"

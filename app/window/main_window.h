@@ -21,10 +21,10 @@
 #include <optional>
 #include <thread>
 
-#include "app/catalogue.h"
-#include "app/operation_context.h"
-#include "app/window_anchors.h"
-#include "app/window_bridge.h"
+#include "core/catalogue.h"
+#include "core/operation_context.h"
+#include "app/window/window_anchors.h"
+#include "app/window/window_bridge.h"
 #include "device/lumvik_device.h"
 #include "link/serial_link.h"
 #include "triplog/record_time.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "app/operation_ui.h"
+#include "core/operation_ui.h"
 
 namespace lumvik {
 

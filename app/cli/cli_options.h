@@ -31,7 +31,7 @@ struct CliOptions {
 };
 
 struct CliParseResult {
-    enum class Outcome { Run, Help, UsageError };
+    enum class Outcome { Run, Help, Version, UsageError };
     Outcome outcome = Outcome::UsageError;
     CliOptions options;
     std::string error;  // for a usage error: what was wrong

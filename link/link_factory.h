@@ -1,0 +1,28 @@
+#pragma once
+// Assembles the link both front ends hand to the device object: the serial
+// port (a fixed path or the search by USB identity), wrapped in a wire trace
+// when one is asked for.
+
+#include <memory>
+#include <string>
+
+#include "link/serial_link.h"
+
+namespace lumvik {
+
+struct LinkOptions {
+    std::string port;       // fixed serial port; empty: search by USB identity
+    bool viaFtdi = false;   // the fixed port sits behind the FTDI converter
+    std::string tracePath;  // wire trace file; empty: no trace
+};
+
+struct MadeLink {
+    std::unique_ptr<SerialLink> link;
+    // False when a trace was asked for and its file cannot be written; the
+    // link then works untraced.
+    bool traceOk = true;
+};
+
+MadeLink MakeLink(const LinkOptions& options);
+
+}  // namespace lumvik
