@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace lumvik {
 
@@ -168,6 +169,23 @@ bool VHcom::SetBaud(uint32_t baud)
     return ApplySpeed(baud);
 }
 
+void VHcom::SetTimeScale(double scale)
+{
+    timeScale_ = scale > 0.0 ? scale : 1.0;
+}
+
+void VHcom::Sleep(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms * timeScale_));
+}
+
+std::chrono::milliseconds VHcom::Timeout(uint32_t multiplier, std::size_t bytes, uint32_t constant) const
+{
+    const double ms = (static_cast<double>(multiplier) * static_cast<double>(bytes) + constant) * timeScale_;
+    return std::chrono::milliseconds(static_cast<int64_t>(ms + 0.5));
+}
+
 bool VHcom::SetTimeouts(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
                         uint32_t writeMultiplier, uint32_t writeConstant)
 {
@@ -183,7 +201,7 @@ std::size_t VHcom::Read(uint8_t* dst, std::size_t n)
         return 0;
     if (n > rxBufferSize)
         n = rxBufferSize;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.readMultiplier * n + timeouts_.readConstant);
+    const auto deadline = Clock::now() + Timeout(timeouts_.readMultiplier, n, timeouts_.readConstant);
     std::size_t got = 0;
     while (got < n) {
         ssize_t r = ::read(fd_, rxBuffer.get() + got, n - got);
@@ -218,7 +236,7 @@ bool VHcom::Write(const uint8_t* src, std::size_t n)
     if (n > txBufferSize)
         n = txBufferSize;
     std::memcpy(txBuffer.get(), src, n);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeouts_.writeMultiplier * n + timeouts_.writeConstant);
+    const auto deadline = Clock::now() + Timeout(timeouts_.writeMultiplier, n, timeouts_.writeConstant);
     std::size_t done = 0;
     while (done < n) {
         ssize_t w = ::write(fd_, txBuffer.get() + done, n - done);
@@ -257,8 +275,8 @@ bool VHcom::Flush()
     int queued = 0;
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0)
         return false;
-    const auto deadline = Clock::now() +
-        std::chrono::milliseconds(timeouts_.writeMultiplier * static_cast<uint32_t>(queued) + timeouts_.writeConstant);
+    const auto deadline =
+        Clock::now() + Timeout(timeouts_.writeMultiplier, static_cast<std::size_t>(queued), timeouts_.writeConstant);
     while (queued > 0) {
         if (Clock::now() >= deadline)
             return false;

@@ -2,9 +2,11 @@
 // VHcom: the serial link to the unit over a POSIX serial port (termios).
 // Fixed line settings (8N1, no flow control, DTR and RTS raised), blocking
 // reads and writes bounded by time-outs of 2 ms per byte plus 1000 ms.
+// A time scale (1.0 unless set) multiplies every wait of the link.
 
 #include <termios.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -55,6 +57,13 @@ public:
     // The speed last applied to the line, in bit/s.
     uint32_t CurrentBaud() const { return baud_; }
 
+    // Multiplies every wait of the link: Sleep and the read, write and flush
+    // time-outs. 1.0 (the default) is the real line; a pseudo-terminal, whose
+    // answers arrive within milliseconds, can run with less (tests).
+    void SetTimeScale(double scale);
+    double TimeScale() const { return timeScale_; }
+    void Sleep(int ms) override;
+
     // Fields of the link.
     std::unique_ptr<uint8_t[]> rxBuffer;
     std::unique_ptr<uint8_t[]> txBuffer;
@@ -67,11 +76,14 @@ public:
 
 private:
     bool ApplySpeed(uint32_t baud);
+    // `multiplier` ms per byte plus `constant` ms, times the time scale.
+    std::chrono::milliseconds Timeout(uint32_t multiplier, std::size_t bytes, uint32_t constant) const;
 
     int fd_ = -1;
     termios lineSettings_{};
     LinkTimeouts timeouts_{};
     uint32_t baud_ = 0;
+    double timeScale_ = 1.0;
     std::optional<DiscoveredPort> fixedPort_;
     PortLister lister_;
 };
