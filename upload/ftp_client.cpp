@@ -45,13 +45,13 @@ int UploadProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t se
     return 0;
 }
 
-void Wipe(std::string& s)
-{
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
-}
-
 }  // namespace
+
+void WipeSecret(std::string& secret)
+{
+    std::fill(secret.begin(), secret.end(), '\0');
+    secret.clear();
+}
 
 CurlFtpClient::CurlFtpClient(std::function<void()> pump) : pump_(std::move(pump)) { GlobalInit(); }
 
@@ -211,7 +211,7 @@ void CurlFtpClient::Close()
     multi_ = nullptr;
     easy_ = nullptr;
     connected_ = false;
-    Wipe(password_);
+    WipeSecret(password_);
     baseUrl_.clear();
 }
 

@@ -23,6 +23,9 @@ struct FtpLogin {
     std::string password;
 };
 
+// Overwrites a secret (a password once used) with zeros and empties it.
+void WipeSecret(std::string& secret);
+
 class FtpClient {
 public:
     virtual ~FtpClient() = default;

@@ -17,12 +17,6 @@ QString Hex(uint64_t value, int digits)
 
 int64_t SystemSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
-void Wipe(std::string& s)
-{
-    std::fill(s.begin(), s.end(), '\0');
-    s.clear();
-}
-
 }  // namespace
 
 MemoryDump::MemoryDump(uint32_t flash) : flashBytes(flash), bytes(std::size_t{flash} + EepromImage::kSize, 0) {}
@@ -128,7 +122,7 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     ctx.Log("IDS_0");
     std::string error;
     const bool connectReturned = ftp.Connect(login, error);
-    Wipe(login.password);
+    WipeSecret(login.password);
     if (!connectReturned) {
         ctx.ui.ShowError(QString::fromStdString(error));
         return OperationResult::Stopped;
