@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "tests/records/env_guard.h"
-#include "tests/records/qstring_print.h"
+#include "tests/support/env_guard.h"
+#include "tests/support/qstring_print.h"
 
 namespace lumvik {
 namespace {
@@ -111,7 +111,7 @@ TEST(Catalogue, LanguageFollowsTheLocaleVariables) {
         {"", "", "sv_SE", Language::Swedish},
     };
     for (const Case& c : cases) {
-        test_support::EnvGuard env;
+        test::EnvGuard env;
         env.Set("LC_ALL", c.lcAll);
         env.Set("LC_MESSAGES", c.lcMessages);
         env.Set("LANG", c.lang);

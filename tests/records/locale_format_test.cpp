@@ -4,8 +4,8 @@
 
 #include <QDate>
 
-#include "tests/records/env_guard.h"
-#include "tests/records/qstring_print.h"
+#include "tests/support/env_guard.h"
+#include "tests/support/qstring_print.h"
 
 namespace lumvik {
 namespace {
@@ -83,7 +83,7 @@ TEST(LocaleFormat, ZoneFieldsAreRemovedFromTimeFormats) {
     }
 
     // Whatever zone is set, no regional format shows it.
-    test_support::EnvGuard env;
+    test::EnvGuard env;
     env.Set("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     const double t = DayCount(2024, 3, 5, 14, 3, 9);
     for (const char* name : {"sv_SE", "en_US", "en_GB", "de_DE", "zh_CN", "fa_IR", "ja_JP", "ko_KR"}) {

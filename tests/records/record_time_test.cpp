@@ -5,7 +5,7 @@
 #include <QDate>
 #include <tuple>
 
-#include "tests/records/env_guard.h"
+#include "tests/support/env_guard.h"
 
 namespace lumvik {
 namespace {
@@ -73,7 +73,7 @@ protected:
     void SetUp() override { env_.Set("TZ", "UTC"); }
     void UseZone(const char* tz) { env_.Set("TZ", tz); }
 
-    test_support::EnvGuard env_;
+    test::EnvGuard env_;
     const double now_ = EncodeDateTime(2024, 6, 1, 12, 0, 0);
     const Clock clock_ = FixedClock(now_);
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 
+#include "tests/support/env_guard.h"
 #include "tests/upload/upload_support.h"
 #include "upload/service_settings.h"
 
@@ -191,16 +192,10 @@ TEST_F(SettingsFile, FaultsNameTheFileAndTheKeyButNoValue)
 
 TEST(SettingsLocation, FollowsTheConfigurationFolder)
 {
-    const char* old = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = old ? old : "";
     TempDir dir;
-    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    test::EnvGuard config("XDG_CONFIG_HOME", dir.path().c_str());
     EXPECT_EQ(DefaultServiceSettingsPath(),
               QString::fromStdString((dir.path() / "lumvik-repair" / "service.ini").string()));
-    if (old)
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    else
-        ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
