@@ -6,4 +6,4 @@ lumvik_add_gtest(device_protocol_test
 lumvik_add_gtest(device_unit_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/device/eeprom_flash_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/device/connect_test.cpp
-  LIBS lumvik_device lumvik_sim)
+  LIBS lumvik_device lumvik_sim lumvik_test_support)

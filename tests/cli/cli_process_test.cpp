@@ -146,16 +146,16 @@ TEST(CliProcess, ScrambleWritesTheSettingsFormAndDumpNeedsTheSettingsFirst)
     }
 
     // No settings file: the error names it, and the unit is never asked anything.
-    SimRig rig(CleanUnit());
+    PtyRig rig(CleanUnit());
     char dir[] = "/tmp/lumvik-cli-config-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
     const ProcessResult dump =
-        RunCli({"--port", rig.unit.SlavePath(), "dump"}, {"XDG_CONFIG_HOME=" + std::string(dir), "LANG=sv_SE.UTF-8"});
+        RunCli({"--port", rig.unit->SlavePath(), "dump"}, {"XDG_CONFIG_HOME=" + std::string(dir), "LANG=sv_SE.UTF-8"});
     rmdir(dir);
     EXPECT_EQ(dump.status, 1);
     EXPECT_TRUE(dump.out.empty()) << dump.out;
     EXPECT_NE(dump.err.find("service.ini"), std::string::npos) << dump.err;
-    EXPECT_TRUE(rig.unit.Log().empty());
+    EXPECT_TRUE(rig.unit->Log().empty());
 }
 
 TEST(CliProcess, NoUnitEndsWithStatusOne)
@@ -167,10 +167,10 @@ TEST(CliProcess, NoUnitEndsWithStatusOne)
 
 TEST(CliProcess, ACleanRepairPrintsExactlyTheReportAndWritesATrace)
 {
-    SimRig rig(CleanUnit());
+    PtyRig rig(CleanUnit());
     const std::string trace = ::testing::TempDir() + "lumvik-cli-trace.txt";
     std::remove(trace.c_str());
-    const ProcessResult r = RunCli({"--port", rig.unit.SlavePath(), "--trace", trace, "repair"}, kSwedish);
+    const ProcessResult r = RunCli({"--port", rig.unit->SlavePath(), "--trace", trace, "repair"}, kSwedish);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, Lines({kConnected, "Antal poster med körjournaldata: 2", "Start adress för Loggerdata: 001000h",
                             "Reserverat utrymme för körjournal (antal poster): 2000", "Inga fel funna!", "Klart!"}));
@@ -185,9 +185,9 @@ TEST(CliProcess, ACleanRepairPrintsExactlyTheReportAndWritesATrace)
 TEST(CliProcess, LimitsAndLanguageFollowTheArgumentsAndTheLocale)
 {
     // The one trip drives 5000 m: exactly the shortest distance asked for.
-    SimRig rig(CleanUnit());
+    PtyRig rig(CleanUnit());
     const ProcessResult r =
-        RunCli({"--port", rig.unit.SlavePath(), "repair", "--min-distance", "5000"}, {"LANG=en_US.UTF-8"});
+        RunCli({"--port", rig.unit->SlavePath(), "repair", "--min-distance", "5000"}, {"LANG=en_US.UTF-8"});
     EXPECT_EQ(r.status, 1) << r.err;  // nothing passes: the unit is left alone
     EXPECT_EQ(r.out, Lines({kConnected, "Antal poster med körjournaldata: 2", "Start adress för Loggerdata: 001000h",
                             "Reserverat utrymme för körjournal (antal poster): 2000", "Too short travel distance, index1",
@@ -203,8 +203,8 @@ TEST(CliProcess, EraseAskedOnStandardInput)
     };
     for (const Case& c : {Case{"ja\n", 0, 0}, Case{"n\n", 1, 1}, Case{"", 1, 1}}) {
         SCOPED_TRACE(c.input);
-        SimRig rig(CleanUnit());
-        const ProcessResult r = RunCli({"--port", rig.unit.SlavePath(), "erase"}, kSwedish, c.input);
+        PtyRig rig(CleanUnit());
+        const ProcessResult r = RunCli({"--port", rig.unit->SlavePath(), "erase"}, kSwedish, c.input);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find("Vill du verkligen radera körjournalen?"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, c.status == 0 ? Lines({kConnected, "Raderar..."}) : Lines({kConnected}));
@@ -218,8 +218,8 @@ TEST(CliProcess, YesAnswersEveryQuestion)
     const std::vector<TripRecord> area{Point(kStart, 59.0f, 18.0f, 0, {2024, 3, 5, 8, 0, 0}),
                                        Point(kStart, 58.0f, 17.0f, 0, feb),
                                        Point(kEnd, 58.0f, 17.1f, 9000, feb.Plus(600)), Erased()};
-    SimRig rig(UnitWithLog(area, 1, kCurrent));
-    const ProcessResult r = RunCli({"--yes", "--port", rig.unit.SlavePath(), "restore"}, kSwedish);
+    PtyRig rig(UnitWithLog(area, 1, kCurrent));
+    const ProcessResult r = RunCli({"--yes", "--port", rig.unit->SlavePath(), "restore"}, kSwedish);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("Det finns befintlig körjournaldata"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("Vill du återställa denna data på 2 loggposter?"), std::string::npos) << r.err;

@@ -277,7 +277,7 @@ protected:
     {
         ui = RecordingUi{};
         ui.answers = {true, true};
-        const OperationContext ctx{*rig.device, ui, catalogue, QLocale::c(), FixedClock(kNow.DayCount())};
+        const OperationContext ctx{*rig.device, ui, catalogue, QLocale::c(), FixedClock(kRigNow)};
         switch (op) {
         case Op::Repair: return RunRepair(ctx, RepairOptions{});
         case Op::RepairWholeMemory: {
@@ -315,7 +315,7 @@ protected:
 
 TEST_P(FaultMatrix, EveryFaultEndsAsListedAndTheNextRunSucceeds)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const Op op = GetParam();
 
     // A healthy run first: it must end normally, and its commands place the unplug points.
@@ -354,7 +354,7 @@ TEST_P(FaultMatrix, EveryFaultEndsAsListedAndTheNextRunSucceeds)
         ASSERT_FALSE(ui.lines.isEmpty());
         EXPECT_EQ(ui.lines.back(), row.lastLine) << ui.lines.join(" | ").toStdString();
         EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
-        EXPECT_FALSE(rig.device->connected);
+        EXPECT_FALSE(rig.Connected());
         EXPECT_FALSE(rig.link->IsOpen());
         // No hang: every wait is bounded by the link's time-outs (a few seconds at most here).
         EXPECT_LT(seconds, 30.0);

@@ -25,7 +25,7 @@ const TripRecord kCurrent = AsCurrentPoint(Point(kEnd, 59.1f, 18.1f, 4321.0f, {2
 TEST(Erase, NormalEraseClearsOnlyTheCount)
 {
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 40, kCurrent);
-    SimRig rig(before);
+    InProcessRig rig(before);
     rig.ui.answers = {true};
     EXPECT_EQ(RunErase(rig.Context(), {}), OperationResult::Completed);
 
@@ -34,7 +34,7 @@ TEST(Erase, NormalEraseClearsOnlyTheCount)
     EXPECT_EQ(rig.ui.questions[0].text, kEraseQuestion);
     EXPECT_EQ(rig.ui.questions[0].kind, QuestionKind::Confirmation);
     EXPECT_TRUE(rig.ui.questions[0].defaultYes);
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
 
     const sim::UnitState after = rig.State();
     EXPECT_EQ(StoredCount(after), 0);
@@ -54,7 +54,7 @@ TEST(Erase, FullOverwriteProgramsTheWholeAreaWithErasedBytesAndVerifies)
     LogLayout layout;
     layout.areaCount = 5000;
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 40, kCurrent, layout);
-    SimRig rig(before);
+    InProcessRig rig(before);
     rig.ui.answers = {true};
     EXPECT_EQ(RunErase(rig.Context(), {true}), OperationResult::Completed);
 
@@ -69,7 +69,7 @@ TEST(Erase, FullOverwriteProgramsTheWholeAreaWithErasedBytesAndVerifies)
     EXPECT_TRUE(std::equal(before.flash.begin() + 0x1000 + 95000, before.flash.end(), area + 95000));
 
     // The programmed bytes are read back for verification, the whole range.
-    const auto log = rig.unit.Log();
+    const auto log = rig.unit->Log();
     uint64_t programmed = 0;
     uint64_t readAfterProgramming = 0;
     for (const sim::ReceivedCommand& c : log) {
@@ -87,7 +87,7 @@ TEST(Erase, FullOverwriteProgramsTheWholeAreaWithErasedBytesAndVerifies)
 TEST(Erase, AnEmptyLogIsLeftAloneEvenForAFullOverwrite)
 {
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 0, kCurrent);
-    SimRig rig(before);
+    InProcessRig rig(before);
     rig.ui.answers = {true};
     EXPECT_EQ(RunErase(rig.Context(), {true}), OperationResult::Stopped);
     EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Finns ingen körjournaldata"}));
@@ -99,13 +99,13 @@ TEST(Erase, AnEmptyLogIsLeftAloneEvenForAFullOverwrite)
 TEST(Erase, AnsweringNoChangesNothing)
 {
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 40, kCurrent);
-    SimRig rig(before);
+    InProcessRig rig(before);
     rig.ui.answers = {false};
     EXPECT_EQ(RunErase(rig.Context(), {true}), OperationResult::Stopped);
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     EXPECT_EQ(rig.ui.questions.size(), 1u);
-    EXPECT_FALSE(rig.device->connected);
-    EXPECT_EQ(HeardLetters(rig.unit).find_first_of("df"), std::string::npos);
+    EXPECT_FALSE(rig.Connected());
+    EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
 }
 

@@ -141,11 +141,11 @@ class Failures : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(Failures, EndWithTheListedLinesAndLeaveTheUnitAsListed)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const FailureCase& c = GetParam();
     const sim::UnitState before = c.unit();
-    SimRig rig(before, kSwedish);
-    rig.unit.SetFaults(sim::Faults{false, c.faults, std::nullopt});
+    InProcessRig rig(before, kSwedish);
+    rig.unit->SetFaults(sim::Faults{false, c.faults, std::nullopt});
     rig.ui.answers = c.answers;
 
     OperationResult result = OperationResult::Completed;
@@ -158,7 +158,7 @@ TEST_P(Failures, EndWithTheListedLinesAndLeaveTheUnitAsListed)
     EXPECT_EQ(result, OperationResult::Stopped);
     ASSERT_FALSE(rig.ui.lines.isEmpty());
     EXPECT_EQ(rig.ui.lines.mid(1), c.lines);
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
     EXPECT_TRUE(rig.ui.answers.empty()) << "questions left unasked";
     c.check(before, rig.State());
 }

@@ -1,8 +1,7 @@
 #pragma once
-// What the trip-log operation tests share: a user interface that records
-// what an operation shows and answers its questions from a script, trip
-// records built from readable values, units with a trip log, and a rig that
-// wires a device object to a virtual unit on a pseudo-terminal.
+// What the trip-log operation tests share: trip records built from readable
+// values, units with a trip log, and the rigs (tests/support) that run an
+// operation against a virtual unit with a recording user interface.
 
 #include <gtest/gtest.h>
 
@@ -19,26 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "core/catalogue.h"
-#include "core/operation_context.h"
 #include "device/eeprom_image.h"
-#include "device/lumvik_device.h"
-#include "link/vhcom.h"
-#include "sim/pty_unit.h"
 #include "sim/unit_state.h"
+#include "tests/support/env_guard.h"
+#include "tests/support/operation_rig.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/recording_ui.h"
 #include "triplog/operations.h"
 #include "triplog/record_time.h"
 #include "triplog/trip_record.h"
-#include "tests/support/recording_ui.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace lumvik::ops_test {
 
-// ---- the user interface ----------------------------------------------------
+// ---- from the shared support ------------------------------------------------
 
+using test::EnvGuard;
 using test::Question;
 using test::RecordingUi;
 
@@ -181,64 +175,21 @@ inline std::vector<TripRecord> StoredLog(const sim::UnitState& s, uint32_t areaS
 }
 
 // Letters of the commands the unit heard and executed.
-inline std::string HeardLetters(const sim::PtyUnit& unit)
+template <class Unit>
+std::string HeardLetters(const Unit& unit)
 {
     const auto log = unit.Log();
     return sim::LettersOf(log, true);
 }
 
-// ---- environment -------------------------------------------------------------
+// ---- rigs -------------------------------------------------------------------
 
-// Sets TZ for one test and puts the previous value back.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ"))
-            saved_ = old;
-        ::setenv("TZ", tz, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (saved_)
-            ::setenv("TZ", saved_->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> saved_;
-};
-
-// "Now" for every test of the operations: records of 2024 lie in the past,
-// a record 1024 weeks ahead of them in the future.
-inline const Time kNow{2024, 6, 1, 12, 0, 0};
-
-// A device object wired to a virtual unit on a pseudo-terminal, with a
-// recording user interface, a fixed clock and the Swedish catalogue.
-class SimRig {
-public:
-    explicit SimRig(sim::UnitState state, QLocale locale = QLocale::c(), Language language = Language::Swedish)
-        : unit(std::move(state)), catalogue(language), locale(std::move(locale))
-    {
-        auto link = std::make_unique<VHcom>();
-        link->SetFixedPort(unit.SlavePath(), false);
-        device = std::make_unique<LumvikDevice>(std::move(link));
-    }
-
-    OperationContext Context() { return OperationContext{*device, ui, catalogue, locale, FixedClock(kNow.DayCount())}; }
-    sim::UnitState State() const { return unit.StateCopy(); }
-
-    sim::PtyUnit unit;
-    std::unique_ptr<LumvikDevice> device;
-    RecordingUi ui;
-    Catalogue catalogue;
-    QLocale locale;
-};
+// The operations run in process; the command-line process tests reach the
+// unit over a pseudo-terminal. Both with a fixed "now" (kRigNow) and the
+// Swedish catalogue.
+using test::InProcessRig;
+using test::kRigNow;
+using test::PtyRig;
 
 inline const QString kConnected = QStringLiteral("Lumvik, Firmware 1.12, ansluten...");
 

@@ -17,35 +17,35 @@ void Dirty(RecordingUi& ui)
 
 TEST(Prologue, LumvikWithTripLogWritesOneLineAndStaysConnected)
 {
-    SimRig rig(sim::MakeLumvik(1, 12, 0x00, true));
+    InProcessRig rig(sim::MakeLumvik(1, 12, 0x00, true));
     Dirty(rig.ui);
     EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), true));
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     EXPECT_EQ(rig.ui.progressPosition, 0);
-    EXPECT_TRUE(rig.device->connected);
+    EXPECT_TRUE(rig.Connected());
     rig.device->Disconnect();
 }
 
 TEST(Prologue, LumvikWithoutTripLogServesOnlyTheDump)
 {
-    SimRig rig(sim::MakeLumvik(1, 12, 0x00, false));
+    InProcessRig rig(sim::MakeLumvik(1, 12, 0x00, false));
     EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), false));
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     rig.device->Disconnect();
 
     EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
     EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Din enhet saknar körjournal"}));
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
 }
 
 TEST(Prologue, NavimotraIsRefusedForEveryOperation)
 {
-    SimRig rig(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
+    InProcessRig rig(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
     const QStringList expected{"Navimotra, Firmware 2.5, ansluten...",
                                "Det här programmet stödjer inte Navimotra, vänligen använd Navimotra Updater istället"};
     EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), false));
     EXPECT_EQ(rig.ui.lines, expected);
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
     // A trip-log operation stops after the prologue without a line of its own.
     EXPECT_EQ(RunErase(rig.Context(), {}), OperationResult::Stopped);
     EXPECT_EQ(rig.ui.lines, expected);
@@ -53,13 +53,13 @@ TEST(Prologue, NavimotraIsRefusedForEveryOperation)
 
 TEST(Prologue, NoUnitLeavesOnlyTheNotFoundLine)
 {
-    SimRig rig(sim::MakeLumvik());
-    rig.unit.Unplug();  // the port path no longer exists
+    InProcessRig rig(sim::MakeLumvik());
+    rig.unit->Unplug();  // the port can no longer be opened
     Dirty(rig.ui);
     EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
     EXPECT_EQ(rig.ui.lines, QStringList{"Hittar ingen Navimotra eller Lumvik"});
     EXPECT_EQ(rig.ui.progressPosition, 0);
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
 }
 
 }  // namespace

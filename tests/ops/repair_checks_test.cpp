@@ -30,11 +30,11 @@ struct CheckRun {
 CheckRun Check(std::vector<TripRecord> records, RepairOptions options = {}, const QLocale& locale = kSwedish,
                Language language = Language::Swedish)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const Catalogue catalogue(language);
     CheckRun run;
     run.output.resize(records.size());
-    const RepairCheckEnvironment env{catalogue, locale, FixedClock(kNow.DayCount()), run.adjustment};
+    const RepairCheckEnvironment env{catalogue, locale, FixedClock(kRigNow), run.adjustment};
     run.result = RepairInMemory(records.data(), records.size(), options, env, run.output.data(),
                                 [&](const QString& line) { run.lines.push_back(line); });
     run.output.resize(run.result.kept);

@@ -43,7 +43,7 @@ QStringList Preamble(int recordsPlusCurrent, int areaCount)
 
 TEST(Repair, WritesTheKeptRecordsBackInTheSplitTheyWereReadAndASecondRunFindsNothing)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const float straight = GreatCircleDistance(kLat, kLon, kLat + 0.02f, kLon);
     const Time ahead = Hour(15).Plus(kRolloverDays * 86400);
 
@@ -65,7 +65,7 @@ TEST(Repair, WritesTheKeptRecordsBackInTheSplitTheyWereReadAndASecondRunFindsNot
     log.back() = current;
     std::vector<TripRecord> flash(log.begin(), log.end() - 1);
 
-    SimRig rig(UnitWithLog(flash, static_cast<uint16_t>(flash.size()), current), kSwedish);
+    InProcessRig rig(UnitWithLog(flash, static_cast<uint16_t>(flash.size()), current), kSwedish);
     EXPECT_EQ(RunRepair(rig.Context(), {}), OperationResult::Completed);
 
     QStringList expected = Preamble(18, 2000);
@@ -81,7 +81,7 @@ TEST(Repair, WritesTheKeptRecordsBackInTheSplitTheyWereReadAndASecondRunFindsNot
              << "Återställer körjournal..."
              << "Klart!";
     EXPECT_EQ(rig.ui.lines, expected);
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
 
     std::vector<TripRecord> kept = log;
     kept[12].pointFlags = 0x05;
@@ -97,19 +97,19 @@ TEST(Repair, WritesTheKeptRecordsBackInTheSplitTheyWereReadAndASecondRunFindsNot
     // Only the kept records are programmed; the slots after them keep theirs.
     EXPECT_TRUE(RecordsEqual(Pick(flash, {11, 12, 13, 14, 15, 16}), FlashRecords(after, 11, 6)));
 
-    rig.unit.ClearLog();
+    rig.unit->ClearLog();
     EXPECT_EQ(RunRepair(rig.Context(), {}), OperationResult::Completed);
     QStringList clean = Preamble(12, 2000);
     clean << "Inga fel funna!"
           << "Klart!";
     EXPECT_EQ(rig.ui.lines, clean);
-    EXPECT_EQ(HeardLetters(rig.unit).find_first_of("df"), std::string::npos) << HeardLetters(rig.unit);
+    EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos) << HeardLetters(*rig.unit);
     EXPECT_EQ(rig.State().eeprom, after.eeprom);
 }
 
 TEST(Repair, WholeMemorySearchTakesRecordsBeyondTheCountAndSortsThem)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     std::vector<TripRecord> area;
     Append(area, Trip(9, 5000, 600));                                         // 0-1 stored
     area.push_back(Point(kEnd, kLat + 0.01f, kLon, 9000, Hour(9, 1200)));      // 2 stored, a second end
@@ -121,7 +121,7 @@ TEST(Repair, WholeMemorySearchTakesRecordsBeyondTheCountAndSortsThem)
 
     LogLayout layout;
     layout.areaCount = 12;
-    SimRig rig(UnitWithLog(area, 4, current, layout), kSwedish);
+    InProcessRig rig(UnitWithLog(area, 4, current, layout), kSwedish);
     RepairOptions options;
     options.wholeMemory = true;
     EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Completed);
@@ -149,11 +149,11 @@ TEST(Repair, WholeMemorySearchTakesRecordsBeyondTheCountAndSortsThem)
 
 TEST(Repair, WhenNoRecordPassesTheUnitIsLeftAlone)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const TripRecord start = Point(kStart, kLat, kLon, 0.5f, Hour(8));
     const TripRecord current = AsCurrentPoint(Point(kEnd, kLat, kLon, 5000, Hour(8, 600)));
     const sim::UnitState before = UnitWithLog({start}, 1, current);
-    SimRig rig(before, kSwedish);
+    InProcessRig rig(before, kSwedish);
     EXPECT_EQ(RunRepair(rig.Context(), {}), OperationResult::Stopped);
 
     QStringList expected = Preamble(2, 2000);
@@ -163,14 +163,14 @@ TEST(Repair, WhenNoRecordPassesTheUnitIsLeftAlone)
              << "Antal fel funna: 3"
              << "Inga poster klarade kontrollerna, enheten lämnas oförändrad";
     EXPECT_EQ(rig.ui.lines, expected);
-    EXPECT_FALSE(rig.device->connected);
-    EXPECT_EQ(HeardLetters(rig.unit).find_first_of("df"), std::string::npos);
+    EXPECT_FALSE(rig.Connected());
+    EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
 }
 
 TEST(Repair, MoreKeptRecordsThanTheCountCanDescribeAreNotWritten)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     // A full area of passing trips, 65,540 records, and a current point that
     // passes as a second end point (a warning, so there is something to write).
     constexpr uint32_t kSlots = 65540;
@@ -187,7 +187,7 @@ TEST(Repair, MoreKeptRecordsThanTheCountCanDescribeAreNotWritten)
     LogLayout layout;
     layout.areaCount = kSlots;
     const sim::UnitState before = UnitWithLog(area, 0, current, layout);
-    SimRig rig(before, kSwedish);
+    InProcessRig rig(before, kSwedish);
     RepairOptions options;
     options.wholeMemory = true;
     EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Stopped);
@@ -197,7 +197,7 @@ TEST(Repair, MoreKeptRecordsThanTheCountCanDescribeAreNotWritten)
              << "Antal fel funna: 1"
              << "För många poster att spara (65541), enheten lämnas oförändrad";
     EXPECT_EQ(rig.ui.lines, expected);
-    EXPECT_EQ(HeardLetters(rig.unit).find_first_of("df"), std::string::npos);
+    EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
 }
 

@@ -18,7 +18,7 @@ TripRecord At(Time t, uint8_t flags = kSpecial, float tripMeter = 5.0f)
 RestoreScan Scan(std::vector<TripRecord>& records, std::size_t scanStart)
 {
     DateAdjustment adjustment;
-    return ScanForEarlierRecords(records.data(), records.size(), scanStart, adjustment, FixedClock(kNow.DayCount()));
+    return ScanForEarlierRecords(records.data(), records.size(), scanStart, adjustment, FixedClock(kRigNow));
 }
 
 struct ScanCase {
@@ -34,7 +34,7 @@ class RestoreScanCases : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(RestoreScanCases, CountsTheAcceptedRecords)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     ScanCase c = GetParam();
     EXPECT_EQ(Scan(c.records, c.scanStart).foundCount, c.found);
 }
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RestoreScan, GivesTheSpanInLocalTimeAndCorrectsDatesInPlace)
 {
-    ScopedTimeZone stockholm("CET-1CEST,M3.5.0,M10.5.0/3");
+    EnvGuard stockholm("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     const Time ahead = k10.Plus(600 + kRolloverDays * 86400);
     std::vector<TripRecord> records{At(k10), At(ahead), Erased()};
     const RestoreScan scan = Scan(records, 0);

@@ -39,13 +39,13 @@ std::vector<TripRecord> Concat(std::vector<TripRecord> a, const std::vector<Trip
 
 TEST(Restore, BringsBackTheEarlierTripsAfterTheCurrentLog)
 {
-    ScopedTimeZone stockholm("CET-1CEST,M3.5.0,M10.5.0/3");
+    EnvGuard stockholm("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     const std::vector<TripRecord> area = Concat(Concat(CurrentLog(), EarlierRecords()), {Erased()});
     LogLayout layout;
     layout.fwMajor = 0;
     layout.fwMinor = 8;
     const sim::UnitState before = UnitWithLog(area, 3, kCurrent, layout);
-    SimRig rig(before, kSwedish);
+    InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true, true};
     EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
 
@@ -64,7 +64,7 @@ TEST(Restore, BringsBackTheEarlierTripsAfterTheCurrentLog)
         EXPECT_EQ(q.kind, QuestionKind::Warning);
         EXPECT_FALSE(q.defaultYes);
     }
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
 
     // Start and special point in slots 0 and 1, the end point as the current
     // point; the slots after the restored records keep their contents.
@@ -79,9 +79,9 @@ TEST(Restore, BringsBackTheEarlierTripsAfterTheCurrentLog)
 
 TEST(Restore, WithoutALogEveryKeptRecordGoesToTheFlashAndTheCurrentPointStays)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const sim::UnitState before = UnitWithLog(Concat(EarlierRecords(), {Erased()}), 0, kCurrent);
-    SimRig rig(before, kSwedish);
+    InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true};
     EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
 
@@ -103,14 +103,14 @@ TEST(Restore, WithoutALogEveryKeptRecordGoesToTheFlashAndTheCurrentPointStays)
 
 TEST(Restore, OneRecordLeftBecomesTheCurrentPointAndNothingIsProgrammed)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const std::vector<TripRecord> leftovers{Point(kEnd, 58.0f, 17.0f, 7, kFebruary),
                                             Point(kStart, 58.0f, 17.0f, 3.0f, kFebruary.Plus(600)), Erased()};
     LogLayout layout;
     layout.fwMajor = 1;
     layout.fwMinor = 0;
     const sim::UnitState before = UnitWithLog(Concat(CurrentLog(), leftovers), 3, kCurrent, layout);
-    SimRig rig(before, kSwedish);
+    InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true, true};
     EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
     EXPECT_EQ(rig.ui.lines.mid(4), (QStringList{"Befintlig körjournal har tidsspan: 2024-03-05 08:00:00 --> 2024-03-05 09:10:00",
@@ -122,14 +122,14 @@ TEST(Restore, OneRecordLeftBecomesTheCurrentPointAndNothingIsProgrammed)
     EXPECT_EQ(StoredCount(after), 0);
     EXPECT_TRUE(SameBytes(CurrentPoint(after), AsCurrentPoint(leftovers[1])));
     EXPECT_EQ(after.flash, before.flash);
-    EXPECT_EQ(HeardLetters(rig.unit).find('d'), std::string::npos);
+    EXPECT_EQ(HeardLetters(*rig.unit).find('d'), std::string::npos);
 }
 
 TEST(Restore, AnErasedSlotAfterTheLogFindsNothing)
 {
-    ScopedTimeZone utc("UTC");
+    EnvGuard utc("TZ", "UTC");
     const sim::UnitState before = UnitWithLog(Concat(CurrentLog(), {Erased(), EarlierRecords()[1]}), 3, kCurrent);
-    SimRig rig(before, kSwedish);
+    InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true, true};
     EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Stopped);
     EXPECT_EQ(rig.ui.lines.mid(4), (QStringList{"Befintlig körjournal har tidsspan: 2024-03-05 08:00:00 --> 2024-03-05 09:10:00",

@@ -10,10 +10,12 @@
 namespace lumvik::test {
 
 // The serial port's time scale over a pseudo-terminal: the protocol's settle
-// waits and the read and write time-outs at a tenth. A pseudo-terminal answer
-// arrives within milliseconds; the shortest wait for one stays 60 ms (the
-// identification) and a read still waits at least 100 ms.
-inline constexpr double kPtyTimeScale = 0.1;
+// waits and the read and write time-outs at a quarter. A pseudo-terminal
+// answer arrives within milliseconds, but on a loaded two-core machine the
+// unit's thread may wait its turn for tens of them: the shortest wait for an
+// answer stays 150 ms (the identification) and a read waits at least 250 ms.
+// At a tenth (60 ms) identifications failed under a full parallel suite.
+inline constexpr double kPtyTimeScale = 0.25;
 
 inline std::unique_ptr<VHcom> PtyPort(const std::string& slavePath, bool viaFtdi = false)
 {

@@ -1,5 +1,5 @@
-// The serial port as the tests over a pseudo-terminal use it: its waits at a
-// tenth, answers still arriving in time.
+// The serial port as the tests over a pseudo-terminal use it: its waits
+// scaled down, answers still arriving in time.
 
 #include <gtest/gtest.h>
 
@@ -21,13 +21,13 @@ TEST(PtyPort, ReadTimeOutIsScaledAndAnAnswerStillArrives)
     const uint8_t identify[2] = {0x2A, 'a'};
     uint8_t answer[7] = {};
 
-    // A silent unit: the read gives up after a tenth of 2 ms x 7 + 1000 ms.
+    // A silent unit: the read gives up after the scaled 2 ms x 7 + 1000 ms.
     unit.SetFaults({.silent = true});
     ASSERT_TRUE(port->Write(identify, 2));
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(port->Read(answer, 7), 0u);
     const auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_GE(waited, std::chrono::milliseconds(95));
+    EXPECT_GE(waited, std::chrono::milliseconds(static_cast<int>(1014 * kPtyTimeScale) - 5));
     EXPECT_LT(waited, std::chrono::milliseconds(1014));
 
     unit.SetFaults({});

@@ -1,21 +1,54 @@
 #pragma once
-// A device object wired to a virtual unit on a pseudo-terminal.
+// Rigs that wire a device object to a virtual unit, over one of two lines:
+//   PtyLine        the unit on a pseudo-terminal (sim::PtyUnit), reached through
+//                  the real serial port class with its waits scaled down
+//                  (pty_port.h);
+//   InProcessLine  the unit in this process (InProcessUnit), reached through
+//                  InProcessUnitLink: no waiting at all, time is virtual.
+// DeviceRig is the device object alone; OperationRig (operation_rig.h) adds
+// what an operation runs with. Every place where a rig reaches into the
+// device object's fields is in this file.
 
 #include <memory>
 
 #include "device/lumvik_device.h"
 #include "link/vhcom.h"
 #include "sim/pty_unit.h"
+#include "tests/support/in_process_unit.h"
+#include "tests/support/pty_port.h"
 
 namespace lumvik::test {
 
-struct SimDevice {
-    explicit SimDevice(sim::UnitState state, bool viaFtdi = false, sim::PtyOptions options = {})
-        : unit(std::make_unique<sim::PtyUnit>(std::move(state), options))
+struct PtyLine {
+    using Unit = sim::PtyUnit;
+    using Link = VHcom;
+    using Options = sim::PtyOptions;
+
+    static std::unique_ptr<Link> Open(Unit& unit, bool viaFtdi) { return PtyPort(unit.SlavePath(), viaFtdi); }
+    // A replugged unit sits on a new pseudo-terminal.
+    static void Replugged(Unit& unit, Link& link, bool viaFtdi) { link.SetFixedPort(unit.SlavePath(), viaFtdi); }
+};
+
+struct InProcessLine {
+    using Unit = InProcessUnit;
+    using Link = InProcessUnitLink;
+    using Options = InProcessOptions;
+
+    static std::unique_ptr<Link> Open(Unit& unit, bool viaFtdi) { return std::make_unique<Link>(unit, viaFtdi); }
+    static void Replugged(Unit&, Link&, bool) {}
+};
+
+template <class Line>
+class DeviceRig {
+public:
+    using Unit = typename Line::Unit;
+    using Link = typename Line::Link;
+
+    explicit DeviceRig(sim::UnitState state, bool viaFtdi = false, typename Line::Options options = {})
+        : unit(std::make_unique<Unit>(std::move(state), options)), viaFtdi_(viaFtdi)
     {
-        auto l = std::make_unique<VHcom>();
+        auto l = Line::Open(*unit, viaFtdi);
         link = l.get();
-        link->SetFixedPort(unit->SlavePath(), viaFtdi);
         device = std::make_unique<LumvikDevice>(std::move(l));
     }
 
@@ -24,27 +57,43 @@ struct SimDevice {
     void AttachLumvik()
     {
         link->FindAndOpen(9600);
+        const sim::UnitState state = unit->StateCopy();
+        const auto& ident = state.ident;
+        const bool big = ident[4] & 0x02, mid = ident[4] & 0x01;
         device->connected = true;
         device->isLumvik = true;
-        auto ident = unit->StateCopy().ident;
-        const bool big = ident[4] & 0x02, mid = ident[4] & 0x01;
         device->flashPageSize = big ? 4096 : mid ? 1056 : 528;
         device->flashPageCount = big ? 4096 : 8192;
         device->flashSize = uint32_t(device->flashPageSize) * device->flashPageCount;
-        device->eepromSize = static_cast<uint16_t>(unit->StateCopy().eeprom.size());
+        device->eepromSize = static_cast<uint16_t>(state.eeprom.size());
         device->firmwareMajor = ident[0];
         device->firmwareMinor = ident[1];
     }
 
+    // Whether the device object holds a connection to the unit.
+    bool Connected() const { return device->connected; }
+
+    // Pulls the unit's cable if it is in and plugs it in again.
     void Replug()
     {
         unit->Replug();
-        link->SetFixedPort(unit->SlavePath(), link->viaFtdi);
+        Line::Replugged(*unit, *link, viaFtdi_);
     }
 
-    std::unique_ptr<sim::PtyUnit> unit;
-    VHcom* link = nullptr;
+    sim::UnitState State() const { return unit->StateCopy(); }
+
+    // Destroyed in reverse: the device (and the link it owns) before the unit.
+    std::unique_ptr<Unit> unit;
+    Link* link = nullptr;
     std::unique_ptr<LumvikDevice> device;
+
+private:
+    bool viaFtdi_ = false;
 };
+
+// A device object on a unit behind a pseudo-terminal.
+using SimDevice = DeviceRig<PtyLine>;
+// A device object on a unit in this process.
+using InProcessDevice = DeviceRig<InProcessLine>;
 
 }  // namespace lumvik::test
