@@ -3,7 +3,8 @@
 // names the operation, the phase and the fault, the last line the report must
 // end with, and what the unit's memory must look like afterwards. After every
 // row the same device object runs the operation again against a healthy unit
-// and must reach its normal end.
+// and must reach its normal end. The unplug rows run against a unit behind a
+// pseudo-terminal, all other rows against a unit in this process.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -269,16 +270,26 @@ std::size_t AnswerBytes(const sim::ReceivedCommand& c, std::size_t eepromSize)
     }
 }
 
-class FaultMatrix : public ::testing::TestWithParam<Op> {
-protected:
-    FaultMatrix() : rig(MatrixUnit()), initial(MatrixUnit()) {}
+// Line time since an arbitrary start, in seconds: the in-process line's
+// clock, or the wall clock for a unit behind a pseudo-terminal.
+double LineSeconds(const test::InProcessDevice& rig) { return static_cast<double>(rig.link->NowMs()) / 1000.0; }
+double LineSeconds(const test::SimDevice&)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
-    OperationResult Run(Op op)
+// One device object and one unit for all the rows of an operation.
+template <class Line>
+class Matrix {
+public:
+    explicit Matrix(Op op) : op_(op), rig(MatrixUnit()), initial(MatrixUnit()) {}
+
+    OperationResult Run()
     {
         ui = RecordingUi{};
         ui.answers = {true, true};
         const OperationContext ctx{*rig.device, ui, catalogue, QLocale::c(), FixedClock(kRigNow)};
-        switch (op) {
+        switch (op_) {
         case Op::Repair: return RunRepair(ctx, RepairOptions{});
         case Op::RepairWholeMemory: {
             RepairOptions o;
@@ -307,77 +318,97 @@ protected:
         rig.unit->ClearLog();
     }
 
-    test::SimDevice rig;
-    sim::UnitState initial;
+    // Runs the operation's rows with an unplug point, or those without.
+    void CheckRows(bool unplugRows)
+    {
+        // A healthy run first: it must end normally, and its commands place the unplug points.
+        ResetUnit();
+        ASSERT_EQ(Run(), OperationResult::Completed) << ui.lines.join("\n").toStdString();
+        ASSERT_EQ(ui.lines.back(), NormalEnd(op_));
+        const std::vector<sim::ReceivedCommand> healthy = rig.unit->Log();
+        const std::size_t eepromSize = initial.eeprom.size();
+        auto unplugAfter = [&](const UnplugPoint& p) -> uint64_t {
+            uint64_t before = 0;
+            int seen = 0;
+            for (const auto& c : healthy) {
+                if (c.ignored != sim::Ignored::No)
+                    continue;
+                if (c.letter == p.letter && ++seen == p.occurrence)
+                    return before + p.offset;
+                before += AnswerBytes(c, eepromSize);
+            }
+            ADD_FAILURE() << "the healthy run has no command " << p.letter << " #" << p.occurrence;
+            return before;
+        };
+
+        for (const Row& row : RowsFor(op_)) {
+            if (row.unplug.has_value() != unplugRows)
+                continue;
+            SCOPED_TRACE(std::string(Name(op_)) + ": " + row.phase);
+            ResetUnit();
+            Faults faults = row.faults;
+            if (row.unplug)
+                faults.unplugAfterBytes = unplugAfter(*row.unplug);
+            rig.unit->SetFaults(faults);
+
+            const double started = LineSeconds(rig);
+            const OperationResult result = Run();
+            const double seconds = LineSeconds(rig) - started;
+
+            EXPECT_EQ(result == OperationResult::Completed, row.completes);
+            ASSERT_FALSE(ui.lines.isEmpty());
+            EXPECT_EQ(ui.lines.back(), row.lastLine) << ui.lines.join(" | ").toStdString();
+            EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
+            EXPECT_FALSE(rig.Connected());
+            EXPECT_FALSE(rig.link->IsOpen());
+            // No hang: every wait is bounded by the link's time-outs (a few seconds at most here).
+            EXPECT_LT(seconds, 30.0);
+
+            const sim::UnitState after = rig.unit->StateCopy();
+            switch (row.memory) {
+            case Memory::Unchanged:
+                EXPECT_TRUE(after.flash == initial.flash) << "flash changed";
+                EXPECT_TRUE(after.eeprom == initial.eeprom) << "EEPROM changed";
+                break;
+            case Memory::EepromUnchanged: EXPECT_TRUE(after.eeprom == initial.eeprom) << "EEPROM changed"; break;
+            case Memory::FlashUnchanged: EXPECT_TRUE(after.flash == initial.flash) << "flash changed"; break;
+            case Memory::CountZeroed: EXPECT_EQ(StoredCount(after), 0); break;
+            case Memory::Any: break;
+            }
+
+            // The same device object serves a healthy unit right after.
+            if (!rig.unit->IsPlugged())
+                rig.Replug();
+            ResetUnit();
+            EXPECT_EQ(Run(), OperationResult::Completed) << ui.lines.join(" | ").toStdString();
+            EXPECT_EQ(ui.lines.back(), NormalEnd(op_));
+        }
+    }
+
+private:
+    const Op op_;
+    test::DeviceRig<Line> rig;
+    const sim::UnitState initial;
     Catalogue catalogue{Language::Swedish};
     RecordingUi ui;
 };
 
-TEST_P(FaultMatrix, EveryFaultEndsAsListedAndTheNextRunSucceeds)
+class FaultMatrix : public ::testing::TestWithParam<Op> {};
+
+// The faults in what the unit answers, with the unit in process: the line's
+// clock stands in for the waits.
+TEST_P(FaultMatrix, AnswerFaultsEndAsListedAndTheNextRunSucceeds)
 {
     EnvGuard utc("TZ", "UTC");
-    const Op op = GetParam();
+    Matrix<test::InProcessLine>(GetParam()).CheckRows(false);
+}
 
-    // A healthy run first: it must end normally, and its commands place the unplug points.
-    ResetUnit();
-    ASSERT_EQ(Run(op), OperationResult::Completed) << ui.lines.join("\n").toStdString();
-    ASSERT_EQ(ui.lines.back(), NormalEnd(op));
-    const std::vector<sim::ReceivedCommand> healthy = rig.unit->Log();
-    const std::size_t eepromSize = initial.eeprom.size();
-    auto unplugAfter = [&](const UnplugPoint& p) -> uint64_t {
-        uint64_t before = 0;
-        int seen = 0;
-        for (const auto& c : healthy) {
-            if (c.ignored != sim::Ignored::No)
-                continue;
-            if (c.letter == p.letter && ++seen == p.occurrence)
-                return before + p.offset;
-            before += AnswerBytes(c, eepromSize);
-        }
-        ADD_FAILURE() << "the healthy run has no command " << p.letter << " #" << p.occurrence;
-        return before;
-    };
-
-    for (const Row& row : RowsFor(op)) {
-        SCOPED_TRACE(std::string(Name(op)) + ": " + row.phase);
-        ResetUnit();
-        Faults faults = row.faults;
-        if (row.unplug)
-            faults.unplugAfterBytes = unplugAfter(*row.unplug);
-        rig.unit->SetFaults(faults);
-
-        const auto started = std::chrono::steady_clock::now();
-        const OperationResult result = Run(op);
-        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-        EXPECT_EQ(result == OperationResult::Completed, row.completes);
-        ASSERT_FALSE(ui.lines.isEmpty());
-        EXPECT_EQ(ui.lines.back(), row.lastLine) << ui.lines.join(" | ").toStdString();
-        EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
-        EXPECT_FALSE(rig.Connected());
-        EXPECT_FALSE(rig.link->IsOpen());
-        // No hang: every wait is bounded by the link's time-outs (a few seconds at most here).
-        EXPECT_LT(seconds, 30.0);
-
-        const sim::UnitState after = rig.unit->StateCopy();
-        switch (row.memory) {
-        case Memory::Unchanged:
-            EXPECT_TRUE(after.flash == initial.flash) << "flash changed";
-            EXPECT_TRUE(after.eeprom == initial.eeprom) << "EEPROM changed";
-            break;
-        case Memory::EepromUnchanged: EXPECT_TRUE(after.eeprom == initial.eeprom) << "EEPROM changed"; break;
-        case Memory::FlashUnchanged: EXPECT_TRUE(after.flash == initial.flash) << "flash changed"; break;
-        case Memory::CountZeroed: EXPECT_EQ(StoredCount(after), 0); break;
-        case Memory::Any: break;
-        }
-
-        // The same device object serves a healthy unit right after.
-        if (!rig.unit->IsPlugged())
-            rig.Replug();
-        ResetUnit();
-        EXPECT_EQ(Run(op), OperationResult::Completed) << ui.lines.join(" | ").toStdString();
-        EXPECT_EQ(ui.lines.back(), NormalEnd(op));
-    }
+// The unit pulled mid-answer, on a pseudo-terminal: the serial port sees the
+// line hang up, and the replugged unit sits on a new one.
+TEST_P(FaultMatrix, UnplugsEndAsListedAndAReplugServes)
+{
+    EnvGuard utc("TZ", "UTC");
+    Matrix<test::PtyLine>(GetParam()).CheckRows(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FaultMatrix,
