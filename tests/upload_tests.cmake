@@ -11,5 +11,5 @@ target_compile_definitions(upload_unit_test PRIVATE LUMVIK_FTP_SERVER_SCRIPT="${
 
 lumvik_add_gtest(upload_dump_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upload/memory_dump_test.cpp
-  LIBS lumvik_upload lumvik_sim)
+  LIBS lumvik_upload lumvik_sim lumvik_test_support)
 target_compile_definitions(upload_dump_test PRIVATE LUMVIK_FTP_SERVER_SCRIPT="${LUMVIK_FTP_SERVER_SCRIPT}")

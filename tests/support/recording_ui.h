@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -25,7 +26,8 @@ public:
     int clears = 0;
     int64_t progressMaximum = -1;
     int64_t progressPosition = -1;
-    int64_t progressUpdates = 0;
+    std::vector<int64_t> positions;  // every position, in order
+    int pumps = 0;
 
     void ClearLog() override
     {
@@ -42,13 +44,13 @@ public:
         answers.pop_front();
         return yes;
     }
-    void PumpEvents() override {}
+    void PumpEvents() override { ++pumps; }
     void ShowError(const QString& text) override { errors.push_back(text); }
     void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
     void SetProgressPosition(int64_t position) override
     {
         progressPosition = position;
-        ++progressUpdates;
+        positions.push_back(position);
     }
 
     QStringList errors;

@@ -1,14 +1,13 @@
-// The memory dump from end to end: a virtual unit on a pseudo-terminal, the
-// device object, and a real FTP server on loopback. Each run connects to the
-// unit once (about a second by protocol), so every case here is one run.
+// The memory dump from end to end: a virtual unit in process, the device
+// object, and a real FTP server on loopback.
 
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
 #include <algorithm>
 
-#include "sim/pty_unit.h"
 #include "sim/unit_state.h"
+#include "tests/support/operation_rig.h"
 #include "tests/upload/upload_support.h"
 #include "upload/memory_dump.h"
 
@@ -62,24 +61,18 @@ ServiceSettings SettingsFor(uint16_t port, const FtpAccount& account, const std:
     return s;
 }
 
-class DumpRig {
+// A unit in process and a real FTP server on loopback.
+class DumpRig : public test::InProcessRig {
 public:
-    explicit DumpRig(sim::UnitState state, bool viaFtdi = false)
-        : server({kWriter, kReader}), unit(std::move(state)), catalogue(Language::Swedish)
-    {
-        auto link = std::make_unique<VHcom>();
-        link->SetFixedPort(unit.SlavePath(), viaFtdi);
-        device = std::make_unique<LumvikDevice>(std::move(link));
-    }
+    explicit DumpRig(sim::UnitState state) : test::InProcessRig(std::move(state)), server({kWriter, kReader}) {}
 
-    OperationContext Context() { return {*device, ui, catalogue, QLocale::c(), FixedClock(45444.5)}; }
     OperationResult Run(const ServiceSettings& settings) { return RunMemoryDump(Context(), settings); }
     ServiceSettings Settings(const FtpAccount& account) const { return SettingsFor(server.port(), account, account.password); }
 
     // The letters the unit heard after the connect's verified EEPROM read.
     std::string LettersAfterConnect() const
     {
-        const std::string all = sim::LettersOf(unit.Log(), true);
+        const std::string all = sim::LettersOf(unit->Log(), true);
         const std::size_t g = all.find('g');
         return g == std::string::npos ? all : all.substr(g + 1);
     }
@@ -97,16 +90,12 @@ public:
     static inline const std::string kWrongPassword = "Wr0ng-Pass!x";
 
     FtpServer server;
-    sim::PtyUnit unit;
-    std::unique_ptr<LumvikDevice> device;
-    RecordingUi ui;
-    Catalogue catalogue;
 };
 
 TEST(DumpOperation, UnitWith528BytePagesEndsUpOnTheServer)
 {
     DumpRig rig(Unit(0x00, true));
-    const sim::UnitState state = rig.unit.StateCopy();
+    const sim::UnitState state = rig.unit->StateCopy();
     TempDir config;
     const fs::path settingsFile = config.path() / "service.ini";
     std::ofstream(settingsFile) << "host=" << ScrambleCommandOutput("127.0.0.1:" + std::to_string(rig.server.port()))
@@ -141,7 +130,7 @@ TEST(DumpOperation, UnitWith528BytePagesEndsUpOnTheServer)
     // The flash from address 0 in 4096-byte reads, then the unit let go.
     const std::string letters = rig.LettersAfterConnect();
     EXPECT_EQ(letters, "ig" + std::string(1056, 'e') + "b");
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
 
     // The bar follows the upload to the dump's size and ends at 0.
     EXPECT_EQ(rig.ui.progressMaximum, 4325632);
@@ -159,7 +148,7 @@ TEST(DumpOperation, Unit128MbitWithoutTripLogAndWithBadCheckBytesIsDumpedWhole)
     DumpRig rig(state);
     // And the dump's own EEPROM read arrives with block A damaged: it is taken
     // as it comes, without verification.
-    rig.unit.SetFaults({.rules = {sim::FaultRule::Corrupt('g', 10, 0xFF, 2)}});
+    rig.unit->SetFaults({.rules = {sim::FaultRule::Corrupt('g', 10, 0xFF, 2)}});
 
     EXPECT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Completed);
 
@@ -178,7 +167,7 @@ TEST(DumpOperation, Unit128MbitWithoutTripLogAndWithBadCheckBytesIsDumpedWhole)
     EXPECT_EQ(file.size(), expected.size());
     EXPECT_TRUE(file == expected);
 
-    const auto log = rig.unit.Log();
+    const auto log = rig.unit->Log();
     std::vector<uint32_t> addresses;
     for (const auto& c : log)
         if (c.letter == 'e' && c.ignored == sim::Ignored::No)
@@ -201,7 +190,7 @@ TEST(DumpOperation, NavimotraIsRefusedBeforeAnything)
                            QStringLiteral("Det här programmet stödjer inte Navimotra, vänligen använd Navimotra "
                                           "Updater istället")}));
     EXPECT_TRUE(rig.server.Events().empty());
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.Connected());
 }
 
 TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
@@ -225,7 +214,7 @@ TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DumpRig rig(Unit(0x00, true));
-        rig.unit.SetFaults({.rules = {c.fault}});
+        rig.unit->SetFaults({.rules = {c.fault}});
 
         EXPECT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Stopped);
 
@@ -236,7 +225,7 @@ TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
         std::string heard = rig.LettersAfterConnect();
         heard.erase(std::remove(heard.begin(), heard.end(), 'c'), heard.end());
         EXPECT_EQ(heard, c.letters + "b");
-        EXPECT_FALSE(rig.device->connected);
+        EXPECT_FALSE(rig.Connected());
         EXPECT_TRUE(rig.server.Events().empty());
     }
 }
@@ -267,7 +256,7 @@ TEST(DumpOperation, ServerNotReachedGoesToTheErrorDisplayAlone)
         EXPECT_FALSE(rig.ui.errors[0].trimmed().isEmpty());
         EXPECT_TRUE(rig.NoPasswordShown());
         EXPECT_TRUE(rig.Files(kWriter).empty());
-        EXPECT_FALSE(rig.device->connected);
+        EXPECT_FALSE(rig.Connected());
         const auto events = rig.server.Events();
         if (c.closedPort)
             EXPECT_TRUE(events.empty());
@@ -313,8 +302,8 @@ TEST(DumpOperation, MissingSettingsStopBeforeTheUnitIsTouched)
         EXPECT_TRUE(rig.ui.errors[0].contains(key)) << rig.ui.errors[0].toStdString();
     }
     EXPECT_TRUE(rig.ui.lines.isEmpty());
-    EXPECT_TRUE(rig.unit.Log().empty());
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_TRUE(rig.unit->Log().empty());
+    EXPECT_FALSE(rig.Connected());
     EXPECT_TRUE(rig.server.Events().empty());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the upload tests share: a user interface that records everything an
-// operation shows, a temporary folder, an FTP server on loopback run as a
-// child process, and a port on loopback where nothing listens.
+// What the upload tests share: the recording user interface, a temporary
+// folder, an FTP server on loopback run as a child process, and a port on
+// loopback where nothing listens.
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -25,12 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "core/operation_ui.h"
 #include "link/vhcom.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
+#include "tests/support/qstring_print.h"
+#include "tests/support/recording_ui.h"
 
 extern char** environ;
 
@@ -38,22 +35,7 @@ namespace lumvik::upload_test {
 
 namespace fs = std::filesystem;
 
-class RecordingUi : public OperationUi {
-public:
-    QStringList lines;
-    QStringList errors;
-    int64_t progressMaximum = -1;
-    std::vector<int64_t> positions;
-    int pumps = 0;
-
-    void ClearLog() override { lines.clear(); }
-    void AddLine(const QString& line) override { lines.push_back(line); }
-    bool AskYesNo(const QString&, QuestionKind, bool) override { return false; }
-    void PumpEvents() override { ++pumps; }
-    void ShowError(const QString& text) override { errors.push_back(text); }
-    void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
-    void SetProgressPosition(int64_t position) override { positions.push_back(position); }
-};
+using test::RecordingUi;
 
 // A folder under the system's temporary folder, removed with everything in it.
 class TempDir {
