@@ -2,7 +2,6 @@
 
 #include <QApplication>
 
-#include "link/vhcom.h"
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "device/eeprom_image.h"
+#include "tests/support/pty_port.h"
 
 namespace lumvik::window_test {
 
@@ -177,11 +177,7 @@ void BoxAnswerer::Poll()
 std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
 {
     const std::string path = unit.SlavePath();
-    return [path] {
-        auto link = std::make_unique<VHcom>();
-        link->SetFixedPort(path, false);
-        return link;
-    };
+    return [path]() -> std::unique_ptr<SerialLink> { return test::PtyPort(path); };
 }
 
 }  // namespace lumvik::window_test

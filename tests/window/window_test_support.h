@@ -85,7 +85,8 @@ private:
     QTimer timer_;
 };
 
-// A link factory for the window: the virtual unit's serial port.
+// A link factory for the window: the virtual unit's serial port, its waits
+// scaled down as in every test over a pseudo-terminal (tests/support/pty_port.h).
 std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit);
 
 }  // namespace lumvik::window_test
