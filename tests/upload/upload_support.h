@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -142,14 +143,25 @@ public:
     fs::path Home(const std::string& user) const { return dir_.Sub("home-" + user); }
     std::vector<std::string> Events() const { return ReadLines(events_); }
 
+    // The server ends at once on SIGTERM; one that has not after 10 s is
+    // killed rather than waited for, so that it cannot hold the test.
     void Stop()
     {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-            pid_ = -1;
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                ADD_FAILURE() << "the FTP server did not end on SIGTERM";
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            ::usleep(2000);
         }
+        pid_ = -1;
     }
 
 private:
