@@ -1,6 +1,5 @@
 # The trip-log operations: the check and scan logic in memory, and whole runs
-# against the virtual unit on a pseudo-terminal. End-to-end cases are spread
-# over several executables so that CTest can run them side by side.
+# against the virtual unit in process (tests/support/in_process_unit.h).
 set(ops_test_libs lumvik_triplog_ops lumvik_sim lumvik_test_support)
 
 lumvik_add_gtest(ops_memory_test

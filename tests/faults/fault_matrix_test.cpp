@@ -282,14 +282,14 @@ double LineSeconds(const test::SimDevice&)
 template <class Line>
 class Matrix {
 public:
-    explicit Matrix(Op op) : op_(op), rig(MatrixUnit()), initial(MatrixUnit()) {}
+    explicit Matrix(Op operation) : op(operation), rig(MatrixUnit()), initial(MatrixUnit()) {}
 
     OperationResult Run()
     {
         ui = RecordingUi{};
         ui.answers = {true, true};
         const OperationContext ctx{*rig.device, ui, catalogue, QLocale::c(), FixedClock(kRigNow)};
-        switch (op_) {
+        switch (op) {
         case Op::Repair: return RunRepair(ctx, RepairOptions{});
         case Op::RepairWholeMemory: {
             RepairOptions o;
@@ -324,7 +324,7 @@ public:
         // A healthy run first: it must end normally, and its commands place the unplug points.
         ResetUnit();
         ASSERT_EQ(Run(), OperationResult::Completed) << ui.lines.join("\n").toStdString();
-        ASSERT_EQ(ui.lines.back(), NormalEnd(op_));
+        ASSERT_EQ(ui.lines.back(), NormalEnd(op));
         const std::vector<sim::ReceivedCommand> healthy = rig.unit->Log();
         const std::size_t eepromSize = initial.eeprom.size();
         auto unplugAfter = [&](const UnplugPoint& p) -> uint64_t {
@@ -341,10 +341,10 @@ public:
             return before;
         };
 
-        for (const Row& row : RowsFor(op_)) {
+        for (const Row& row : RowsFor(op)) {
             if (row.unplug.has_value() != unplugRows)
                 continue;
-            SCOPED_TRACE(std::string(Name(op_)) + ": " + row.phase);
+            SCOPED_TRACE(std::string(Name(op)) + ": " + row.phase);
             ResetUnit();
             Faults faults = row.faults;
             if (row.unplug)
@@ -381,12 +381,12 @@ public:
                 rig.Replug();
             ResetUnit();
             EXPECT_EQ(Run(), OperationResult::Completed) << ui.lines.join(" | ").toStdString();
-            EXPECT_EQ(ui.lines.back(), NormalEnd(op_));
+            EXPECT_EQ(ui.lines.back(), NormalEnd(op));
         }
     }
 
 private:
-    const Op op_;
+    const Op op;
     test::DeviceRig<Line> rig;
     const sim::UnitState initial;
     Catalogue catalogue{Language::Swedish};
