@@ -11,18 +11,20 @@ namespace {
 using enum EntryGroup;
 
 constexpr std::array kEntries = std::to_array<CatalogueEntry>({
-    {Form, "TForm1", "Lumvik Logger Repair, 1.92", ""},
-    {Form, "Button1", "Reparera Körjournal", "Repair log"},
-    {Form, "Button2", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
-    {Form, "Button3", "Radera Körjournal", "Erase logger"},
-    {Form, "Button4", "Återställ en tidigare körjournal", ""},
-    {Form, "CheckBox1", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)", "Make full erase of logger memory area (not possible to restore)"},
-    {Form, "CheckBox2", "Sök efter data i hela körjournalsminnet", ""},
-    {Form, "Label1", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
-    {Form, "Label2", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
-    {Form, "Label3", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt", "This button makes a copy of all data and sends it to Varnholt"},
-    {Form, "Label4", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", ""},
-    {Form, "Label5", "Högsta tillåtna medelhastighet (km/t)", ""},
+    // The window's caption (%1: the program version) and its controls, by
+    // object name. The form file holds only the layout.
+    {Form, "MainWindow", "Lumvik Logger Repair, %1", ""},
+    {Form, "repairButton", "Reparera Körjournal", "Repair log"},
+    {Form, "dumpButton", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
+    {Form, "eraseButton", "Radera Körjournal", "Erase logger"},
+    {Form, "restoreButton", "Återställ en tidigare körjournal", ""},
+    {Form, "fullEraseCheck", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)", "Make full erase of logger memory area (not possible to restore)"},
+    {Form, "wholeMemoryCheck", "Sök efter data i hela körjournalsminnet", ""},
+    {Form, "minSpeedLabel", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
+    {Form, "minDistanceLabel", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
+    {Form, "dumpNote", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt", "This button makes a copy of all data and sends it to Varnholt"},
+    {Form, "restoreNote", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", ""},
+    {Form, "maxSpeedLabel", "Högsta tillåtna medelhastighet (km/t)", ""},
     {Message, "IDS_0", "Ansluter till ftp server...", "Connecting to ftp server..."},
     {Message, "IDS_1", "Kan ej läsa från Lumvik's seriella eeprom", "Could not read Lumvik's serial eeprom"},
     {Message, "IDS_2", "Finns ingen körjournaldata", "No logger data"},
@@ -87,6 +89,7 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "IDS_60", "Raderar...", ""},
     {Message, "IDS_61", "Programmet kräver firmware 0.8 eller nyare, uppdatera firmware först", ""},
     {Message, "IDS_65", "Kunde ej nollställa flashminnet i körjournalen", ""},
+
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},
     {DialogCaption, "Information", "Information", ""},
@@ -156,11 +159,6 @@ QString Catalogue::FormText(const QString& key) const {
 
 QString Catalogue::DialogCaption(const QString& key) const {
     return Lookup(EntryGroup::DialogCaption, key);
-}
-
-QString Catalogue::EnglishFormText(const QString& key) {
-    const CatalogueEntry* e = Find(Form, key);
-    return e ? QString::fromUtf8(e->english) : QString();
 }
 
 }  // namespace lumvik

@@ -13,7 +13,7 @@ namespace lumvik {
 enum class Language { Swedish = 1, English = 2 };
 
 enum class EntryGroup {
-    Form,           // texts of the window's controls, keyed by control name
+    Form,           // the window's caption and its controls' texts, keyed by object name
     Message,        // log and question texts, keyed IDS_0 … IDS_65
     DialogCaption,  // captions of the standard dialogs' buttons and titles
 };
@@ -47,12 +47,9 @@ public:
     // text when that is empty, and an empty text for an unknown key.
     QString GetTextOrDefault(const QString& key) const;
 
-    // Text a control shows in the active language (same fallback rule).
+    // Text of the window or one of its controls, by object name, in the
+    // active language (same fallback rule as a message).
     QString FormText(const QString& key) const;
-
-    // English text of a form entry, empty when it has none: when the window
-    // switches to English only controls with a non-empty text change.
-    static QString EnglishFormText(const QString& key);
 
     // Caption of a standard dialog element ("Yes", "No To All", …) in the
     // active language (same fallback rule).
