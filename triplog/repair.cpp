@@ -257,16 +257,11 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     }
 
     ctx.Log("IDS_27", FormatCount(ctx.locale, static_cast<int64_t>(result.errorCount)));
-    if (result.kept == 0) {
-        ctx.ui.AddLine(QStringLiteral("Inga poster klarade kontrollerna, enheten lämnas oförändrad"));
-        return ctx.Stop();
-    }
-    if (result.kept > kMaxRepairWriteBackRecords) {
-        ctx.ui.AddLine(QStringLiteral("För många poster att spara (") +
-                       FormatCount(ctx.locale, static_cast<int64_t>(result.kept)) +
-                       QStringLiteral("), enheten lämnas oförändrad"));
-        return ctx.Stop();
-    }
+    if (result.kept == 0)
+        return ctx.Stop("TXT_NO_RECORD_PASSED");
+    if (result.kept > kMaxRepairWriteBackRecords)
+        return ctx.StopWith(
+            ctx.Text("TXT_REPAIR_TOO_MANY").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
     ctx.Log("IDS_28");
 
     // The log goes back in the split it was read in: all kept records but

@@ -117,7 +117,7 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     const std::string hostText = UnscrambleText(settings.host);
     const auto address = ParseServerAddress(hostText);
     if (!address) {
-        ctx.ui.ShowError(QStringLiteral("The service server's host setting does not name a server."));
+        ctx.ui.ShowError(ctx.Text("TXT_HOST_NOT_A_SERVER"));
         return OperationResult::Stopped;
     }
     login.host = address->host;

@@ -72,8 +72,9 @@ std::optional<ServerAddress> ParseServerAddress(const std::string& text);
 // $XDG_CONFIG_HOME/lumvik-repair/service.ini (~/.config/... when unset).
 QString DefaultServiceSettingsPath();
 
-// Reads and checks the three settings. On failure `error` names the file and,
-// where one is at fault, the key; the values are never part of it.
+// Reads and checks the three settings. On failure `error` (a fixed text of the
+// catalogue) names the file and, where one is at fault, the key; the values
+// are never part of it.
 bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error);
 
 }  // namespace lumvik

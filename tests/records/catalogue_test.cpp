@@ -27,6 +27,9 @@ TEST(Catalogue, LookupInTheActiveLanguageWithSwedishFallback) {
         {Message, Language::Swedish, "IDS_57", " till "},
         // No English text: the Swedish one in both languages.
         {Message, Language::English, "IDS_41", "Kan ej hämta enhetens ID"},
+        // A fixed text, looked up as a message: one wording in both.
+        {Message, Language::Swedish, "TXT_RESTORE_FOUND", "Hittat %1st loggposter, med start från index %2"},
+        {Message, Language::English, "TXT_RESTORE_FOUND", "Hittat %1st loggposter, med start från index %2"},
         // Form texts by object name, the caption with the version to fill in.
         {Form, Language::Swedish, "repairButton", "Reparera Körjournal"},
         {Form, Language::English, "repairButton", "Repair log"},
@@ -53,10 +56,13 @@ TEST(Catalogue, LookupInTheActiveLanguageWithSwedishFallback) {
                                                : catalogue.DialogCaption(key);
         EXPECT_EQ(text, QString::fromUtf8(c.expected)) << c.key << " in language " << int(c.language);
     }
+    EXPECT_EQ(Catalogue::FixedText("TXT_NO_RECORD_PASSED"),
+              QString::fromUtf8("Inga poster klarade kontrollerna, enheten lämnas oförändrad"));
+    EXPECT_EQ(Catalogue::FixedText("IDS_1"), "");
 }
 
 // Every entry is found by its key as it is written: no key hides another in
-// its lookup, and every entry has a text.
+// its lookup, no fixed text has a second wording, and every entry has a text.
 TEST(Catalogue, EveryEntryIsReachedByItsKey) {
     for (Language language : {Language::Swedish, Language::English}) {
         const Catalogue catalogue(language);
@@ -71,6 +77,11 @@ TEST(Catalogue, EveryEntryIsReachedByItsKey) {
                 break;
             case EntryGroup::Message:
                 EXPECT_EQ(catalogue.GetTextOrDefault(key), expected) << e.key;
+                break;
+            case EntryGroup::FixedText:
+                EXPECT_EQ(*e.english, '\0') << e.key;
+                EXPECT_EQ(catalogue.GetTextOrDefault(key), expected) << e.key;
+                EXPECT_EQ(Catalogue::FixedText(e.key), expected) << e.key;
                 break;
             case EntryGroup::DialogCaption:
                 EXPECT_EQ(catalogue.DialogCaption(key), expected) << e.key;
