@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
+#include <sstream>
 
 #include "link/port_discovery.h"
 #include "link/tracing_link.h"
@@ -76,7 +78,9 @@ TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 
     // Purge drops what was waiting.
     pty.Send("stale");
-    usleep(20000);
+    for (int i = 0; i < 100 && link.BytesWaiting() < 5; ++i)
+        usleep(2000);
+    ASSERT_EQ(link.BytesWaiting(), 5u);
     EXPECT_TRUE(link.Purge());
     EXPECT_EQ(link.BytesWaiting(), 0u);
 }
@@ -194,6 +198,25 @@ TEST(WireTrace, RecordsBothDirectionsWithTimeStamps)
     std::string trace(text, n);
     EXPECT_NE(trace.find("> 2A 61\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("< 01 02 06\n"), std::string::npos) << trace;
+
+    // Every transfer line starts with its milliseconds since the trace was
+    // opened, three decimals in a field of ten, and they never go back.
+    const std::regex transfer(R"(^ *([0-9]+\.[0-9]{3}) [<>]( [0-9A-F]{2})+$)");
+    std::istringstream lines(trace);
+    double previous = 0.0;
+    int transfers = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with('#'))
+            continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, transfer)) << line;
+        EXPECT_EQ(line.find(' ', line.find_first_not_of(' ')), 10u) << line;
+        const double ms = std::stod(m[1]);
+        EXPECT_GE(ms, previous) << line;
+        previous = ms;
+        ++transfers;
+    }
+    EXPECT_EQ(transfers, 2);
 }
 
 }  // namespace
