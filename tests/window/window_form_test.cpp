@@ -80,6 +80,22 @@ private:
     std::shared_ptr<Gate> gate_;
 };
 
+// Holds back the calls queued to the object it filters (a bridge's message
+// boxes), counting them: what is held is never shown.
+class QuestionHolder : public QObject {
+public:
+    int held = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        ++held;
+        return true;
+    }
+};
+
 WindowConfig GatedConfig(const std::shared_ptr<Gate>& gate)
 {
     WindowConfig config;
@@ -493,17 +509,21 @@ void WindowFormTest::abandonedQuestionAnswersNo()
     auto bridge = std::make_unique<WindowBridge>(&log, &bar, nullptr, catalogue);
 
     // The window goes away while the operation waits for an answer that the
-    // window's thread never gets to show.
+    // window's thread never gets to show: the question reaches the window's
+    // thread and is held there, so the operation is waiting for certain.
+    QuestionHolder holder;
+    bridge->installEventFilter(&holder);
     std::atomic<int> result{-1};
     std::thread worker([&] { result = bridge->AskYesNo(QStringLiteral("?"), QuestionKind::Warning, false) ? 1 : 0; });
-    QTest::qSleep(50);  // not processing events: the box is not shown
+    QTRY_VERIFY_WITH_TIMEOUT(holder.held, 10000);
+    QCOMPARE(result.load(), -1);
     bridge->Abandon();
     worker.join();
     QCOMPARE(result.load(), 0);
     // Later questions are not asked at all.
     QVERIFY(!bridge->AskYesNo(QStringLiteral("?"), QuestionKind::Confirmation, true));
-    bridge.reset();
-    QCoreApplication::processEvents();  // the queued box went with the bridge
+    QCoreApplication::processEvents();
+    QCOMPARE(holder.held, 1);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
