@@ -43,8 +43,6 @@ public:
     static Catalogue ForLocale(const QLocale& locale) { return Catalogue(LanguageForLocale(locale)); }
     static Catalogue FromEnvironment() { return ForLocale(LocaleFromEnvironment()); }
 
-    Language language() const { return language_; }
-
     // Message or fixed text of exactly this key: a message in the active
     // language, the Swedish text when that is empty; a fixed text as it is;
     // an empty text for an unknown key.

@@ -66,13 +66,11 @@ std::string ScrambleText(const std::string& text, uint8_t startKey)
     return hex;
 }
 
-std::string ScrambleText(const std::string& text)
+std::string ScrambleCommandOutput(const std::string& text)
 {
     std::random_device device;
     return ScrambleText(text, static_cast<uint8_t>(device() & 0xFF));
 }
-
-std::string ScrambleCommandOutput(const std::string& text) { return ScrambleText(text); }
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& hex)
 {

@@ -38,8 +38,6 @@ std::vector<uint8_t> ScrambleBytes(const std::string& text, uint8_t startKey);
 // The scrambled form as upper-case hexadecimal digits, as the settings file
 // holds it; empty for a text longer than 255 bytes.
 std::string ScrambleText(const std::string& text, uint8_t startKey);
-// The same with a random start key.
-std::string ScrambleText(const std::string& text);
 
 // What `lumvik-cli scramble TEXT` prints: the scrambled form of TEXT with a
 // random start key, as the value to write after "host=", "user=" or

@@ -140,11 +140,6 @@ void MainWindow::SetUpAnchors()
     anchors_.Add(ui_->progressBar, bottomStrip);
 }
 
-QSize MainWindow::OuterSize() const
-{
-    return size() + kNominalFrame;
-}
-
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     anchors_.Apply(size());
@@ -183,7 +178,6 @@ void MainWindow::StartOperation(Operation operation)
     workerEnded_ = false;
     SetButtonsEnabled(false);
     deliveryTimer_.start();
-    emit OperationStarted();
 
     // The worker has the device object to itself until it ends; the window's
     // thread does not touch it meanwhile.

@@ -67,13 +67,8 @@ public:
     explicit MainWindow(WindowConfig config = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The one device object; null once the window has closed.
-    LumvikDevice* Device() const { return device_.get(); }
-    const Catalogue& catalogue() const { return catalogue_; }
+    // The bridge to the operations, for a scripted run that answers questions.
     WindowBridge& Bridge() { return *bridge_; }
-    bool IsOperationRunning() const { return running_; }
-    // Outer size for the present client size, with the designed frame.
-    QSize OuterSize() const;
 
     // What the four buttons run, with the limits and options the controls
     // hold at that moment. Ignored while an operation runs.
@@ -83,7 +78,7 @@ public:
     void StartRestore();
 
 signals:
-    void OperationStarted();
+    // An operation has ended and everything it reported is on screen.
     void OperationFinished();
 
 protected:

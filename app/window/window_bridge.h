@@ -53,7 +53,6 @@ public:
     // Applies queued output until the queue is empty or `budget` has passed;
     // true when nothing is left. A zero budget delivers everything.
     bool Deliver(std::chrono::milliseconds budget);
-    bool HasUndelivered() const;
     // The window is going away: questions not yet answered and all later ones
     // answer No, errors are no longer shown. Cannot be undone.
     void Abandon();
@@ -82,7 +81,7 @@ private:
     const Catalogue& catalogue_;
     QuestionHook questionHook_;
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable answered_;
     std::vector<Item> incoming_;  // filled by the worker, guarded by mutex_
     bool abandoned_ = false;      // guarded by mutex_

@@ -115,13 +115,12 @@ TEST(Catalogue, LanguageFollowsTheLocaleVariables) {
         env.Set("LC_ALL", c.lcAll);
         env.Set("LC_MESSAGES", c.lcMessages);
         env.Set("LANG", c.lang);
-        EXPECT_EQ(Catalogue::FromEnvironment().language(), c.expected)
+        EXPECT_EQ(LanguageForLocale(LocaleFromEnvironment()), c.expected)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
             << (c.lang ? c.lang : "-");
     }
-    EXPECT_EQ(Catalogue::ForLocale(QLocale(QLocale::Swedish, QLocale::Finland)).language(),
-              Language::Swedish);
-    EXPECT_EQ(Catalogue::ForLocale(QLocale::c()).language(), Language::English);
+    EXPECT_EQ(LanguageForLocale(QLocale(QLocale::Swedish, QLocale::Finland)), Language::Swedish);
+    EXPECT_EQ(LanguageForLocale(QLocale::c()), Language::English);
 }
 
 }  // namespace

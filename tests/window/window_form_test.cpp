@@ -303,12 +303,10 @@ void WindowFormTest::cannotShrinkBelowMinimum()
     // The minimum outer size 681 × 533 is the client area 665 × 508 inside
     // the designed frame.
     QCOMPARE(window.minimumSize(), QSize(665, 508));
-    QCOMPARE(window.OuterSize(), QSize(681, 533));
 
     window.resize(900, 700);
     window.resize(300, 200);
     QCOMPARE(window.size(), QSize(665, 508));
-    QCOMPARE(window.OuterSize(), QSize(681, 533));
     window.resize(500, 900);
     QCOMPARE(window.size(), QSize(665, 900));
     QCOMPARE(window.findChild<QWidget*>("logPane")->geometry(), QRect(8, 247, 649, 238 + 392));
@@ -361,11 +359,11 @@ void WindowFormTest::bridgeDeliversLinesInOrder()
             bridge.AddLine(line);
     });
     worker.join();
-    QVERIFY(bridge.HasUndelivered());
+    // Nothing reaches the pane from the operation's thread.
+    QCOMPARE(LogLines(&log), QStringList{QStringLiteral("from the last run")});
     // Delivered in slices, as the window's timer does it.
     while (!bridge.Deliver(std::chrono::milliseconds(1))) {
     }
-    QVERIFY(!bridge.HasUndelivered());
     QCOMPARE(LogLines(&log), expected);
 
     // An empty first line delivered on its own stays a line of its own.
@@ -534,13 +532,13 @@ void WindowFormTest::closeWhileIdleDestroysDeviceOnce()
         MainWindow window(GatedConfig(gate));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(window.Device() != nullptr);
+        QCOMPARE(gate->linksDestroyed, 0);
         QVERIFY(window.close());
         QCOMPARE(gate->linksDestroyed, 1);
-        QVERIFY(window.Device() == nullptr);
-        // Nothing runs on a closed window.
+        // Nothing runs on a closed window: the buttons stay usable.
         window.StartRepair();
-        QVERIFY(!window.IsOperationRunning());
+        QVERIFY(Button(window, "repairButton")->isEnabled());
+        QCOMPARE(gate->Searches(), 0);
     }
     QCOMPARE(gate->linksDestroyed, 1);  // not again with the window object
 }
@@ -557,7 +555,6 @@ void WindowFormTest::closeDuringOperationIsDeferred()
 
     QTest::mouseClick(Button(window, "repairButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(gate->Searches(), 1, 10000);  // the operation is in its prologue
-    QVERIFY(window.IsOperationRunning());
     for (const char* name : {"repairButton", "dumpButton", "eraseButton", "restoreButton"})
         QVERIFY2(!Button(window, name)->isEnabled(), name);
     // The prologue's clearing reached the pane while the operation waits.
@@ -570,7 +567,6 @@ void WindowFormTest::closeDuringOperationIsDeferred()
     // Closing now leaves the window open and the device object alive.
     QVERIFY(!window.close());
     QVERIFY(window.isVisible());
-    QVERIFY(window.Device() != nullptr);
     QCOMPARE(gate->linksDestroyed, 0);
 
     // The window keeps serving its event loop meanwhile.
@@ -585,7 +581,6 @@ void WindowFormTest::closeDuringOperationIsDeferred()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(gate->Searches(), 1);
     QCOMPARE(gate->linksDestroyed, 1);
-    QVERIFY(window.Device() == nullptr);
     QCOMPARE(LogLines(logPane), QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
     for (const char* name : {"repairButton", "dumpButton", "eraseButton", "restoreButton"})
         QVERIFY2(Button(window, name)->isEnabled(), name);

@@ -123,7 +123,7 @@ void WindowRepairTest::repairMatchesOperation()
 
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
     QTest::mouseClick(window.findChild<QPushButton*>("repairButton"), Qt::LeftButton);
-    QVERIFY(window.IsOperationRunning());
+    QVERIFY(!window.findChild<QPushButton*>("repairButton")->isEnabled());  // running
     QVERIFY(finished.wait(60000));
 
     RepairOptions options;
