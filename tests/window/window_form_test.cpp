@@ -479,24 +479,25 @@ void WindowFormTest::bridgeErrorWaitsForTheUser()
     const Catalogue catalogue(Language::Swedish);
     WindowBridge bridge(log, bar, &parent, catalogue);
 
+    // The operation waits until the box is closed: when ShowError returns,
+    // the box has been answered.
+    std::atomic<bool> answering{false};
     std::atomic<bool> returned{false};
+    bool answeredFirst = false;
     BoxAnswerer answerer(&parent, {Answer::ClickOk});
-    bool returnedWhileShown = true;
-    answerer.onBox = [&](QMessageBox*) {
-        QTest::qSleep(50);
-        returnedWhileShown = returned;  // the operation waits until the box is closed
-    };
+    answerer.onBox = [&](QMessageBox*) { answering = true; };
     std::thread worker([&] {
         bridge.ShowError(QStringLiteral("Anslutningen nekades"));
+        answeredFirst = answering;
         returned = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(returned, 10000);
     worker.join();
+    QVERIFY(answeredFirst);
     QCOMPARE(answerer.seen.size(), std::size_t(1));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Anslutningen nekades"));
-    QVERIFY(!returnedWhileShown);
 }
 
 void WindowFormTest::abandonedQuestionAnswersNo()
