@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "device/identity.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 namespace lumvik {
 
@@ -16,7 +16,7 @@ std::string HexText(uint32_t value, int digits)
     return buf;
 }
 
-LumvikDevice::LumvikDevice() : LumvikDevice(std::make_unique<VHcom>()) {}
+LumvikDevice::LumvikDevice() : LumvikDevice(std::make_unique<PosixSerialPort>()) {}
 
 LumvikDevice::LumvikDevice(std::unique_ptr<SerialLink> link)
     : sleep([this](int ms) { link_->Sleep(ms); }), link_(std::move(link))

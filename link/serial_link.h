@@ -1,7 +1,7 @@
 #pragma once
 // The narrow seam under the device object: everything the protocol layer needs
-// from a serial line. VHcom is the real implementation; tests and fuzzers put
-// an in-memory unit behind the same interface.
+// from a serial line. PosixSerialPort is the real implementation; tests and
+// fuzzers put an in-memory unit behind the same interface.
 
 #include <cstddef>
 #include <cstdint>

@@ -105,7 +105,7 @@ TEST(Connect, FailuresLeaveTheLinkClosed)
     none.link->SetFixedPort("/dev/no-such-port", false);
     EXPECT_FALSE(none.device->Connect(true, true, true));
     EXPECT_EQ(none.device->errorCode, -1);
-    EXPECT_EQ(none.link->openError, -2);
+    EXPECT_EQ(none.link->OpenError(), -2);
 }
 
 TEST(Connect, NavimotraOnTheUnitsOwnIdentity)

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 
 namespace lumvik::test {
@@ -13,7 +13,7 @@ struct SimDevice {
     explicit SimDevice(sim::UnitState state, bool viaFtdi = false, sim::PtyOptions options = {})
         : unit(std::make_unique<sim::PtyUnit>(std::move(state), options))
     {
-        auto l = std::make_unique<VHcom>();
+        auto l = std::make_unique<PosixSerialPort>();
         link = l.get();
         link->SetFixedPort(unit->SlavePath(), viaFtdi);
         device = std::make_unique<LumvikDevice>(std::move(l));
@@ -39,11 +39,11 @@ struct SimDevice {
     void Replug()
     {
         unit->Replug();
-        link->SetFixedPort(unit->SlavePath(), link->viaFtdi);
+        link->SetFixedPort(unit->SlavePath(), link->ViaFtdi());
     }
 
     std::unique_ptr<sim::PtyUnit> unit;
-    VHcom* link = nullptr;
+    PosixSerialPort* link = nullptr;
     std::unique_ptr<LumvikDevice> device;
 };
 

@@ -49,7 +49,7 @@ TEST(DumpFileName, RandomPartFollowsTheSecond)
 
 TEST(DumpFileName, FromTheDeviceAndTheCatalogue)
 {
-    LumvikDevice dev(std::make_unique<VHcom>());
+    LumvikDevice dev(std::make_unique<PosixSerialPort>());
     const uint8_t id[8] = {0xF6, 0xE5, 0xD0, 0xC1, 0xB2, 0xA3, 0x04, 0x00};
     std::copy(std::begin(id), std::end(id), dev.deviceIdBlock.begin());
     dev.deviceIdBlock[8] = 0x77;  // past the id: not part of the name

@@ -190,7 +190,7 @@ TEST(UploadReport, EachPhaseAndItsOutcome)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LumvikDevice dev(std::make_unique<VHcom>());
+        LumvikDevice dev(std::make_unique<PosixSerialPort>());
         RecordingUi ui;
         const Catalogue catalogue(Language::Swedish);
         const OperationContext ctx{dev, ui, catalogue, QLocale::c(), FixedClock(45000.0)};

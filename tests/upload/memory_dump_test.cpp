@@ -67,7 +67,7 @@ public:
     explicit DumpRig(sim::UnitState state, bool viaFtdi = false)
         : server({kWriter, kReader}), unit(std::move(state)), catalogue(Language::Swedish)
     {
-        auto link = std::make_unique<VHcom>();
+        auto link = std::make_unique<PosixSerialPort>();
         link->SetFixedPort(unit.SlavePath(), viaFtdi);
         device = std::make_unique<LumvikDevice>(std::move(link));
     }

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/operation_ui.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
