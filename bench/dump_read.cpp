@@ -42,7 +42,7 @@ double DeviceRate(uint8_t identByte4, uint32_t count)
     auto t1 = Clock::now();
     dev.Disconnect();
     if (!ok) {
-        std::fprintf(stderr, "read failed: %s\n", dev.errorText.c_str());
+        std::fprintf(stderr, "read failed: %s %s\n", StatusName(dev.lastError().status), dev.lastError().detail.c_str());
         std::exit(1);
     }
     return count / Seconds(t0, t1);

@@ -68,11 +68,11 @@ bool PosixSerialPort::FindDevicePort()
 
 bool PosixSerialPort::FindAndOpen(uint32_t baud)
 {
-    openError_ = 0;
+    openError_ = Status::Ok;
     if (isOpen_)
         return true;
     if (!FindDevicePort()) {
-        openError_ = -1;
+        openError_ = Status::NoUnit;
         return false;
     }
     return Open(portName_, baud);
@@ -82,7 +82,7 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
 {
     int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        openError_ = -2;
+        openError_ = Status::IoError;
         return false;
     }
     // Exclusive use of the port; a device that refuses exclusivity still serves.
@@ -91,7 +91,7 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
         ::close(fd);
-        openError_ = -4;
+        openError_ = Status::IoError;
         return false;
     }
     cfmakeraw(&tio);
@@ -104,7 +104,7 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         ::close(fd);
-        openError_ = -5;
+        openError_ = Status::IoError;
         return false;
     }
     fd_ = fd;
@@ -112,7 +112,7 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
     if (!ApplySpeed(baud)) {
         ::close(fd);
         fd_ = -1;
-        openError_ = -5;
+        openError_ = Status::IoError;
         return false;
     }
     // Raise DTR and RTS. A device without modem lines (a pseudo-terminal)
@@ -126,7 +126,7 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
     bufferSize_ = kLinkBufferSize;
     portName_ = port;
     isOpen_ = true;
-    openError_ = 0;
+    openError_ = Status::Ok;
     return true;
 }
 

@@ -41,7 +41,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return isOpen_; }
     bool ViaFtdi() const override { return viaFtdi_; }
-    int OpenError() const override { return openError_; }
+    Status OpenError() const override { return openError_; }
     // The port found or opened last; empty when the search found none.
     const std::string& PortName() const { return portName_; }
     // Size of the receive and transmit buffers: kLinkBufferSize while open, else 0.
@@ -68,7 +68,7 @@ private:
     bool isOpen_ = false;
     bool viaFtdi_ = false;
     std::string portName_;
-    int openError_ = 0;
+    Status openError_ = Status::Ok;
 
     int fd_ = -1;
     termios lineSettings_{};

@@ -75,12 +75,12 @@ OperationResult RunRestore(const OperationContext& ctx)
     const auto count = [&](std::size_t n) { return FormatCount(ctx.locale, static_cast<int64_t>(n)); };
     const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
 
-    if (dev.FirmwareOlderThan(0, 8))
+    if (dev.identity().FirmwareOlderThan(0, 8))
         return ctx.Stop("IDS_61");
     if (!dev.ReadEeprom(true))
         return ctx.Stop("IDS_1");
 
-    const std::size_t scanStart = dev.eepromImage.storedRecordCount();
+    const std::size_t scanStart = dev.eeprom().storedRecordCount();
     const bool hadLog = scanStart != 0;
     if (hadLog && !ctx.ui.AskYesNo(kExistingLogQuestion, QuestionKind::Warning, false))
         return ctx.StopWith(kCancelled);
@@ -101,7 +101,7 @@ OperationResult RunRestore(const OperationContext& ctx)
     DateAdjustment dateAdjustment;
     if (hadLog) {
         TripRecord& current = slotRecords[area.count];
-        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eepromImage.CurrentPointRecord();
+        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eeprom().CurrentPointRecord();
         std::memcpy(&current, bytes.data(), TripRecord::kSize);
         double first = 0.0;
         double last = 0.0;
@@ -142,8 +142,8 @@ OperationResult RunRestore(const OperationContext& ctx)
                         QStringLiteral("), enheten lämnas oförändrad"));
 
     if (hadLog)
-        dev.eepromImage.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
-    dev.eepromImage.setStoredRecordCount(static_cast<uint16_t>(inFlash));
+        dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
+    dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
         return ctx.Stop("IDS_30");
 

@@ -49,10 +49,7 @@ TForm1::TForm1(WindowConfig config, QWidget* parent)
     setWindowIcon(AppIcon());
 
     // The one device object of the window's life; nothing is connected yet.
-    // Operations run on a worker thread, so the device must not call back
-    // into the window while it waits.
     device_ = MakeDevice(config_);
-    device_->pump = nullptr;
 
     ApplyLanguage();
     SizeLabels();

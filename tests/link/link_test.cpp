@@ -49,7 +49,7 @@ TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 {
     Pty pty;
     PosixSerialPort link;
-    ASSERT_TRUE(link.Open(pty.slavePath, 9600)) << link.OpenError();
+    ASSERT_TRUE(link.Open(pty.slavePath, 9600)) << StatusName(link.OpenError());
     EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(link.BufferSize(), 8192u);
 
@@ -121,11 +121,11 @@ TEST(SerialLink, OpenFailuresAndDiscovery)
 {
     PosixSerialPort link;
     EXPECT_FALSE(link.Open("/dev/no-such-port", 300));
-    EXPECT_EQ(link.OpenError(), -2);
+    EXPECT_EQ(link.OpenError(), Status::IoError);
 
     link.SetPortLister([] { return std::vector<SerialPortEntry>{{"/dev/ttyS0", false, 0, 0}}; });
     EXPECT_FALSE(link.FindAndOpen(300));
-    EXPECT_EQ(link.OpenError(), -1);
+    EXPECT_EQ(link.OpenError(), Status::NoUnit);
     EXPECT_TRUE(link.PortName().empty());
 
     // The fixed port wins over the search; FindAndOpen on an open link neither

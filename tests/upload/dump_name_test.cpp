@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <set>
 
+#include "tests/support/device_test_access.h"
 #include "tests/upload/upload_support.h"
 #include "upload/memory_dump.h"
 
@@ -51,12 +52,16 @@ TEST(DumpFileName, FromTheDeviceAndTheCatalogue)
 {
     LumvikDevice dev(std::make_unique<PosixSerialPort>());
     const uint8_t id[8] = {0xF6, 0xE5, 0xD0, 0xC1, 0xB2, 0xA3, 0x04, 0x00};
-    std::copy(std::begin(id), std::end(id), dev.deviceIdBlock.begin());
-    dev.deviceIdBlock[8] = 0x77;  // past the id: not part of the name
-    dev.firmwareMajor = 1;
-    dev.firmwareMinor = 5;
-    dev.eepromImage.setFirmwareReleaseKind('c');
-    dev.eepromImage.setFirmwareReleaseNumber(3);
+    std::array<uint8_t, 256> block{};
+    std::copy(std::begin(id), std::end(id), block.begin());
+    block[8] = 0x77;  // past the id: not part of the name
+    DeviceTestAccess::SetDeviceIdBlock(dev, block);
+    DeviceIdentity identity;
+    identity.firmwareMajor = 1;
+    identity.firmwareMinor = 5;
+    DeviceTestAccess::SetIdentity(dev, identity);
+    dev.mutableEeprom().setFirmwareReleaseKind('c');
+    dev.mutableEeprom().setFirmwareReleaseNumber(3);
 
     const QRegularExpression form(QStringLiteral("^0004A3B2C1D0E5F6_1\\.5c3_[0-9A-F]{4}\\.LumvikEEFlash$"));
     for (Language language : {Language::Swedish, Language::English}) {
