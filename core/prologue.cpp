@@ -5,6 +5,7 @@ namespace lumvik {
 bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog)
 {
     LumvikDevice& dev = ctx.device;
+    dev.SetStopToken(ctx.stop);
     ctx.ui.ClearLog();
     ctx.ui.SetProgressPosition(0);
 

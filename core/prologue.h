@@ -5,10 +5,11 @@
 
 namespace lumvik {
 
-// The prologue of every operation: clears the report, connects, writes the
-// unit line and refuses what the operation cannot serve. True: a Lumvik is
-// connected and the caller must disconnect it. False: the reason is in the
-// report and nothing is left connected.
+// The prologue of every operation: hands the operation's stop token to the
+// device, clears the report, connects, writes the unit line and refuses what
+// the operation cannot serve. True: a Lumvik is connected and the caller must
+// disconnect it. False: the reason is in the report and nothing is left
+// connected.
 bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog);
 
 }  // namespace lumvik

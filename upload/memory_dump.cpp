@@ -106,7 +106,7 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
 
     if (env.ftp)
         return UploadMemoryDump(ctx, settings, *env.ftp, *dump, fileName);
-    CurlFtpClient ftp([&ui = ctx.ui] { ui.PumpEvents(); });
+    CurlFtpClient ftp(ctx.stop);
     return UploadMemoryDump(ctx, settings, ftp, *dump, fileName);
 }
 

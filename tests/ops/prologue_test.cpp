@@ -62,5 +62,19 @@ TEST(Prologue, NoUnitLeavesOnlyTheNotFoundLine)
     EXPECT_FALSE(rig.device->isConnected());
 }
 
+TEST(Prologue, TheContextsStopTokenReachesTheDevice)
+{
+    SimRig rig(sim::MakeLumvik());
+    std::stop_source stop;
+    stop.request_stop();
+    OperationContext ctx = rig.Context();
+    ctx.stop = stop.get_token();
+    EXPECT_FALSE(ConnectAndCheckDevice(ctx, true));
+    EXPECT_EQ(rig.ui.lines, QStringList{"Hittar ingen Navimotra eller Lumvik"});
+    EXPECT_EQ(rig.device->lastError().status, Status::Cancelled);
+    EXPECT_TRUE(rig.unit.Log().empty());
+    EXPECT_FALSE(rig.device->isConnected());
+}
+
 }  // namespace
 }  // namespace lumvik::ops_test
