@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/window/main_window.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"
 
@@ -73,7 +73,7 @@ double Measure(sim::PtyUnit& unit, const Phase& phase, int& lines)
     WindowConfig config;
     const std::string path = unit.SlavePath();
     config.makeLink = [path] {
-        auto link = std::make_unique<VHcom>();
+        auto link = std::make_unique<PosixSerialPort>();
         link->SetFixedPort(path, false);
         return link;
     };

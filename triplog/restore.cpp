@@ -64,12 +64,12 @@ OperationResult RunRestore(const OperationContext& ctx)
     const auto count = [&](std::size_t n) { return FormatCount(ctx.locale, static_cast<int64_t>(n)); };
     const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
 
-    if (dev.FirmwareOlderThan(0, 8))
+    if (dev.identity().FirmwareOlderThan(0, 8))
         return ctx.Stop("IDS_61");
     if (!dev.ReadEeprom(true))
         return ctx.Stop("IDS_1");
 
-    const std::size_t scanStart = dev.eepromImage.storedRecordCount();
+    const std::size_t scanStart = dev.eeprom().storedRecordCount();
     const bool hadLog = scanStart != 0;
     // The restore speaks its own fixed Swedish texts (TXT_…) in every language.
     if (hadLog && !ctx.ui.AskYesNo(ctx.Text("TXT_RESTORE_OVERWRITE_QUESTION"), QuestionKind::Warning, false))
@@ -91,7 +91,7 @@ OperationResult RunRestore(const OperationContext& ctx)
     DateAdjustment dateAdjustment;
     if (hadLog) {
         TripRecord& current = slotRecords[area.count];
-        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eepromImage.CurrentPointRecord();
+        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eeprom().CurrentPointRecord();
         std::memcpy(&current, bytes.data(), TripRecord::kSize);
         double first = 0.0;
         double last = 0.0;
@@ -129,8 +129,8 @@ OperationResult RunRestore(const OperationContext& ctx)
         return ctx.StopWith(ctx.Text("TXT_RESTORE_TOO_MANY").arg(count(inFlash)));
 
     if (hadLog)
-        dev.eepromImage.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
-    dev.eepromImage.setStoredRecordCount(static_cast<uint16_t>(inFlash));
+        dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
+    dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
         return ctx.Stop("IDS_30");
 

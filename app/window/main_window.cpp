@@ -48,10 +48,7 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     setWindowIcon(AppIcon());
 
     // The one device object of the window's life; nothing is connected yet.
-    // Operations run on a worker thread, so the device must not call back
-    // into the window while it waits.
     device_ = MakeDevice(config_);
-    device_->pump = nullptr;
 
     ApplyTexts();
     SizeLabels();

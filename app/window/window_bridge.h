@@ -8,7 +8,6 @@
 //  - a question or an error is shown as a standard message box on the
 //    window's thread while the worker waits for the answer. Everything queued
 //    before it is shown first.
-// PumpEvents does nothing: the window's event loop never waits for the worker.
 
 #include <QObject>
 #include <QString>
@@ -44,7 +43,6 @@ public:
     void ClearLog() override;
     void AddLine(const QString& line) override;
     bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) override;
-    void PumpEvents() override {}
     void ShowError(const QString& text) override;
     void SetProgressMaximum(int64_t maximum) override;
     void SetProgressPosition(int64_t position) override;

@@ -11,7 +11,7 @@
 
 #include "link/port_discovery.h"
 #include "link/tracing_link.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 namespace lumvik {
 namespace {
@@ -50,10 +50,10 @@ struct Pty {
 TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 {
     Pty pty;
-    VHcom link;
-    ASSERT_TRUE(link.Open(pty.slavePath, 9600)) << link.openError;
-    EXPECT_TRUE(link.isOpen);
-    EXPECT_EQ(link.rxBufferSize, 8192u);
+    PosixSerialPort link;
+    ASSERT_TRUE(link.Open(pty.slavePath, 9600)) << StatusName(link.OpenError());
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.BufferSize(), 8192u);
 
     link.SetTimeouts(0, 2, 100, 2, 1000);  // keep the test short
     pty.Send("abc");
@@ -88,7 +88,7 @@ TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 TEST(SerialLink, LineSettingsSurviveSpeedChanges)
 {
     Pty pty;
-    VHcom link;
+    PosixSerialPort link;
     ASSERT_TRUE(link.Open(pty.slavePath, 300));
     for (uint32_t speed : {9600u, 4800u, 250000u, 9600u}) {
         ASSERT_TRUE(link.SetBaud(speed)) << speed;
@@ -105,7 +105,7 @@ TEST(SerialLink, LineSettingsSurviveSpeedChanges)
 TEST(SerialLink, ClosedLinkRefusesEverythingAndClosesTwiceHarmlessly)
 {
     Pty pty;
-    VHcom link;
+    PosixSerialPort link;
     uint8_t b = 0;
     EXPECT_EQ(link.Read(&b, 1), 0u);
     EXPECT_FALSE(link.Write(&b, 1));
@@ -115,33 +115,32 @@ TEST(SerialLink, ClosedLinkRefusesEverythingAndClosesTwiceHarmlessly)
     ASSERT_TRUE(link.Open(pty.slavePath, 9600));
     link.Close();
     link.Close();
-    EXPECT_FALSE(link.isOpen);
-    EXPECT_EQ(link.rxBufferSize, 0u);
-    EXPECT_FALSE(link.rxBuffer);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.BufferSize(), 0u);  // the buffers are released
     // It can be opened again after closing.
     EXPECT_TRUE(link.Open(pty.slavePath, 9600));
 }
 
 TEST(SerialLink, OpenFailuresAndDiscovery)
 {
-    VHcom link;
+    PosixSerialPort link;
     EXPECT_FALSE(link.Open("/dev/no-such-port", 300));
-    EXPECT_EQ(link.openError, -2);
+    EXPECT_EQ(link.OpenError(), Status::IoError);
 
     link.SetPortLister([] { return std::vector<SerialPortEntry>{{"/dev/ttyS0", false, 0, 0}}; });
     EXPECT_FALSE(link.FindAndOpen(300));
-    EXPECT_EQ(link.openError, -1);
-    EXPECT_TRUE(link.portName.empty());
+    EXPECT_EQ(link.OpenError(), Status::NoUnit);
+    EXPECT_TRUE(link.PortName().empty());
 
     // The fixed port wins over the search; FindAndOpen on an open link neither
     // searches nor reopens.
     Pty pty;
     link.SetFixedPort(pty.slavePath, true);
     ASSERT_TRUE(link.FindAndOpen(300));
-    EXPECT_TRUE(link.viaFtdi);
+    EXPECT_TRUE(link.ViaFtdi());
     link.SetFixedPort("/dev/no-such-port", false);
     EXPECT_TRUE(link.FindAndOpen(300));
-    EXPECT_EQ(link.portName, pty.slavePath);
+    EXPECT_EQ(link.PortName(), pty.slavePath);
 }
 
 TEST(PortDiscovery, FirstIdentityWinsThenFtdiThenNothing)
@@ -173,7 +172,7 @@ TEST(PortDiscovery, FirstIdentityWinsThenFtdiThenNothing)
 TEST(WireTrace, RecordsBothDirectionsWithTimeStamps)
 {
     Pty pty;
-    auto inner = std::make_unique<VHcom>();
+    auto inner = std::make_unique<PosixSerialPort>();
     inner->SetFixedPort(pty.slavePath, false);
     char path[] = "/tmp/lumvik-trace-XXXXXX";
     int fd = mkstemp(path);

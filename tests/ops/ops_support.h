@@ -23,7 +23,7 @@
 #include "core/operation_context.h"
 #include "device/eeprom_image.h"
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 #include "sim/unit_state.h"
 #include "triplog/operations.h"
@@ -225,7 +225,7 @@ public:
     explicit SimRig(sim::UnitState state, QLocale locale = QLocale::c(), Language language = Language::Swedish)
         : unit(std::move(state)), catalogue(language), locale(std::move(locale))
     {
-        auto link = std::make_unique<VHcom>();
+        auto link = std::make_unique<PosixSerialPort>();
         link->SetFixedPort(unit.SlavePath(), false);
         device = std::make_unique<LumvikDevice>(std::move(link));
     }

@@ -42,7 +42,6 @@ public:
         answers.pop_front();
         return yes;
     }
-    void PumpEvents() override {}
     void ShowError(const QString& text) override { errors.push_back(text); }
     void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
     void SetProgressPosition(int64_t position) override

@@ -3,9 +3,11 @@
 
 #include <memory>
 
+#include "device/identity.h"
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
+#include "tests/support/device_test_access.h"
 
 namespace lumvik::test {
 
@@ -13,7 +15,7 @@ struct SimDevice {
     explicit SimDevice(sim::UnitState state, bool viaFtdi = false, sim::PtyOptions options = {})
         : unit(std::make_unique<sim::PtyUnit>(std::move(state), options))
     {
-        auto l = std::make_unique<VHcom>();
+        auto l = std::make_unique<PosixSerialPort>();
         link = l.get();
         link->SetFixedPort(unit->SlavePath(), viaFtdi);
         device = std::make_unique<LumvikDevice>(std::move(l));
@@ -24,26 +26,25 @@ struct SimDevice {
     void AttachLumvik()
     {
         link->FindAndOpen(9600);
-        device->connected = true;
-        device->isLumvik = true;
-        auto ident = unit->StateCopy().ident;
-        const bool big = ident[4] & 0x02, mid = ident[4] & 0x01;
-        device->flashPageSize = big ? 4096 : mid ? 1056 : 528;
-        device->flashPageCount = big ? 4096 : 8192;
-        device->flashSize = uint32_t(device->flashPageSize) * device->flashPageCount;
-        device->eepromSize = static_cast<uint16_t>(unit->StateCopy().eeprom.size());
-        device->firmwareMajor = ident[0];
-        device->firmwareMinor = ident[1];
+        const sim::UnitState state = unit->StateCopy();
+        const LumvikIdentity ident = ParseLumvikIdent(state.ident);
+        DeviceIdentity id;
+        id.family = UnitFamily::Lumvik;
+        id.firmwareMajor = ident.firmwareMajor;
+        id.firmwareMinor = ident.firmwareMinor;
+        id.geometry = ident.geometry;
+        id.geometry.eepromSize = static_cast<uint16_t>(state.eeprom.size());
+        DeviceTestAccess::Attach(*device, id);
     }
 
     void Replug()
     {
         unit->Replug();
-        link->SetFixedPort(unit->SlavePath(), link->viaFtdi);
+        link->SetFixedPort(unit->SlavePath(), link->ViaFtdi());
     }
 
     std::unique_ptr<sim::PtyUnit> unit;
-    VHcom* link = nullptr;
+    PosixSerialPort* link = nullptr;
     std::unique_ptr<LumvikDevice> device;
 };
 

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "tests/support/device_test_access.h"
 #include "tests/upload/upload_support.h"
 #include "upload/memory_dump.h"
 
@@ -51,14 +52,18 @@ TEST(DumpFileName, RandomPartFollowsTheSecond)
 
 TEST(DumpFileName, FromTheDeviceAndTheCatalogue)
 {
-    LumvikDevice dev(std::make_unique<VHcom>());
+    LumvikDevice dev(std::make_unique<PosixSerialPort>());
     const uint8_t id[8] = {0xF6, 0xE5, 0xD0, 0xC1, 0xB2, 0xA3, 0x04, 0x00};
-    std::copy(std::begin(id), std::end(id), dev.deviceIdBlock.begin());
-    dev.deviceIdBlock[8] = 0x77;  // past the id: not part of the name
-    dev.firmwareMajor = 1;
-    dev.firmwareMinor = 5;
-    dev.eepromImage.setFirmwareReleaseKind('c');
-    dev.eepromImage.setFirmwareReleaseNumber(3);
+    std::array<uint8_t, 256> block{};
+    std::copy(std::begin(id), std::end(id), block.begin());
+    block[8] = 0x77;  // past the id: not part of the name
+    DeviceTestAccess::SetDeviceIdBlock(dev, block);
+    DeviceIdentity identity;
+    identity.firmwareMajor = 1;
+    identity.firmwareMinor = 5;
+    DeviceTestAccess::SetIdentity(dev, identity);
+    dev.mutableEeprom().setFirmwareReleaseKind('c');
+    dev.mutableEeprom().setFirmwareReleaseNumber(3);
 
     // The suffix has no English text: the same name in both languages.
     for (Language language : {Language::Swedish, Language::English}) {

@@ -67,7 +67,7 @@ public:
     explicit DumpRig(sim::UnitState state, bool viaFtdi = false)
         : server({kWriter, kReader}), unit(std::move(state)), catalogue(Language::Swedish)
     {
-        auto link = std::make_unique<VHcom>();
+        auto link = std::make_unique<PosixSerialPort>();
         link->SetFixedPort(unit.SlavePath(), viaFtdi);
         device = std::make_unique<LumvikDevice>(std::move(link));
     }
@@ -141,7 +141,7 @@ TEST(DumpOperation, UnitWith528BytePagesEndsUpOnTheServer)
     // The flash from address 0 in 4096-byte reads, then the unit let go.
     const std::string letters = rig.LettersAfterConnect();
     EXPECT_EQ(letters, "ig" + std::string(1056, 'e') + "b");
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.device->isConnected());
 
     // The bar follows the upload to the dump's size and ends at 0.
     EXPECT_EQ(rig.ui.progressMaximum, 4325632);
@@ -201,7 +201,7 @@ TEST(DumpOperation, NavimotraIsRefusedBeforeAnything)
                            QStringLiteral("Det här programmet stödjer inte Navimotra, vänligen använd Navimotra "
                                           "Updater istället")}));
     EXPECT_TRUE(rig.server.Events().empty());
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.device->isConnected());
 }
 
 TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
@@ -236,7 +236,7 @@ TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
         std::string heard = rig.LettersAfterConnect();
         heard.erase(std::remove(heard.begin(), heard.end(), 'c'), heard.end());
         EXPECT_EQ(heard, c.letters + "b");
-        EXPECT_FALSE(rig.device->connected);
+        EXPECT_FALSE(rig.device->isConnected());
         EXPECT_TRUE(rig.server.Events().empty());
     }
 }
@@ -267,7 +267,7 @@ TEST(DumpOperation, ServerNotReachedGoesToTheErrorDisplayAlone)
         EXPECT_FALSE(rig.ui.errors[0].trimmed().isEmpty());
         EXPECT_TRUE(rig.NoPasswordShown());
         EXPECT_TRUE(rig.Files(kWriter).empty());
-        EXPECT_FALSE(rig.device->connected);
+        EXPECT_FALSE(rig.device->isConnected());
         const auto events = rig.server.Events();
         if (c.closedPort)
             EXPECT_TRUE(events.empty());
@@ -314,7 +314,7 @@ TEST(DumpOperation, MissingSettingsStopBeforeTheUnitIsTouched)
     }
     EXPECT_TRUE(rig.ui.lines.isEmpty());
     EXPECT_TRUE(rig.unit.Log().empty());
-    EXPECT_FALSE(rig.device->connected);
+    EXPECT_FALSE(rig.device->isConnected());
     EXPECT_TRUE(rig.server.Events().empty());
 }
 

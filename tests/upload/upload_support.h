@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/operation_ui.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -44,12 +44,10 @@ public:
     QStringList errors;
     int64_t progressMaximum = -1;
     std::vector<int64_t> positions;
-    int pumps = 0;
 
     void ClearLog() override { lines.clear(); }
     void AddLine(const QString& line) override { lines.push_back(line); }
     bool AskYesNo(const QString&, QuestionKind, bool) override { return false; }
-    void PumpEvents() override { ++pumps; }
     void ShowError(const QString& text) override { errors.push_back(text); }
     void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
     void SetProgressPosition(int64_t position) override { positions.push_back(position); }

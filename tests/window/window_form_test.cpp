@@ -68,7 +68,7 @@ public:
     void Close() override {}
     bool IsOpen() const override { return false; }
     bool ViaFtdi() const override { return false; }
-    int OpenError() const override { return -1; }
+    Status OpenError() const override { return Status::NoUnit; }
     std::size_t Read(uint8_t*, std::size_t) override { return 0; }
     bool Write(const uint8_t*, std::size_t) override { return false; }
     bool Purge() override { return false; }

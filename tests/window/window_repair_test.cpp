@@ -15,7 +15,7 @@
 
 #include "app/window/main_window.h"
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"
 #include "triplog/operations.h"

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -178,7 +178,7 @@ std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
 {
     const std::string path = unit.SlavePath();
     return [path] {
-        auto link = std::make_unique<VHcom>();
+        auto link = std::make_unique<PosixSerialPort>();
         link->SetFixedPort(path, false);
         return link;
     };
