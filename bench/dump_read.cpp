@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 #include "sim/unit_state.h"
 
@@ -29,7 +29,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 double DeviceRate(uint8_t identByte4, uint32_t count)
 {
     sim::PtyUnit unit(sim::MakeLumvik(1, 5, identByte4));
-    auto link = std::make_unique<VHcom>();
+    auto link = std::make_unique<PosixSerialPort>();
     link->SetFixedPort(unit.SlavePath(), false);
     LumvikDevice dev(std::move(link));
     if (!dev.Connect(true, false, true)) {
@@ -42,7 +42,7 @@ double DeviceRate(uint8_t identByte4, uint32_t count)
     auto t1 = Clock::now();
     dev.Disconnect();
     if (!ok) {
-        std::fprintf(stderr, "read failed: %s\n", dev.errorText.c_str());
+        std::fprintf(stderr, "read failed: %s %s\n", StatusName(dev.lastError().status), dev.lastError().detail.c_str());
         std::exit(1);
     }
     return count / Seconds(t0, t1);
@@ -83,7 +83,7 @@ double RawRate(uint32_t count)
         }
     });
 
-    VHcom link;
+    PosixSerialPort link;
     link.Open(slave, 9600);
     std::vector<uint8_t> buf(4097);
     const uint8_t request[8] = {0x2A, 'e', 0, 0, 0, 0, 0x10, 0};

@@ -20,7 +20,7 @@
 #include <memory>
 
 #include "app/window/main_window.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"
 
@@ -64,7 +64,7 @@ private:
 
 struct Phase {
     const char* name;
-    std::function<void(TForm1&)> start;
+    std::function<void(MainWindow&)> start;
 };
 
 // Runs one operation on a fresh window against `unit`, measuring the stall.
@@ -73,23 +73,23 @@ double Measure(sim::PtyUnit& unit, const Phase& phase, int& lines)
     WindowConfig config;
     const std::string path = unit.SlavePath();
     config.makeLink = [path] {
-        auto link = std::make_unique<VHcom>();
+        auto link = std::make_unique<PosixSerialPort>();
         link->SetFixedPort(path, false);
         return link;
     };
     config.language = Language::Swedish;
-    TForm1 window(std::move(config));
+    MainWindow window(std::move(config));
     window.Bridge().SetQuestionHook([](const QString&, QuestionKind, bool) { return true; });
     window.show();
 
     StallMeter meter;
     QEventLoop loop;
-    QObject::connect(&window, &TForm1::OperationFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&window, &MainWindow::OperationFinished, &loop, &QEventLoop::quit);
     meter.Start();
     phase.start(window);
     loop.exec();
     const double ms = meter.StopMs();
-    lines = window.findChild<QPlainTextEdit*>("Memo1")->document()->blockCount();
+    lines = window.findChild<QPlainTextEdit*>("logPane")->document()->blockCount();
     return ms;
 }
 
@@ -101,13 +101,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    auto repairWholeMemory = [](TForm1& w) {
-        w.findChild<QCheckBox*>("CheckBox2")->setChecked(true);
-        w.Button1Click();
+    auto repairWholeMemory = [](MainWindow& w) {
+        w.findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(true);
+        w.StartRepair();
     };
-    auto fullErase = [](TForm1& w) {
-        w.findChild<QCheckBox*>("CheckBox1")->setChecked(true);
-        w.Button3Click();
+    auto fullErase = [](MainWindow& w) {
+        w.findChild<QCheckBox*>("fullEraseCheck")->setChecked(true);
+        w.StartErase();
     };
 
     double worst = 0;

@@ -11,18 +11,20 @@ namespace {
 using enum EntryGroup;
 
 constexpr std::array kEntries = std::to_array<CatalogueEntry>({
-    {Form, "TForm1", "Lumvik Logger Repair, 1.92", ""},
-    {Form, "Button1", "Reparera Körjournal", "Repair log"},
-    {Form, "Button2", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
-    {Form, "Button3", "Radera Körjournal", "Erase logger"},
-    {Form, "Button4", "Återställ en tidigare körjournal", ""},
-    {Form, "CheckBox1", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)", "Make full erase of logger memory area (not possible to restore)"},
-    {Form, "CheckBox2", "Sök efter data i hela körjournalsminnet", ""},
-    {Form, "Label1", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
-    {Form, "Label2", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
-    {Form, "Label3", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt", "This button makes a copy of all data and sends it to Varnholt"},
-    {Form, "Label4", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", ""},
-    {Form, "Label5", "Högsta tillåtna medelhastighet (km/t)", ""},
+    // The window's caption (%1: the program version) and its controls, by
+    // object name. The form file holds only the layout.
+    {Form, "MainWindow", "Lumvik Logger Repair, %1", ""},
+    {Form, "repairButton", "Reparera Körjournal", "Repair log"},
+    {Form, "dumpButton", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
+    {Form, "eraseButton", "Radera Körjournal", "Erase logger"},
+    {Form, "restoreButton", "Återställ en tidigare körjournal", ""},
+    {Form, "fullEraseCheck", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)", "Make full erase of logger memory area (not possible to restore)"},
+    {Form, "wholeMemoryCheck", "Sök efter data i hela körjournalsminnet", ""},
+    {Form, "minSpeedLabel", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
+    {Form, "minDistanceLabel", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
+    {Form, "dumpNote", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt", "This button makes a copy of all data and sends it to Varnholt"},
+    {Form, "restoreNote", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", ""},
+    {Form, "maxSpeedLabel", "Högsta tillåtna medelhastighet (km/t)", ""},
     {Message, "IDS_0", "Ansluter till ftp server...", "Connecting to ftp server..."},
     {Message, "IDS_1", "Kan ej läsa från Lumvik's seriella eeprom", "Could not read Lumvik's serial eeprom"},
     {Message, "IDS_2", "Finns ingen körjournaldata", "No logger data"},
@@ -87,6 +89,38 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "IDS_60", "Raderar...", ""},
     {Message, "IDS_61", "Programmet kräver firmware 0.8 eller nyare, uppdatera firmware först", ""},
     {Message, "IDS_65", "Kunde ej nollställa flashminnet i körjournalen", ""},
+
+    // Fixed texts: one wording in both languages. %1, %2 take counts, dates
+    // and names formatted for the locale.
+    // The restore speaks Swedish in every language.
+    {FixedText, "TXT_RESTORE_OVERWRITE_QUESTION", "Det finns befintlig körjournaldata, denna kommer att raderas om du fortsätter, vill du fortsätta?", ""},
+    {FixedText, "TXT_OPERATION_CANCELLED", "Operationen avbruten", ""},
+    {FixedText, "TXT_RESTORE_EXISTING_SPAN", "Befintlig körjournal har tidsspan: %1 --> %2", ""},
+    {FixedText, "TXT_RESTORE_NOTHING_FOUND", "Hittade inga poster att återställa", ""},
+    {FixedText, "TXT_RESTORE_FOUND", "Hittat %1st loggposter, med start från index %2", ""},
+    {FixedText, "TXT_RESTORE_FOUND_SPAN", "Tidsspan: %1 --> %2", ""},
+    {FixedText, "TXT_RESTORE_QUESTION", "Vill du återställa denna data på %1 loggposter?", ""},
+    {FixedText, "TXT_RESTORING", "Återställer data...", ""},
+    {FixedText, "TXT_RESTORE_NO_WHOLE_TRIP", "Ingen korrekt data finns att återställa", ""},
+    {FixedText, "TXT_RESTORE_TOO_MANY", "För många poster att återställa (%1), enheten lämnas oförändrad", ""},
+    {FixedText, "TXT_RESTORE_DONE", "Klart!", ""},
+    // The repair's refusals to write back.
+    {FixedText, "TXT_NO_RECORD_PASSED", "Inga poster klarade kontrollerna, enheten lämnas oförändrad", ""},
+    {FixedText, "TXT_REPAIR_TOO_MANY", "För många poster att spara (%1), enheten lämnas oförändrad", ""},
+    // The service server settings, shown as errors before a memory dump.
+    // %1 in the file texts is TXT_SETTINGS_FILE; in the key texts %1 is the
+    // key and %2 is TXT_SETTINGS_FILE.
+    {FixedText, "TXT_SETTINGS_FILE", "service server settings file %1", ""},
+    {FixedText, "TXT_SETTINGS_MISSING", "The %1 does not exist; it must hold the keys host, user and password.", ""},
+    {FixedText, "TXT_SETTINGS_UNREADABLE", "The %1 cannot be read.", ""},
+    {FixedText, "TXT_SETTINGS_NOT_KEY_VALUE", "The %1 cannot be read as key=value lines.", ""},
+    {FixedText, "TXT_SETTINGS_KEY_MISSING", "The key \"%1\" is missing in the %2.", ""},
+    {FixedText, "TXT_SETTINGS_KEY_NOT_SCRAMBLED", "The key \"%1\" in the %2 is not a scrambled value (an even number of hexadecimal digits, at least 4).", ""},
+    {FixedText, "TXT_SETTINGS_KEY_DAMAGED", "The key \"%1\" in the %2 is damaged: its length byte does not match the number of characters it holds.", ""},
+    {FixedText, "TXT_SETTINGS_HOST_NOT_A_SERVER", "The key \"host\" in the %1 does not name a server (host or host:port).", ""},
+    {FixedText, "TXT_SETTINGS_USER_EMPTY", "The key \"user\" in the %1 is empty.", ""},
+    {FixedText, "TXT_HOST_NOT_A_SERVER", "The service server's host setting does not name a server.", ""},
+
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},
     {DialogCaption, "Information", "Information", ""},
@@ -147,7 +181,13 @@ QString Catalogue::Lookup(EntryGroup group, const QString& key) const {
 }
 
 QString Catalogue::GetTextOrDefault(const QString& key) const {
-    return Lookup(Message, key);
+    // A fixed text has no English wording, so the same rule gives its one text.
+    return Find(Message, key) ? Lookup(Message, key) : Lookup(EntryGroup::FixedText, key);
+}
+
+QString Catalogue::FixedText(const char* key) {
+    const CatalogueEntry* e = Find(EntryGroup::FixedText, QLatin1String(key));
+    return e ? QString::fromUtf8(e->swedish) : QString();
 }
 
 QString Catalogue::FormText(const QString& key) const {
@@ -156,11 +196,6 @@ QString Catalogue::FormText(const QString& key) const {
 
 QString Catalogue::DialogCaption(const QString& key) const {
     return Lookup(EntryGroup::DialogCaption, key);
-}
-
-QString Catalogue::EnglishFormText(const QString& key) {
-    const CatalogueEntry* e = Find(Form, key);
-    return e ? QString::fromUtf8(e->english) : QString();
 }
 
 }  // namespace lumvik

@@ -1,10 +1,11 @@
 #pragma once
 // What every operation works with: the one device object, the user interface,
-// the catalogue in the chosen language, the locale for numbers and dates, and
-// the clock that says what "now" is.
+// the catalogue in the chosen language, the locale for numbers and dates, the
+// clock that says what "now" is, and the token that asks the operation to stop.
 
 #include <QLocale>
 #include <QString>
+#include <stop_token>
 
 #include "core/catalogue.h"
 #include "core/operation_ui.h"
@@ -23,6 +24,10 @@ struct OperationContext {
     const Catalogue& catalogue;
     QLocale locale;
     Clock clock;
+    // Asks the operation to stop: the prologue hands it to the device, which
+    // ends its transfers at the next block, and the upload ends its transfer.
+    // By default a token that never stops.
+    std::stop_token stop = {};
 
     QString Text(const char* key) const { return catalogue.GetTextOrDefault(QString::fromLatin1(key)); }
     // Adds the catalogue text of `key`, followed by `value` when given.

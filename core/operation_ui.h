@@ -19,8 +19,6 @@ public:
     // A Yes/No question; true only for Yes. `defaultYes` names the default
     // button (the one Enter takes); Escape and closing always answer No.
     virtual bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) = 0;
-    // Lets the user interface handle what is pending (repaint, input).
-    virtual void PumpEvents() = 0;
     // The standard error display (a message box, standard error).
     virtual void ShowError(const QString& text) = 0;
 };

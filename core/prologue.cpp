@@ -5,6 +5,7 @@ namespace lumvik {
 bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog)
 {
     LumvikDevice& dev = ctx.device;
+    dev.SetStopToken(ctx.stop);
     ctx.ui.ClearLog();
     ctx.ui.SetProgressPosition(0);
 
@@ -13,20 +14,21 @@ bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog)
         return false;
     }
 
-    QString line = dev.isLumvik ? ctx.Text("IDS_35") : dev.isNavimotra ? ctx.Text("IDS_34") : QString();
+    const DeviceIdentity& id = dev.identity();
+    QString line = id.isLumvik() ? ctx.Text("IDS_35") : id.isNavimotra() ? ctx.Text("IDS_34") : QString();
     line += ctx.Text("IDS_36");
-    line += QString::number(dev.firmwareMajor);
+    line += QString::number(id.firmwareMajor);
     line += QLatin1Char('.');
-    line += QString::number(dev.firmwareMinor);
+    line += QString::number(id.firmwareMinor);
     line += ctx.Text("IDS_37");
     ctx.ui.AddLine(line);
 
-    if (dev.isNavimotra) {
+    if (id.isNavimotra()) {
         ctx.Log("IDS_38");
         dev.Disconnect();
         return false;
     }
-    if (requireTripLog && !dev.hasTripLog) {
+    if (requireTripLog && !id.hasTripLog) {
         ctx.Log("IDS_39");
         dev.Disconnect();
         return false;

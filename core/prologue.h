@@ -5,9 +5,11 @@
 
 namespace lumvik {
 
-// The prologue of every operation: clears the report, connects, writes the
-// unit line and refuses what the operation cannot serve. True: a Lumvik is
-// connected and the caller must disconnect it. False: the reason is in the
+// The prologue of every operation: hands the operation's stop token to the
+// device, clears the report, connects, writes the unit line (its firmware
+// version as major.minor, the dot part of the number rather than a text of
+// the catalogue) and refuses what the operation cannot serve. True: a Lumvik
+// is connected and the caller must disconnect it. False: the reason is in the
 // report and nothing is left connected.
 bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog);
 

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "device/identity.h"
 #include "device/lumvik_device.h"
 
 namespace lumvik {
@@ -21,39 +20,48 @@ constexpr int kMaxDrainRounds = 50;
 
 bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak)
 {
-    if (connected)
+    if (connected_)
         return true;
-    isLumvik = false;
-    isNavimotra = false;
-    hasTripLog = false;
-    errorCode = 0;
+    identity_.family = UnitFamily::None;
+    identity_.hasTripLog = false;
+    error_ = {};
 
-    linkBaud = 300;
+    linkBaud_ = 300;
     if (!link_->FindAndOpen(300)) {
-        errorCode = -1;
+        Fail(Status::NoUnit);
         return false;
     }
-    connected = true;
-    linkBaud = 9600;
+    connected_ = true;
+    linkBaud_ = 9600;
     if (!link_->SetBaud(9600)) {
         Disconnect();
-        errorCode = -4;
+        Fail(Status::IoError);
         return false;
     }
-    PumpAndSleep(250);
+    const auto cancelled = [this] {
+        Disconnect();
+        Fail(Status::Cancelled);
+        return false;
+    };
+    if (!Pause(250))
+        return cancelled();
 
     if (tryLumvik && !link_->ViaFtdi()) {
         if (TryLumvik(acceptStatusNak))
             return true;
+        if (stop_.stop_requested())
+            return cancelled();
     }
     if (tryNavimotra) {
         if (TryNavimotra())
             return true;
-        if (!connected)  // the speed change failed and closed the link
+        if (!connected_)  // the speed change failed and closed the link
             return false;
+        if (stop_.stop_requested())
+            return cancelled();
     }
     Disconnect();
-    errorCode = -4;
+    Fail(Status::NoUnit);
     return false;
 }
 
@@ -61,32 +69,24 @@ bool LumvikDevice::TryLumvik(bool acceptStatusNak)
 {
     BeginRawCommand('a');
     if (!SendFrame())
-        return false;  // a failed send keeps its error code
+        return false;  // a failed send keeps its status
     bool ok = WaitForAnswer(7) && ReadRaw(6) == 6 && CheckAck(acceptStatusNak, true, 0);
     if (ok) {
-        std::copy(rxBuffer.begin(), rxBuffer.begin() + 6, identAnswer.begin());
-        LumvikIdentity id = ParseLumvikIdent(identAnswer);
-        hasTripLog = id.hasTripLog;
-        flashPageSize = id.geometry.flashPageSize;
-        flashPageCount = id.geometry.flashPageCount;
-        flashSize = id.geometry.flashSize;
-        eepromSize = id.geometry.eepromSize;
-        memoryText = id.geometry.memoryText;
-        firmwareMajor = id.firmwareMajor;
-        firmwareMinor = id.firmwareMinor;
+        std::copy(rxBuffer_.begin(), rxBuffer_.begin() + 6, identAnswer_.begin());
+        const LumvikIdentity id = ParseLumvikIdent(identAnswer_);
+        identity_.hasTripLog = id.hasTripLog;
+        identity_.firmwareMajor = id.firmwareMajor;
+        identity_.firmwareMinor = id.firmwareMinor;
+        identity_.geometry = id.geometry;
         ok = ReadEeprom(true);
         if (ok) {
-            isLumvik = true;
-            modelText = LumvikModelText(id);
-            uint8_t releaseNumber = eepromImage.firmwareReleaseNumber();
-            versionText = LumvikVersionText(id, eepromImage.firmwareReleaseKind(), releaseNumber);
-            if (releaseNumber != eepromImage.firmwareReleaseNumber())
-                eepromImage.setFirmwareReleaseNumber(releaseNumber);
+            identity_.family = UnitFamily::Lumvik;
+            NormaliseFirmwareRelease(eepromImage_, id.firmwareMajor, id.firmwareMinor);
             return true;
         }
     }
-    hasTripLog = false;
-    errorCode = 0;
+    identity_.hasTripLog = false;
+    error_ = {};
     return false;
 }
 
@@ -96,10 +96,13 @@ bool LumvikDevice::ProbeNavimotraPresence()
     const int probes = viaFtdi ? 20 : 1;
     bool present = false;
     for (int probe = 1; probe <= probes && !present; ++probe) {
+        if (StopRequested())
+            return false;
         if (viaFtdi) {
             for (int round = 0; round < kMaxDrainRounds; ++round) {
                 link_->Purge();
-                PumpAndSleep(100);
+                if (!Pause(100))
+                    return false;
                 if (link_->BytesWaiting() == 0)
                     break;
             }
@@ -107,11 +110,11 @@ bool LumvikDevice::ProbeNavimotraPresence()
         BeginHexCommand('A');
         SendLine();
         if (ReadHex(1) == 1) {
-            uint8_t v = rxBuffer[0];
+            uint8_t v = rxBuffer_[0];
             present = viaFtdi ? v == 0x00 : (v & ~0x04) == 0;
         }
         if (!present && viaFtdi && probe == 11) {
-            linkBaud = 4800;
+            linkBaud_ = 4800;
             link_->SetBaud(4800);
         }
     }
@@ -124,7 +127,7 @@ bool LumvikDevice::ReadNavimotraIdentAgain()
 {
     BeginHexCommand('B');
     SendLine();
-    return ReadHex(18) == 18 && std::equal(rxBuffer.begin(), rxBuffer.begin() + 3, navimotraIdent.begin());
+    return ReadHex(18) == 18 && std::equal(rxBuffer_.begin(), rxBuffer_.begin() + 3, navimotraIdent_.begin());
 }
 
 bool LumvikDevice::TryNavimotra()
@@ -135,11 +138,11 @@ bool LumvikDevice::TryNavimotra()
     SendLine();
     if (ReadHex(18) != 18)
         return false;
-    std::copy(rxBuffer.begin(), rxBuffer.begin() + 18, navimotraIdent.begin());
-    NavimotraIdentity id = ParseNavimotraIdent(navimotraIdent);
-    hasTripLog = id.hasTripLog;
-    firmwareMinor = id.firmwareMinor;
-    firmwareMajor = id.firmwareMajor;
+    std::copy(rxBuffer_.begin(), rxBuffer_.begin() + 18, navimotraIdent_.begin());
+    const NavimotraIdentity id = ParseNavimotraIdent(navimotraIdent_);
+    identity_.hasTripLog = id.hasTripLog;
+    identity_.firmwareMinor = id.firmwareMinor;
+    identity_.firmwareMajor = id.firmwareMajor;
 
     const bool viaFtdi = link_->ViaFtdi();
     Geometry geometry;
@@ -147,15 +150,16 @@ bool LumvikDevice::TryNavimotra()
         BeginHexCommand('C');
         AppendHexByte(kSpeed250000);
         SendLine();
-        PumpAndSleep(100);
-        link_->SetBaud(250000);  // linkBaud keeps the speed to return to
+        // The unit changes its speed now: this wait is not cut short.
+        link_->Sleep(100);
+        link_->SetBaud(250000);  // linkBaud_ keeps the speed to return to
         link_->Purge();
         if (!ReadNavimotraIdentAgain()) {
             Disconnect();
-            errorCode = -4;
+            Fail(Status::Timeout);
             return false;
         }
-        isNavimotra = true;
+        identity_.family = UnitFamily::Navimotra;
         // The memory read's result is not examined; a failed read leaves the
         // chip code unknown (0), which maps to no recognised chip.
         std::array<uint8_t, 1024> memory{};
@@ -165,49 +169,45 @@ bool LumvikDevice::TryNavimotra()
     } else {
         geometry = NavimotraGeometry(false, 0);
     }
-    flashPageSize = geometry.flashPageSize;
-    flashPageCount = geometry.flashPageCount;
-    flashSize = geometry.flashSize;
-    memoryText = geometry.memoryText;
-
-    eepromSize = NavimotraEepromSize(firmwareMajor, firmwareMinor);
-    if (eepromSize == 128)
+    geometry.eepromSize = NavimotraEepromSize(id.firmwareMajor, id.firmwareMinor);
+    identity_.geometry = geometry;
+    if (geometry.eepromSize == 128)
         ReadNavimotraEeprom();
 
-    isNavimotra = true;
-    modelText = "Navimotra";
-    versionText = NavimotraVersionText(id);
+    identity_.family = UnitFamily::Navimotra;
     return true;
 }
 
+// Disconnecting brings the unit back to where connecting found it; none of its
+// waits is cut short by a stop.
 bool LumvikDevice::Disconnect()
 {
-    if (!connected)
+    if (!connected_)
         return true;
     bool ok = true;
-    if (isLumvik) {
+    if (identity_.isLumvik()) {
         BeginRawCommand('b');
         SendFrame();
-        PumpAndSleep(100);
-    } else if (isNavimotra) {
+        link_->Sleep(100);
+    } else if (identity_.isNavimotra()) {
         if (link_->ViaFtdi()) {
             BeginHexCommand('C');
-            AppendHexByte(linkBaud == 4800 ? kSpeed4800 : kSpeed9600);
+            AppendHexByte(linkBaud_ == 4800 ? kSpeed4800 : kSpeed9600);
             SendLine();
-            PumpAndSleep(200);
-            link_->SetBaud(linkBaud);
-            PumpAndSleep(200);
+            link_->Sleep(200);
+            link_->SetBaud(linkBaud_);
+            link_->Sleep(200);
             link_->Purge();
             ok = ReadNavimotraIdentAgain();
         }
         if (ok) {
             BeginHexCommand('D');
             SendLine();
-            PumpAndSleep(100);
+            link_->Sleep(100);
         }
     }
     link_->Close();
-    connected = false;
+    connected_ = false;
     return ok;
 }
 

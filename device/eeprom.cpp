@@ -7,56 +7,64 @@ namespace lumvik {
 
 bool LumvikDevice::ReadEeprom(bool verify)
 {
-    const std::size_t size = eepromSize;
-    if (size == 0 || size > EepromImage::kSize)
+    const std::size_t size = identity_.geometry.eepromSize;
+    if (size == 0 || size > EepromImage::kSize) {
+        Fail(Status::NoUnit);
         return false;
+    }
     BeginRawCommand('g');
     AppendRawByte(0x00);
     AppendRawByte(static_cast<uint8_t>(size & 0xFF));
     SendFrame();  // a failed send shows as a missing answer
     if (ReadRaw(size + 1) != size + 1)
         return false;
-    if (!CheckAck(false, false, rxBuffer[size]))
+    if (!CheckAck(false, false, rxBuffer_[size]))
         return false;
-    if (verify && !VerifyEepromCheckBytes(rxBuffer.data(), static_cast<int>(size)))
+    if (verify && !VerifyEepromCheckBytes(rxBuffer_.data(), static_cast<int>(size))) {
+        Fail(Status::BadData);
         return false;
-    eepromImage.bytes.fill(0);
-    std::memcpy(eepromImage.bytes.data(), rxBuffer.data(), size);
+    }
+    eepromImage_.bytes.fill(0);
+    std::memcpy(eepromImage_.bytes.data(), rxBuffer_.data(), size);
     return true;
 }
 
 bool LumvikDevice::WriteEeprom()
 {
-    const std::size_t size = eepromSize;
-    if (size == 0 || size > EepromImage::kSize)
+    const std::size_t size = identity_.geometry.eepromSize;
+    if (size == 0 || size > EepromImage::kSize) {
+        Fail(Status::NoUnit);
         return false;
-    ComputeEepromCheckBytes(eepromImage.bytes.data(), static_cast<int>(size), FirmwareOlderThan(0, 7));
+    }
+    ComputeEepromCheckBytes(eepromImage_.bytes.data(), static_cast<int>(size), identity_.FirmwareOlderThan(0, 7));
     BeginRawCommand('f');
     AppendRawByte(0x00);
     AppendRawByte(static_cast<uint8_t>(size & 0xFF));
-    AppendRawBytes(eepromImage.bytes.data(), static_cast<uint16_t>(size));
+    AppendRawBytes(eepromImage_.bytes.data(), static_cast<uint16_t>(size));
     SendFrame();
     return CheckAck(false, true, 0);
 }
 
 bool LumvikDevice::ReadNavimotraEeprom()
 {
-    const int size = eepromSize;
+    const int size = identity_.geometry.eepromSize;
     if (size == 0)
         return false;
-    if (size > static_cast<int>(navimotraEepromImage.size())) {
-        Fail(-4, "Kan ej läsa in eeprom");
+    if (size > static_cast<int>(navimotraEepromImage_.size())) {
+        Fail(Status::BadData);
         return false;
     }
     BeginHexCommand('J');
     SendLine();
     int got = ReadHex(size + 1);
-    if (got < size + 1 || errorCode != 0) {
-        Fail(-4, "Kan ej läsa in eeprom");
+    // A failure left from earlier in the connection fails the read as well.
+    if (got < size + 1 || error_.status != Status::Ok) {
+        if (error_.status == Status::Ok)
+            Fail(got <= 0 ? Status::Timeout : Status::ShortAnswer);
         return false;
     }
-    std::memcpy(navimotraEepromImage.data(), rxBuffer.data(), size);
-    std::swap(navimotraEepromImage[4], navimotraEepromImage[5]);
+    std::memcpy(navimotraEepromImage_.data(), rxBuffer_.data(), size);
+    std::swap(navimotraEepromImage_[4], navimotraEepromImage_[5]);
     return true;
 }
 

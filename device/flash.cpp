@@ -1,5 +1,5 @@
 // Reading and programming the unit's flash memory, and reading its index.
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -9,11 +9,13 @@ namespace lumvik {
 
 bool LumvikDevice::ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination)
 {
-    if (isLumvik)
-        return ReadFlashLumvik(address, count, progress, destination);
-    if (isNavimotra)
-        return ReadFlashNavimotra(address, count, progress, destination);
-    return true;
+    switch (identity_.family) {
+    case UnitFamily::Lumvik: return ReadFlashLumvik(address, count, progress, destination);
+    case UnitFamily::Navimotra: return ReadFlashNavimotra(address, count, progress, destination);
+    case UnitFamily::None: break;
+    }
+    Fail(Status::NoUnit);
+    return false;
 }
 
 bool LumvikDevice::ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination)
@@ -25,6 +27,8 @@ bool LumvikDevice::ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSin
     uint32_t done = 0;
     uint32_t chunk = std::min<uint32_t>(4096, count);
     while (count > 0) {
+        if (StopRequested())
+            return false;
         BeginRawCommand('e');
         AppendRaw24(address);
         AppendRaw24(chunk);
@@ -32,16 +36,14 @@ bool LumvikDevice::ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSin
             return false;
         if (ReadRaw(chunk + 1) != chunk + 1)
             return false;
-        if (!CheckAck(false, false, rxBuffer[chunk]))
+        if (!CheckAck(false, false, rxBuffer_[chunk]))
             return false;
-        std::memcpy(destination + done, rxBuffer.data(), chunk);
+        std::memcpy(destination + done, rxBuffer_.data(), chunk);
         done += chunk;
         address += chunk;
         count -= chunk;
-        if (progress) {
-            Pump();
+        if (progress)
             progress->SetProgressPosition(done);
-        }
         chunk = std::min(chunk, count);
     }
     return true;
@@ -52,8 +54,11 @@ bool LumvikDevice::SetFlashAddress(uint32_t address)
     BeginHexCommand('E');
     AppendHex24(address);
     SendLine();
-    if (ReadHex(1) != 1 || errorCode != 0) {
-        Fail(-4, "Kan ej sätta adressen");
+    // A failure left from earlier in the connection fails the address as well.
+    const int got = ReadHex(1);
+    if (got != 1 || error_.status != Status::Ok) {
+        if (error_.status == Status::Ok)
+            Fail(Status::Timeout);
         return false;
     }
     return true;
@@ -69,20 +74,22 @@ bool LumvikDevice::ReadFlashNavimotra(uint32_t address, uint32_t count, Progress
         return false;
     uint32_t done = 0;
     while (count > 0) {
+        if (StopRequested())
+            return false;
         BeginHexCommand('F');
         SendLine();
-        if (ReadHex(1025) < 1025) {
-            errorText = "Fel vid läsning av Flash";
+        const int got = ReadHex(1025);
+        if (got < 1025) {
+            if (got >= 0)
+                Fail(got == 0 ? Status::Timeout : Status::ShortAnswer);
             return false;
         }
         uint32_t n = std::min<uint32_t>(1024, count);
-        std::memcpy(destination + done, rxBuffer.data(), n);
+        std::memcpy(destination + done, rxBuffer_.data(), n);
         done += n;
         count -= n;
-        if (progress) {
-            Pump();
+        if (progress)
             progress->SetProgressPosition(done);
-        }
     }
     return true;
 }
@@ -90,20 +97,23 @@ bool LumvikDevice::ReadFlashNavimotra(uint32_t address, uint32_t count, Progress
 bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify,
                                 ProgressSink* progress)
 {
-    using Clock = std::chrono::steady_clock;
     const uint32_t requestedAddress = address;
     const uint32_t requestedCount = count;
     if (progress) {
         progress->SetProgressPosition(0);
         progress->SetProgressMaximum(count);
     }
-    if (flashPageSize == 0 && count > 0)
+    const uint32_t pageSize = identity_.geometry.flashPageSize;
+    if (pageSize == 0 && count > 0) {
+        Fail(Status::NoUnit);
         return false;
-    auto stopwatch = Clock::now();
+    }
 
-    uint32_t chunk = count >= flashPageSize ? flashPageSize - (address % flashPageSize) : count;
+    uint32_t chunk = count >= pageSize ? pageSize - (address % pageSize) : count;
     uint32_t done = 0;
     while (count > 0) {
+        if (StopRequested())
+            return false;
         BeginRawCommand('d');
         AppendRaw24(address);
         AppendRaw24(chunk);
@@ -112,44 +122,38 @@ bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t*
             return false;
         done += chunk;
         address += chunk;
-        if (progress) {
+        if (progress)
             progress->SetProgressPosition(done);
-            if (Clock::now() - stopwatch > std::chrono::milliseconds(1000)) {
-                Pump();
-                stopwatch = Clock::now();
-            }
-        }
         if (!CheckAck(false, true, 0)) {
-            if (errorCode != -8)
+            if (error_.status != Status::Nak)
                 return false;
             // Framing and overrun on the unit's GPS port say nothing about the flash.
-            statusFlags &= static_cast<uint8_t>(~(0x04 | 0x08));
-            if (statusFlags == 0) {
-                errorCode = 0;
-            } else if (statusFlags & 0x01) {
-                errorText = "Programmeringsfel: Inget svar från flashminnet på adress " + HexText(address & 0xFFFFFF, 6) + "h.";
+            statusFlags_ &= static_cast<uint8_t>(~(0x04 | 0x08));
+            if (statusFlags_ == 0) {
+                error_ = {};
+            } else if (statusFlags_ & 0x01) {
+                Fail(Status::Nak,
+                     "Programmeringsfel: Inget svar från flashminnet på adress " + HexText(address & 0xFFFFFF, 6) + "h.");
                 return false;
-            } else if (statusFlags & 0x02) {
-                errorText = "Programmeringsfel: Verifieringsfel på adress " + HexText(address & 0xFFFFFF, 6) + "h.";
+            } else if (statusFlags_ & 0x02) {
+                Fail(Status::Nak, "Programmeringsfel: Verifieringsfel på adress " + HexText(address & 0xFFFFFF, 6) + "h.");
                 return false;
             } else {
                 return false;
             }
         }
         count -= chunk;
-        chunk = std::min<uint32_t>(flashPageSize, count);
+        chunk = std::min<uint32_t>(pageSize, count);
     }
 
     if (!verify)
         return true;
     std::vector<uint8_t> readBack(requestedCount);
-    if (!ReadFlash(requestedAddress, requestedCount, progress, readBack.data())) {
-        errorText = "Kan inte läsa för verifiering";
+    if (!ReadFlash(requestedAddress, requestedCount, progress, readBack.data()))
         return false;
-    }
     for (uint32_t i = 0; i < requestedCount; ++i) {
         if (readBack[i] != data[i]) {
-            errorText = "Verifieringsfel på address " + HexText((requestedAddress + i) & 0xFFFFFF, 6) + "h.";
+            Fail(Status::BadData, "Verifieringsfel på address " + HexText((requestedAddress + i) & 0xFFFFFF, 6) + "h.");
             return false;
         }
     }
@@ -158,15 +162,16 @@ bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t*
 
 bool LumvikDevice::ReadFlashIndex()
 {
-    if (!isLumvik)
+    if (!identity_.isLumvik()) {
+        Fail(Status::NoUnit);
         return false;
+    }
     uint8_t bytes[kFlashIndexBytes];
     if (!ReadFlash(0, kFlashIndexBytes, nullptr, bytes))
         return false;
-    FlashIndexError error;
-    if (!ParseFlashIndex(bytes, flashSize, flashIndex, error)) {
-        errorCode = error.errorCode;
-        errorText = error.errorText;
+    std::string error;
+    if (!ParseFlashIndex(bytes, identity_.geometry.flashSize, flashIndex_, error)) {
+        Fail(Status::BadData, std::move(error));
         return false;
     }
     return true;

@@ -9,16 +9,15 @@ uint32_t Le24(const uint8_t* p)
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
 }
 
-bool Fail(FlashIndexError& error, const char* text)
+bool Fail(std::string& error, const char* text)
 {
-    error.errorCode = -8;
-    error.errorText = text;
+    error = text;
     return false;
 }
 
 }  // namespace
 
-bool ParseFlashIndex(const uint8_t* bytes, uint32_t flashSize, FlashIndex& index, FlashIndexError& error)
+bool ParseFlashIndex(const uint8_t* bytes, uint32_t flashSize, FlashIndex& index, std::string& error)
 {
     if (bytes[0] != 1 || bytes[1] == 0 || bytes[1] > kFlashIndexEntries)
         return Fail(error, "Ogiltigt innehåll i flashminnet");

@@ -36,13 +36,9 @@ struct FlashIndex {
     const FlashArea& tripLogArea() const { return areas[kTripLogAreaType]; }
 };
 
-struct FlashIndexError {
-    int errorCode = 0;
-    std::string errorText;
-};
-
 // Parses and validates the 162 index bytes against the flash size. On failure
-// returns false with the error; what was parsed before it stays in `index`.
-bool ParseFlashIndex(const uint8_t* bytes, uint32_t flashSize, FlashIndex& index, FlashIndexError& error);
+// returns false with the text that says what is wrong in `error`; what was
+// parsed before it stays in `index`.
+bool ParseFlashIndex(const uint8_t* bytes, uint32_t flashSize, FlashIndex& index, std::string& error);
 
 }  // namespace lumvik

@@ -1,12 +1,14 @@
-// Frame building, sending, answers and acknowledgement.
-#include <chrono>
-#include <cstdio>
+// Frame building, sending, answers, acknowledgement and waiting.
+#include <algorithm>
 
 #include "device/lumvik_device.h"
 
 namespace lumvik {
 
 namespace {
+
+// Waits are cut into slices this long, so that a stop is seen soon.
+constexpr int kWaitSliceMs = 20;
 
 const char* const kStatusFlagTexts[8] = {
     "Flash minnet svarar ej i tid ",
@@ -26,26 +28,36 @@ std::string UnexpectedByteText(uint8_t b)
     return "Oväntat tecken i buffern, hex: 0x" + HexText(b, 2);
 }
 
+std::string StatusFlagText(uint8_t flags)
+{
+    std::string text;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (flags & (1u << bit))
+            text += kStatusFlagTexts[bit];
+    }
+    return text;
+}
+
 }  // namespace
 
 void LumvikDevice::BeginRawCommand(uint8_t letter)
 {
-    txBuffer[0] = 0x2A;
-    txBuffer[1] = letter;
-    txLength = 2;
+    txBuffer_[0] = 0x2A;
+    txBuffer_[1] = letter;
+    txLength_ = 2;
 }
 
 void LumvikDevice::BeginHexCommand(uint8_t letter)
 {
-    txBuffer[0] = 0x26;
-    txBuffer[1] = letter;
-    txLength = 2;
+    txBuffer_[0] = 0x26;
+    txBuffer_[1] = letter;
+    txLength_ = 2;
 }
 
 void LumvikDevice::AppendRawByte(uint8_t b)
 {
-    if (txLength < txBuffer.size())
-        txBuffer[txLength++] = b;
+    if (txLength_ < txBuffer_.size())
+        txBuffer_[txLength_++] = b;
 }
 
 void LumvikDevice::AppendRawBytes(const uint8_t* p, uint16_t count)
@@ -67,12 +79,6 @@ void LumvikDevice::AppendHexByte(uint8_t b)
     AppendRawByte(static_cast<uint8_t>(kHexDigits[b & 0x0F]));
 }
 
-void LumvikDevice::AppendHexBytes(const uint8_t* p, uint16_t count)
-{
-    for (uint16_t i = 0; i < count; ++i)
-        AppendHexByte(p[i]);
-}
-
 void LumvikDevice::AppendHex16(uint32_t value)
 {
     AppendHexByte(static_cast<uint8_t>(value >> 8));
@@ -89,12 +95,8 @@ void LumvikDevice::AppendHex24(uint32_t value)
 bool LumvikDevice::SendFrame()
 {
     link_->Purge();
-    if (!link_->Write(txBuffer.data(), txLength)) {
-        Fail(-6, "Kunde ej skriva data till enhet");
-        return false;
-    }
-    if (!link_->Flush()) {
-        Fail(-6, "Kunde ej göra en flush på skrivbuffern");
+    if (!link_->Write(txBuffer_.data(), txLength_) || !link_->Flush()) {
+        Fail(Status::IoError);
         return false;
     }
     return true;
@@ -109,15 +111,11 @@ bool LumvikDevice::SendLine()
 
 std::size_t LumvikDevice::ReadRaw(std::size_t n)
 {
-    if (n > rxBuffer.size())
-        n = rxBuffer.size();
-    std::size_t got = link_->Read(rxBuffer.data(), n);
-    if (got == 0) {
-        Fail(-4, "Timeout, ingen inkommande data");
-        return 0;
-    }
+    if (n > rxBuffer_.size())
+        n = rxBuffer_.size();
+    std::size_t got = link_->Read(rxBuffer_.data(), n);
     if (got < n) {
-        Fail(-5, "Timeout, för få tecken i inkommande buffer.");
+        Fail(got == 0 ? Status::Timeout : Status::ShortAnswer);
         return 0;
     }
     return n;
@@ -135,42 +133,53 @@ int LumvikDevice::ReadHex(int n)
         return static_cast<int>(got / 2);
     for (std::size_t i = 0; i < got; ++i) {
         if (HexDigitValue(hexScratch_[i]) < 0) {
-            errorCode = -9;
+            Fail(Status::BadData);
             return -1;
         }
     }
     for (int i = 0; i < n; ++i)
-        rxBuffer[i] = static_cast<uint8_t>(16 * HexDigitValue(hexScratch_[2 * i]) + HexDigitValue(hexScratch_[2 * i + 1]));
+        rxBuffer_[i] = static_cast<uint8_t>(16 * HexDigitValue(hexScratch_[2 * i]) + HexDigitValue(hexScratch_[2 * i + 1]));
     return n;
 }
 
-void LumvikDevice::PumpAndSleep(int ms)
+bool LumvikDevice::StopRequested()
 {
-    Pump();
-    if (sleep)
-        sleep(ms);
+    if (!stop_.stop_requested())
+        return false;
+    Fail(Status::Cancelled);
+    return true;
+}
+
+bool LumvikDevice::Pause(int ms)
+{
+    while (ms > 0) {
+        if (StopRequested())
+            return false;
+        const int slice = std::min(ms, kWaitSliceMs);
+        link_->Sleep(slice);
+        ms -= slice;
+    }
+    return !StopRequested();
 }
 
 bool LumvikDevice::WaitForAnswer(std::size_t n)
 {
     link_->Flush();
-    PumpAndSleep(400);
+    if (!Pause(400))
+        return false;
     link_->BytesWaiting();
     std::size_t count = 0;
     for (int step = 0; step < 6; ++step) {
-        PumpAndSleep(100);
+        if (!Pause(100))
+            return false;
         std::size_t now = link_->BytesWaiting();
         bool settled = step > 0 && now == count;
         count = now;
         if (settled)
             break;
     }
-    if (count == 0) {
-        errorCode = -4;
-        return false;
-    }
     if (count < n) {
-        errorCode = -5;
+        Fail(count == 0 ? Status::Timeout : Status::ShortAnswer);
         return false;
     }
     // Keep the newest n bytes: drop the oldest surplus.
@@ -191,7 +200,7 @@ bool LumvikDevice::CheckAck(bool acceptStatus, bool readAnswer, uint8_t answerBy
     if (readAnswer) {
         uint8_t b = 0;
         if (link_->Read(&b, 1) != 1) {
-            Fail(-4, "Inget svar från enhet");
+            Fail(Status::Timeout);
             return false;
         }
         answer = b;
@@ -199,9 +208,7 @@ bool LumvikDevice::CheckAck(bool acceptStatus, bool readAnswer, uint8_t answerBy
     if (answer == kAck)
         return true;
     if (answer != kNak) {
-        unexpectedByte = answer;
-        errorCode = -7;
-        errorText = UnexpectedByteText(answer);
+        Fail(Status::Unexpected, UnexpectedByteText(answer));
         return false;
     }
 
@@ -210,29 +217,28 @@ bool LumvikDevice::CheckAck(bool acceptStatus, bool readAnswer, uint8_t answerBy
     static const uint8_t statusRequest[3] = {0x2A, 0x63, 0x00};
     uint8_t status[2] = {0, 0};
     if (!link_->Write(statusRequest, 3)) {
-        Fail(-6, "Kunde ej sända data till enhet");
-    } else if (link_->Read(status, 2) != 2) {
-        Fail(-4, "Inget svar från enhet");
-    } else {
-        statusFlags = status[0];
-        errorText.clear();
-        for (int bit = 0; bit < 8; ++bit) {
-            if (statusFlags & (1u << bit))
-                errorText += kStatusFlagTexts[bit];
-        }
-        errorCode = -8;
-        if (status[1] != kAck) {
-            unexpectedByte = status[1];
-            errorCode = -7;
-            errorText = UnexpectedByteText(status[1]);
-        }
+        Fail(Status::IoError);
+        return false;
     }
-    if (acceptStatus && errorCode == -8) {
-        errorCode = 0;
-        errorText.clear();
-        return true;
+    if (link_->Read(status, 2) != 2) {
+        Fail(Status::Timeout);
+        return false;
     }
-    return false;
+    statusFlags_ = status[0];
+    if (status[1] != kAck) {
+        Fail(Status::Unexpected, UnexpectedByteText(status[1]));
+        return false;
+    }
+    const std::string flagText = StatusFlagText(statusFlags_);
+    if (!acceptStatus) {
+        Fail(Status::Nak, flagText);
+        return false;
+    }
+    // Accepted: the unit answered after all. What it reported still goes to the trace.
+    if (!flagText.empty())
+        link_->Note(flagText);
+    error_ = {};
+    return true;
 }
 
 }  // namespace lumvik

@@ -14,11 +14,11 @@ LumvikIdentity ParseLumvikIdent(const std::array<uint8_t, 6>& a)
     id.paymentStation = (a[5] & 0x08) != 0;
     Geometry& g = id.geometry;
     if (a[4] & 0x02) {
-        g = {4096, 4096, 0, 256, "128Mbit"};
+        g = {4096, 4096, 0, 256};
     } else if (a[4] & 0x01) {
-        g = {1056, 8192, 0, 128, "64Mbit"};
+        g = {1056, 8192, 0, 128};
     } else {
-        g = {528, 8192, 0, 128, "32Mbit"};
+        g = {528, 8192, 0, 128};
     }
     g.flashSize = static_cast<uint32_t>(g.flashPageSize) * g.flashPageCount;
     return id;
@@ -37,13 +37,13 @@ Geometry NavimotraGeometry(bool viaFtdi, uint8_t chipCode)
 {
     Geometry g;
     if (!viaFtdi) {
-        g = {264, 2048, 0, 0, "AT45DB041"};
+        g = {264, 2048, 0, 0};  // AT45DB041
     } else if (chipCode == 1) {
-        g = {32, 1048, 0, 0, "24FC256"};
+        g = {32, 1048, 0, 0};  // 24FC256
     } else if (chipCode == 2) {
-        g = {32, 2048, 0, 0, "24FC512"};
+        g = {32, 2048, 0, 0};  // 24FC512
     } else {
-        g = {0, 0, 0, 0, "Unknown"};
+        g = {};  // unknown chip
     }
     g.flashSize = static_cast<uint32_t>(g.flashPageSize) * g.flashPageCount;
     return g;
@@ -54,48 +54,25 @@ uint16_t NavimotraEepromSize(uint8_t major, uint8_t minor)
     return (major > 2 || (major == 2 && minor == 5)) ? 128 : 0;
 }
 
-std::string LumvikModelText(const LumvikIdentity& id)
-{
-    return id.gprs ? "Lumvik GPRS" : "Lumvik";
-}
-
-std::string LumvikVersionText(const LumvikIdentity& id, uint8_t releaseKind, uint8_t& releaseNumber)
-{
-    std::string text = std::to_string(id.firmwareMajor) + "." + std::to_string(id.firmwareMinor);
-    if (!FirmwareOlderThan(id.firmwareMajor, id.firmwareMinor, 1, 1)) {
-        std::string kind;
-        switch (releaseKind) {
-        case 'a': kind = "alpha"; break;
-        case 'b': kind = "beta"; break;
-        case 'c': kind = "release"; break;
-        default:
-            kind = "alpha";
-            releaseNumber = 0;
-            break;
-        }
-        if (!(kind == "release" && releaseNumber == 0))
-            text += " " + kind + " " + std::to_string(releaseNumber);
-    }
-    if (id.paymentStation)
-        text += " Betalstation";
-    if (id.obd2)
-        text += " OBD2";
-    if (id.rfid)
-        text += " RFID";
-    return text;
-}
-
-std::string NavimotraVersionText(const NavimotraIdentity& id)
-{
-    std::string text = std::to_string(id.firmwareMajor) + "." + std::to_string(id.firmwareMinor);
-    if (id.hasTripLog)
-        text += "L";
-    return text;
-}
-
 bool FirmwareOlderThan(uint8_t major, uint8_t minor, uint8_t refMajor, uint8_t refMinor)
 {
     return major < refMajor || (major == refMajor && minor < refMinor);
+}
+
+bool NormaliseFirmwareRelease(EepromImage& image, uint8_t firmwareMajor, uint8_t firmwareMinor)
+{
+    if (FirmwareOlderThan(firmwareMajor, firmwareMinor, 1, 1))
+        return false;
+    switch (image.firmwareReleaseKind()) {
+    case 'a':
+    case 'b':
+    case 'c': return false;
+    default: break;
+    }
+    if (image.firmwareReleaseNumber() == 0)
+        return false;
+    image.setFirmwareReleaseNumber(0);
+    return true;
 }
 
 }  // namespace lumvik

@@ -1,11 +1,8 @@
 #include "device/lumvik_device.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
-#include "device/identity.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 namespace lumvik {
 
@@ -16,30 +13,17 @@ std::string HexText(uint32_t value, int digits)
     return buf;
 }
 
-LumvikDevice::LumvikDevice() : LumvikDevice(std::make_unique<VHcom>()) {}
+LumvikDevice::LumvikDevice() : LumvikDevice(std::make_unique<PosixSerialPort>()) {}
 
-LumvikDevice::LumvikDevice(std::unique_ptr<SerialLink> link)
-    : sleep([this](int ms) { link_->Sleep(ms); }), link_(std::move(link))
-{
-}
+LumvikDevice::LumvikDevice(std::unique_ptr<SerialLink> link) : link_(std::move(link)) {}
 
 LumvikDevice::~LumvikDevice() { Disconnect(); }
 
-void LumvikDevice::Fail(int code, const char* text)
+void LumvikDevice::Fail(Status status, std::string detail)
 {
-    errorCode = code;
-    errorText = text;
-}
-
-void LumvikDevice::Pump()
-{
-    if (pump)
-        pump();
-}
-
-bool LumvikDevice::FirmwareOlderThan(uint8_t major, uint8_t minor) const
-{
-    return lumvik::FirmwareOlderThan(firmwareMajor, firmwareMinor, major, minor);
+    error_ = {status, std::move(detail)};
+    if (!error_.detail.empty())
+        link_->Note(error_.detail);
 }
 
 bool LumvikDevice::ReadDeviceId()
@@ -48,9 +32,9 @@ bool LumvikDevice::ReadDeviceId()
     SendFrame();  // a failed send shows as a missing answer
     if (ReadRaw(257) != 257)
         return false;
-    if (!CheckAck(false, false, rxBuffer[256]))
+    if (!CheckAck(false, false, rxBuffer_[256]))
         return false;
-    std::copy(rxBuffer.begin(), rxBuffer.begin() + 256, deviceIdBlock.begin());
+    std::copy(rxBuffer_.begin(), rxBuffer_.begin() + 256, deviceIdBlock_.begin());
     return true;
 }
 
@@ -58,7 +42,7 @@ uint64_t LumvikDevice::deviceId() const
 {
     uint64_t id = 0;
     for (int i = 7; i >= 0; --i)
-        id = (id << 8) | deviceIdBlock[i];
+        id = (id << 8) | deviceIdBlock_[i];
     return id;
 }
 

@@ -1,23 +1,48 @@
 #pragma once
 // LumvikDevice: the one object for the unit at the end of the cable. It owns
-// the serial link, speaks both command dialects (raw for the Lumvik, hex for
-// the Navimotra), holds the unit's identity and geometry, its EEPROM image and
-// the parsed flash index. Operations report success as a boolean and leave the
-// last failure in errorCode/errorText; nothing throws.
+// the serial link and speaks both command dialects (raw for the Lumvik, hex
+// for the Navimotra); frames, buffers and exchanges stay inside. Callers give
+// commands (Connect, ReadEeprom, ReadFlash, ProgramFlash, ...) and read what
+// the device learnt through accessors:
+//  - identity(): family, firmware, trip-log capability, memory geometry;
+//  - eeprom(): the unit's EEPROM image as read last; operations edit it
+//    through mutableEeprom() and send it with WriteEeprom();
+//  - flashIndex() and tripLogArea(): the flash index as read last;
+//  - deviceIdBlock() and deviceId(): the identity block;
+//  - isConnected() and lastError().
 //
-// Not thread-safe: one exchange and one operation at a time.
+// Every command reports success as a boolean; a failure is kept in
+// lastError() until the next one (Connect starts afresh): a Status and, where
+// the unit or a check said more than the status does (the status flags, the
+// failing address, what is wrong with the flash index), a detail text. Each detail text also goes to the link's Note,
+// so a wire trace shows it beside the bytes. Nothing throws.
+//
+// A stop token (SetStopToken) ends long work early. The device looks at it
+// before every block of a flash read or programming, between connection
+// probes and between the short slices of its settle waits; the command then
+// returns false with Status::Cancelled. A frame exchange once begun is always
+// finished, and disconnecting is never cut short.
+//
+// All waiting goes through SerialLink::Sleep, so a link over an in-memory
+// unit decides how long a wait takes.
+//
+// Not thread-safe: one exchange and one operation at a time. Tests of single
+// commands reach the private state through DeviceTestAccess, a friend defined
+// in the tests' support code.
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "device/eeprom_image.h"
 #include "device/flash_index.h"
 #include "device/hex_text.h"
+#include "device/identity.h"
 #include "device/progress_sink.h"
 #include "link/serial_link.h"
+#include "link/status.h"
 
 namespace lumvik {
 
@@ -25,9 +50,16 @@ constexpr std::size_t kDeviceBufferSize = 8192;
 constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kNak = 0x15;
 
+// The last failure: its status, and a detail text where there is more to say
+// than the status (empty otherwise).
+struct DeviceError {
+    Status status = Status::Ok;
+    std::string detail;
+};
+
 class LumvikDevice {
 public:
-    // With the real serial link (found by USB identity).
+    // With the real serial port (found by USB identity).
     LumvikDevice();
     // With a given link (a fixed port, a traced link, an in-memory unit).
     explicit LumvikDevice(std::unique_ptr<SerialLink> link);
@@ -35,101 +67,96 @@ public:
     LumvikDevice(const LumvikDevice&) = delete;
     LumvikDevice& operator=(const LumvikDevice&) = delete;
 
-    SerialLink& Link() { return *link_; }
+    // The token looked at between blocks and while waiting; by default one
+    // that never stops.
+    void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
 
-    // Called while waiting and between blocks of long transfers, so whoever
-    // drives the device can keep a window alive. May be empty.
-    std::function<void()> pump;
-    // Sleeps; replaceable so fuzzers and in-memory tests need not wait.
-    std::function<void(int ms)> sleep;
+    // --- Connection ---
+    bool Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak);
+    bool Disconnect();
+    bool isConnected() const { return connected_; }
+    // What the last connection found; it stays readable after disconnecting.
+    const DeviceIdentity& identity() const { return identity_; }
 
-    // --- Frame building ---
+    // --- EEPROM ---
+    bool ReadEeprom(bool verify);
+    // Sends the image, with its check bytes recomputed.
+    bool WriteEeprom();
+    const EepromImage& eeprom() const { return eepromImage_; }
+    // The image WriteEeprom() sends; operations edit it between a read and a write.
+    EepromImage& mutableEeprom() { return eepromImage_; }
+
+    // --- Flash ---
+    // Reads `count` bytes from `address` in the connected family's dialect.
+    bool ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
+    bool ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify, ProgressSink* progress);
+    bool ReadFlashIndex();
+    const FlashIndex& flashIndex() const { return flashIndex_; }
+    const FlashArea& tripLogArea() const { return flashIndex_.tripLogArea(); }
+
+    // --- Identity block ---
+    bool ReadDeviceId();
+    const std::array<uint8_t, 256>& deviceIdBlock() const { return deviceIdBlock_; }
+    // Bytes 0–7 of the identity block, little-endian.
+    uint64_t deviceId() const;
+
+    const DeviceError& lastError() const { return error_; }
+
+private:
+    friend struct DeviceTestAccess;
+
+    // Frame building.
     void BeginRawCommand(uint8_t letter);
     void BeginHexCommand(uint8_t letter);
     void AppendRawByte(uint8_t b);
     void AppendRawBytes(const uint8_t* p, uint16_t count);
     void AppendRaw24(uint32_t value);
     void AppendHexByte(uint8_t b);
-    void AppendHexBytes(const uint8_t* p, uint16_t count);
-    void AppendHex16(uint32_t value);
     void AppendHex24(uint32_t value);
+    void AppendHex16(uint32_t value);
 
-    // --- Sending and receiving ---
+    // Sending and receiving.
     bool SendFrame();
     bool SendLine();
     std::size_t ReadRaw(std::size_t n);
     int ReadHex(int n);
     bool WaitForAnswer(std::size_t n);
     bool CheckAck(bool acceptStatus, bool readAnswer, uint8_t answerByte);
-    void PumpAndSleep(int ms);
 
-    // --- Connection ---
-    bool Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak);
-    bool Disconnect();
+    // Waiting and stopping.
+    bool StopRequested();
+    bool Pause(int ms);
 
-    // --- EEPROM ---
-    bool ReadEeprom(bool verify);
-    bool WriteEeprom();
-    bool ReadNavimotraEeprom();
-
-    // --- Flash ---
-    bool ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
-    bool ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify, ProgressSink* progress);
-    bool SetFlashAddress(uint32_t address);
-    bool ReadFlashIndex();
-    const FlashArea& tripLogArea() const { return flashIndex.tripLogArea(); }
-
-    // --- Identity block ---
-    bool ReadDeviceId();
-    uint64_t deviceId() const;
-
-    // Protocol fields.
-    std::array<uint8_t, kDeviceBufferSize> txBuffer{};
-    uint16_t txLength = 0;
-    std::array<uint8_t, kDeviceBufferSize> rxBuffer{};
-    int errorCode = 0;
-    std::string errorText;
-    uint8_t statusFlags = 0;
-    uint8_t unexpectedByte = 0;
-
-    // Connection and identity.
-    bool connected = false;
-    bool isLumvik = false;
-    bool isNavimotra = false;
-    bool hasTripLog = false;
-    uint8_t firmwareMajor = 0;
-    uint8_t firmwareMinor = 0;
-    std::array<uint8_t, 6> identAnswer{};
-    std::array<uint8_t, 18> navimotraIdent{};
-    uint32_t linkBaud = 0;
-    uint16_t flashPageSize = 0;
-    uint32_t flashPageCount = 0;
-    uint32_t flashSize = 0;
-    uint16_t eepromSize = 0;
-    std::string modelText;
-    std::string versionText;
-    std::string memoryText;
-
-    // Memories and tables.
-    EepromImage eepromImage;
-    std::array<uint8_t, 128> navimotraEepromImage{};
-    std::array<uint8_t, 256> deviceIdBlock{};
-    FlashIndex flashIndex;
-
-    bool FirmwareOlderThan(uint8_t major, uint8_t minor) const;
-
-private:
-    void Fail(int code, const char* text);
+    void Fail(Status status, std::string detail = {});
     bool TryLumvik(bool acceptStatusNak);
     bool TryNavimotra();
     bool ProbeNavimotraPresence();
     bool ReadNavimotraIdentAgain();
+    bool ReadNavimotraEeprom();
+    bool SetFlashAddress(uint32_t address);
     bool ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
     bool ReadFlashNavimotra(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
-    void Pump();
 
     std::unique_ptr<SerialLink> link_;
+    std::stop_token stop_;
+
+    std::array<uint8_t, kDeviceBufferSize> txBuffer_{};
+    uint16_t txLength_ = 0;
+    std::array<uint8_t, kDeviceBufferSize> rxBuffer_{};
     std::array<uint8_t, kDeviceBufferSize> hexScratch_{};
+    DeviceError error_;
+    uint8_t statusFlags_ = 0;
+
+    bool connected_ = false;
+    DeviceIdentity identity_;
+    uint32_t linkBaud_ = 0;  // the Navimotra's speed to return to on disconnecting
+    std::array<uint8_t, 6> identAnswer_{};
+    std::array<uint8_t, 18> navimotraIdent_{};
+
+    EepromImage eepromImage_;
+    std::array<uint8_t, 128> navimotraEepromImage_{};
+    std::array<uint8_t, 256> deviceIdBlock_{};
+    FlashIndex flashIndex_;
 };
 
 }  // namespace lumvik

@@ -1,13 +1,13 @@
 #include "link/link_factory.h"
 
 #include "link/tracing_link.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 namespace lumvik {
 
 MadeLink MakeLink(const LinkOptions& options)
 {
-    auto serial = std::make_unique<VHcom>();
+    auto serial = std::make_unique<PosixSerialPort>();
     if (!options.port.empty())
         serial->SetFixedPort(options.port, options.viaFtdi);
     MadeLink made;

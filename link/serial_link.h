@@ -1,13 +1,15 @@
 #pragma once
 // The narrow seam under the device object: everything the protocol layer needs
-// from a serial line. VHcom is the real implementation; tests and fuzzers put
-// an in-memory unit behind the same interface.
+// from a serial line. PosixSerialPort is the real implementation; tests and
+// fuzzers put an in-memory unit behind the same interface.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <chrono>
+
+#include "link/status.h"
 
 namespace lumvik {
 
@@ -24,8 +26,8 @@ public:
     virtual bool IsOpen() const = 0;
     // True when the port was found through the FTDI converter's identity.
     virtual bool ViaFtdi() const = 0;
-    // 0, or the code of the last failed open (-1 … -6).
-    virtual int OpenError() const = 0;
+    // Ok, or why the last open failed: NoUnit (no port found) or IoError.
+    virtual Status OpenError() const = 0;
 
     // Reads up to n bytes into dst. Returns as soon as n bytes arrived, at the
     // latest after the read time-out (2 ms per byte + 1000 ms), with what arrived.
@@ -42,6 +44,9 @@ public:
     // Waits `ms` milliseconds of line time (settle waits of the protocol). A
     // link over an in-memory unit answers at once and need not wait.
     virtual void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+    // A remark from the layer above about the exchange, such as the failure
+    // the unit reported; a traced link writes it into the trace.
+    virtual void Note(const std::string& /*text*/) {}
 };
 
 }  // namespace lumvik

@@ -59,6 +59,14 @@ bool TracingLink::Write(const uint8_t* src, std::size_t n)
     return ok;
 }
 
+void TracingLink::Note(const std::string& text)
+{
+    if (!file_)
+        return;
+    std::fprintf(file_, "# %s\n", text.c_str());
+    std::fflush(file_);
+}
+
 bool TracingLink::SetBaud(uint32_t baud)
 {
     bool ok = inner_->SetBaud(baud);

@@ -1,6 +1,7 @@
 #pragma once
 // A link that writes every byte sent to and received from the unit to a trace
-// file: one line per transfer, with a millisecond time stamp, direction and hex.
+// file: one line per transfer, with a millisecond time stamp, direction and hex,
+// and lines starting with "#" for opening, closing, speed changes and notes.
 
 #include <chrono>
 #include <cstdio>
@@ -23,7 +24,7 @@ public:
     void Close() override;
     bool IsOpen() const override { return inner_->IsOpen(); }
     bool ViaFtdi() const override { return inner_->ViaFtdi(); }
-    int OpenError() const override { return inner_->OpenError(); }
+    Status OpenError() const override { return inner_->OpenError(); }
     std::size_t Read(uint8_t* dst, std::size_t n) override;
     bool Write(const uint8_t* src, std::size_t n) override;
     bool Purge() override { return inner_->Purge(); }
@@ -31,6 +32,8 @@ public:
     std::size_t BytesWaiting() override { return inner_->BytesWaiting(); }
     bool SetBaud(uint32_t baud) override;
     void Sleep(int ms) override { inner_->Sleep(ms); }
+    // Written as a line of its own: "# " and the text.
+    void Note(const std::string& text) override;
 
 private:
     void Line(const char* what, const uint8_t* bytes, std::size_t n);

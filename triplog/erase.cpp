@@ -19,7 +19,7 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
         return ctx.Stop("IDS_1");
     // An empty log is left alone, also by a full overwrite: what an earlier
     // erase left in the flash can still be restored.
-    if (dev.eepromImage.storedRecordCount() == 0)
+    if (dev.eeprom().storedRecordCount() == 0)
         return ctx.Stop("IDS_2");
     if (!ctx.ui.AskYesNo(ctx.Text("IDS_59"), QuestionKind::Confirmation, true))
         return ctx.Stop();
@@ -27,7 +27,7 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     ctx.Log("IDS_60");
     // The EEPROM first: once it is written the unit reports an empty log,
     // whatever happens to the overwrite.
-    dev.eepromImage.setStoredRecordCount(0);
+    dev.mutableEeprom().setStoredRecordCount(0);
     if (!dev.WriteEeprom())
         return ctx.Stop("IDS_30");
     if (!options.fullOverwrite) {

@@ -212,7 +212,7 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
         return OperationResult::Stopped;
     LumvikDevice& dev = ctx.device;
 
-    if (dev.FirmwareOlderThan(0, 8))
+    if (dev.identity().FirmwareOlderThan(0, 8))
         return ctx.Stop("IDS_61");
     if (!dev.ReadEeprom(true))
         return ctx.Stop("IDS_1");
@@ -220,7 +220,7 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
         return ctx.Stop("IDS_3");
 
     const FlashArea area = dev.tripLogArea();
-    const std::size_t storedCount = dev.eepromImage.storedRecordCount();
+    const std::size_t storedCount = dev.eeprom().storedRecordCount();
     std::size_t n = options.wholeMemory ? area.count : storedCount;
     if (!options.wholeMemory && n == 0)
         return ctx.Stop("IDS_2");
@@ -238,7 +238,7 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     if (!dev.ReadFlash(area.start, static_cast<uint32_t>(n * TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(working.data())))
         return ctx.Stop("IDS_7");
-    const std::array<uint8_t, TripRecord::kSize> current = dev.eepromImage.CurrentPointRecord();
+    const std::array<uint8_t, TripRecord::kSize> current = dev.eeprom().CurrentPointRecord();
     std::memcpy(&working[n], current.data(), TripRecord::kSize);
     ++n;
 
@@ -257,16 +257,11 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     }
 
     ctx.Log("IDS_27", FormatCount(ctx.locale, static_cast<int64_t>(result.errorCount)));
-    if (result.kept == 0) {
-        ctx.ui.AddLine(QStringLiteral("Inga poster klarade kontrollerna, enheten lämnas oförändrad"));
-        return ctx.Stop();
-    }
-    if (result.kept > kMaxRepairWriteBackRecords) {
-        ctx.ui.AddLine(QStringLiteral("För många poster att spara (") +
-                       FormatCount(ctx.locale, static_cast<int64_t>(result.kept)) +
-                       QStringLiteral("), enheten lämnas oförändrad"));
-        return ctx.Stop();
-    }
+    if (result.kept == 0)
+        return ctx.Stop("TXT_NO_RECORD_PASSED");
+    if (result.kept > kMaxRepairWriteBackRecords)
+        return ctx.StopWith(
+            ctx.Text("TXT_REPAIR_TOO_MANY").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
     ctx.Log("IDS_28");
 
     // The log goes back in the split it was read in: all kept records but
@@ -275,8 +270,8 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(output.data()), true, &ctx.ui))
         return ctx.Stop("IDS_29");
-    dev.eepromImage.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&output[inFlash]));
-    dev.eepromImage.setStoredRecordCount(static_cast<uint16_t>(inFlash));
+    dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&output[inFlash]));
+    dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
         return ctx.Stop("IDS_30");
 

@@ -11,17 +11,6 @@
 
 namespace lumvik {
 
-// The restore speaks its own fixed Swedish texts in every language.
-namespace {
-
-const QString kExistingLogQuestion =
-    QStringLiteral("Det finns befintlig körjournaldata, denna kommer att raderas om du fortsätter, vill du fortsätta?");
-const QString kCancelled = QStringLiteral("Operationen avbruten");
-const QString kExistingSpan = QStringLiteral("Befintlig körjournal har tidsspan: ");
-const QString kArrow = QStringLiteral(" --> ");
-
-}  // namespace
-
 RestoreScan ScanForEarlierRecords(TripRecord* slotRecords, std::size_t slotCount, std::size_t scanStart,
                                   DateAdjustment& adjustment, const Clock& clock)
 {
@@ -75,15 +64,16 @@ OperationResult RunRestore(const OperationContext& ctx)
     const auto count = [&](std::size_t n) { return FormatCount(ctx.locale, static_cast<int64_t>(n)); };
     const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
 
-    if (dev.FirmwareOlderThan(0, 8))
+    if (dev.identity().FirmwareOlderThan(0, 8))
         return ctx.Stop("IDS_61");
     if (!dev.ReadEeprom(true))
         return ctx.Stop("IDS_1");
 
-    const std::size_t scanStart = dev.eepromImage.storedRecordCount();
+    const std::size_t scanStart = dev.eeprom().storedRecordCount();
     const bool hadLog = scanStart != 0;
-    if (hadLog && !ctx.ui.AskYesNo(kExistingLogQuestion, QuestionKind::Warning, false))
-        return ctx.StopWith(kCancelled);
+    // The restore speaks its own fixed Swedish texts (TXT_…) in every language.
+    if (hadLog && !ctx.ui.AskYesNo(ctx.Text("TXT_RESTORE_OVERWRITE_QUESTION"), QuestionKind::Warning, false))
+        return ctx.Stop("TXT_OPERATION_CANCELLED");
 
     if (!ReadTripLogIndex(dev))
         return ctx.Stop("IDS_3");
@@ -101,49 +91,46 @@ OperationResult RunRestore(const OperationContext& ctx)
     DateAdjustment dateAdjustment;
     if (hadLog) {
         TripRecord& current = slotRecords[area.count];
-        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eepromImage.CurrentPointRecord();
+        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eeprom().CurrentPointRecord();
         std::memcpy(&current, bytes.data(), TripRecord::kSize);
         double first = 0.0;
         double last = 0.0;
         if (RecordTimeToLocal(dateAdjustment, slotRecords[0], first, ctx.clock) &&
             RecordTimeToLocal(dateAdjustment, current, last, ctx.clock) && first <= last)
-            ctx.ui.AddLine(kExistingSpan + dateTime(first) + kArrow + dateTime(last));
+            ctx.ui.AddLine(ctx.Text("TXT_RESTORE_EXISTING_SPAN").arg(dateTime(first), dateTime(last)));
     }
 
     // The scan covers the reserved slotRecords only; the current point's slot is
     // not part of the flash and is never taken for an earlier record.
     const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dateAdjustment, ctx.clock);
     if (scan.foundCount == 0)
-        return ctx.StopWith(QStringLiteral("Hittade inga poster att återställa"));
+        return ctx.Stop("TXT_RESTORE_NOTHING_FOUND");
 
-    ctx.ui.AddLine(QStringLiteral("Hittat ") + count(scan.foundCount) +
-                   QStringLiteral("st loggposter, med start från index ") + count(scanStart));
-    ctx.ui.AddLine(QStringLiteral("Tidsspan: ") + dateTime(scan.firstTime) + kArrow + dateTime(scan.lastTime));
-    if (!ctx.ui.AskYesNo(QStringLiteral("Vill du återställa denna data på ") + count(scan.foundCount) +
-                             QStringLiteral(" loggposter?"),
-                         QuestionKind::Warning, false)) {
+    ctx.ui.AddLine(ctx.Text("TXT_RESTORE_FOUND").arg(count(scan.foundCount), count(scanStart)));
+    ctx.ui.AddLine(ctx.Text("TXT_RESTORE_FOUND_SPAN").arg(dateTime(scan.firstTime), dateTime(scan.lastTime)));
+    if (!ctx.ui.AskYesNo(ctx.Text("TXT_RESTORE_QUESTION").arg(count(scan.foundCount)), QuestionKind::Warning,
+                         false)) {
         dev.Disconnect();
-        ctx.ui.AddLine(kCancelled);
+        ctx.Log("TXT_OPERATION_CANCELLED");
         return OperationResult::Stopped;
     }
-    ctx.ui.AddLine(QStringLiteral("Återställer data..."));
+    ctx.Log("TXT_RESTORING");
 
     std::size_t keptFirst = 0;
     std::size_t keptCount = 0;
     if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
-        return ctx.StopWith(QStringLiteral("Ingen korrekt data finns att återställa"));
+        return ctx.Stop("TXT_RESTORE_NO_WHOLE_TRIP");
 
     // With a log, the last kept record becomes the current point and the rest
     // go to the flash. Without one, the current point is kept as read and
     // every kept record goes to the flash, so none is lost.
     const std::size_t inFlash = hadLog ? keptCount - 1 : keptCount;
     if (inFlash > kMaxStoredRecords)
-        return ctx.StopWith(QStringLiteral("För många poster att återställa (") + count(inFlash) +
-                        QStringLiteral("), enheten lämnas oförändrad"));
+        return ctx.StopWith(ctx.Text("TXT_RESTORE_TOO_MANY").arg(count(inFlash)));
 
     if (hadLog)
-        dev.eepromImage.SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
-    dev.eepromImage.setStoredRecordCount(static_cast<uint16_t>(inFlash));
+        dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
+    dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
         return ctx.Stop("IDS_30");
 
@@ -155,7 +142,7 @@ OperationResult RunRestore(const OperationContext& ctx)
 
     dev.Disconnect();
     std::vector<TripRecord>().swap(slotRecords);
-    ctx.ui.AddLine(QStringLiteral("Klart!"));
+    ctx.Log("TXT_RESTORE_DONE");
     return OperationResult::Completed;
 }
 

@@ -8,8 +8,7 @@ namespace lumvik {
 
 namespace {
 
-// Longest wait in one poll, so the caller's pump runs often enough to keep a
-// window responsive.
+// Longest wait in one poll, so that a stop is seen soon.
 constexpr int kPollMs = 20;
 
 void GlobalInit()
@@ -53,7 +52,7 @@ void WipeSecret(std::string& secret)
     secret.clear();
 }
 
-CurlFtpClient::CurlFtpClient(std::function<void()> pump) : pump_(std::move(pump)) { GlobalInit(); }
+CurlFtpClient::CurlFtpClient(std::stop_token stop) : stop_(std::move(stop)) { GlobalInit(); }
 
 CurlFtpClient::~CurlFtpClient() { Close(); }
 
@@ -169,8 +168,11 @@ bool CurlFtpClient::Perform(std::string& error)
         }
         if (done)
             break;
-        if (pump_)
-            pump_();
+        if (stop_.stop_requested()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            std::snprintf(errorBuffer_, sizeof errorBuffer_, "%s", "The transfer was stopped");
+            break;
+        }
         curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
     }
 

@@ -8,8 +8,8 @@
 #include <curl/curl.h>
 
 #include <cstdint>
-#include <functional>
 #include <span>
+#include <stop_token>
 #include <string>
 
 #include "device/progress_sink.h"
@@ -46,11 +46,12 @@ public:
 };
 
 // libcurl underneath, driven through its multi interface so that the
-// login and the store share one connection and the caller's `pump` runs
-// every few milliseconds while either waits. IPv4 only, no proxy.
+// login and the store share one connection and the stop token is looked at
+// every few milliseconds while either waits: a stop ends the transfer under
+// way, which then fails. IPv4 only, no proxy.
 class CurlFtpClient : public FtpClient {
 public:
-    explicit CurlFtpClient(std::function<void()> pump = {});
+    explicit CurlFtpClient(std::stop_token stop = {});
     ~CurlFtpClient() override;
     CurlFtpClient(const CurlFtpClient&) = delete;
     CurlFtpClient& operator=(const CurlFtpClient&) = delete;
@@ -68,13 +69,13 @@ public:
     int stallTimeout = 30;
 
 private:
-    // Runs the transfer set up on the handle to its end, pumping meanwhile.
+    // Runs the transfer set up on the handle to its end or to a stop.
     bool Perform(std::string& error);
     // Drops the handles; a connection still open is ended with QUIT.
     void Close();
     std::string Message(CURLcode result) const;
 
-    std::function<void()> pump_;
+    std::stop_token stop_;
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     char errorBuffer_[CURL_ERROR_SIZE] = {};

@@ -52,8 +52,9 @@ QString DumpFileName(uint64_t deviceId, uint8_t firmwareMajor, uint8_t firmwareM
 
 QString DumpFileName(const LumvikDevice& device, const Catalogue& catalogue, int64_t secondsNow)
 {
-    const EepromImage& image = device.eepromImage;
-    return DumpFileName(device.deviceId(), device.firmwareMajor, device.firmwareMinor, image.firmwareReleaseKind(),
+    const EepromImage& image = device.eeprom();
+    return DumpFileName(device.deviceId(), device.identity().firmwareMajor, device.identity().firmwareMinor,
+                        image.firmwareReleaseKind(),
                         image.firmwareReleaseNumber(), DumpNameRandomPart(secondsNow),
                         catalogue.GetTextOrDefault(QStringLiteral("IDS_48")));
 }
@@ -80,10 +81,11 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
         return OperationResult::Stopped;
     }
 
-    ctx.Log("IDS_46", QString::number(dev.flashPageSize));
+    const uint16_t pageSize = dev.identity().geometry.flashPageSize;
+    ctx.Log("IDS_46", QString::number(pageSize));
 
     ctx.Log("IDS_45");
-    auto dump = std::make_unique<MemoryDump>(DumpFlashBytes(dev.flashPageSize));
+    auto dump = std::make_unique<MemoryDump>(DumpFlashBytes(pageSize));
     if (!dev.ReadFlash(0, dump->flashBytes, &ctx.ui, dump->Flash())) {
         dump.reset();
         ctx.Log("IDS_47");
@@ -94,11 +96,11 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
 
     const int64_t now = env.secondsNow ? env.secondsNow() : SystemSeconds();
     const QString fileName = DumpFileName(dev, ctx.catalogue, now);
-    dump->SetEeprom(dev.eepromImage);
+    dump->SetEeprom(dev.eeprom());
 
     if (env.ftp)
         return UploadMemoryDump(ctx, settings, *env.ftp, *dump, fileName);
-    CurlFtpClient ftp([&ui = ctx.ui] { ui.PumpEvents(); });
+    CurlFtpClient ftp(ctx.stop);
     return UploadMemoryDump(ctx, settings, ftp, *dump, fileName);
 }
 
@@ -111,7 +113,7 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     const std::string hostText = UnscrambleText(settings.host);
     const auto address = ParseServerAddress(hostText);
     if (!address) {
-        ctx.ui.ShowError(QStringLiteral("The service server's host setting does not name a server."));
+        ctx.ui.ShowError(ctx.Text("TXT_HOST_NOT_A_SERVER"));
         return OperationResult::Stopped;
     }
     login.host = address->host;

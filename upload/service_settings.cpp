@@ -1,5 +1,6 @@
 #include "upload/service_settings.h"
 
+#include "core/catalogue.h"
 #include "device/hex_text.h"
 
 #include <QFileInfo>
@@ -65,13 +66,11 @@ std::string ScrambleText(const std::string& text, uint8_t startKey)
     return hex;
 }
 
-std::string ScrambleText(const std::string& text)
+std::string ScrambleCommandOutput(const std::string& text)
 {
     std::random_device device;
     return ScrambleText(text, static_cast<uint8_t>(device() & 0xFF));
 }
-
-std::string ScrambleCommandOutput(const std::string& text) { return ScrambleText(text); }
 
 std::optional<std::vector<uint8_t>> ParseHexBytes(const std::string& hex)
 {
@@ -126,20 +125,21 @@ QString DefaultServiceSettingsPath()
 
 bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error)
 {
-    const QString where = QStringLiteral("service server settings file %1").arg(path);
+    const auto text = [](const char* key) { return Catalogue::FixedText(key); };
+    const QString where = text("TXT_SETTINGS_FILE").arg(path);
     const QFileInfo info(path);
     if (!info.exists()) {
-        error = QStringLiteral("The %1 does not exist; it must hold the keys host, user and password.").arg(where);
+        error = text("TXT_SETTINGS_MISSING").arg(where);
         return false;
     }
     if (!info.isFile() || !info.isReadable()) {
-        error = QStringLiteral("The %1 cannot be read.").arg(where);
+        error = text("TXT_SETTINGS_UNREADABLE").arg(where);
         return false;
     }
 
     QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError) {
-        error = QStringLiteral("The %1 cannot be read as key=value lines.").arg(where);
+        error = text("TXT_SETTINGS_NOT_KEY_VALUE").arg(where);
         return false;
     }
 
@@ -154,34 +154,30 @@ bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString
         const QVariant raw = file.value(key);
         // A value with a comma comes back as a list; it is not hexadecimal either way.
         if (!raw.isValid()) {
-            error = QStringLiteral("The key \"%1\" is missing in the %2.").arg(key, where);
+            error = text("TXT_SETTINGS_KEY_MISSING").arg(key, where);
             return false;
         }
         const auto bytes = raw.typeId() == QMetaType::QString
                                ? ParseHexBytes(raw.toString().trimmed().toStdString())
                                : std::nullopt;
         if (!bytes || bytes->size() < 2) {
-            error = QStringLiteral("The key \"%1\" in the %2 is not a scrambled value "
-                                   "(an even number of hexadecimal digits, at least 4).")
-                        .arg(key, where);
+            error = text("TXT_SETTINGS_KEY_NOT_SCRAMBLED").arg(key, where);
             return false;
         }
         if (bytes->size() != static_cast<std::size_t>((*bytes)[0]) + 2) {
             // The lengths stay out of the message: one of them is the password's.
-            error = QStringLiteral("The key \"%1\" in the %2 is damaged: its length byte does not match "
-                                   "the number of characters it holds.")
-                        .arg(key, where);
+            error = text("TXT_SETTINGS_KEY_DAMAGED").arg(key, where);
             return false;
         }
         *k.value = *bytes;
     }
 
     if (!ParseServerAddress(UnscrambleText(loaded.host))) {
-        error = QStringLiteral("The key \"host\" in the %1 does not name a server (host or host:port).").arg(where);
+        error = text("TXT_SETTINGS_HOST_NOT_A_SERVER").arg(where);
         return false;
     }
     if (loaded.user[0] == 0) {
-        error = QStringLiteral("The key \"user\" in the %1 is empty.").arg(where);
+        error = text("TXT_SETTINGS_USER_EMPTY").arg(where);
         return false;
     }
 

@@ -38,8 +38,6 @@ std::vector<uint8_t> ScrambleBytes(const std::string& text, uint8_t startKey);
 // The scrambled form as upper-case hexadecimal digits, as the settings file
 // holds it; empty for a text longer than 255 bytes.
 std::string ScrambleText(const std::string& text, uint8_t startKey);
-// The same with a random start key.
-std::string ScrambleText(const std::string& text);
 
 // What `lumvik-cli scramble TEXT` prints: the scrambled form of TEXT with a
 // random start key, as the value to write after "host=", "user=" or
@@ -72,8 +70,9 @@ std::optional<ServerAddress> ParseServerAddress(const std::string& text);
 // $XDG_CONFIG_HOME/lumvik-repair/service.ini (~/.config/... when unset).
 QString DefaultServiceSettingsPath();
 
-// Reads and checks the three settings. On failure `error` names the file and,
-// where one is at fault, the key; the values are never part of it.
+// Reads and checks the three settings. On failure `error` (a fixed text of the
+// catalogue) names the file and, where one is at fault, the key; the values
+// are never part of it.
 bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error);
 
 }  // namespace lumvik

@@ -32,7 +32,6 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
 
     TerminalUi ui(streams, options.assumeYes, progressBar);
     LumvikDevice device(std::move(made.link));
-    device.pump = [&ui] { ui.PumpEvents(); };
     const Catalogue catalogue = Catalogue::FromEnvironment();
     const OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};
 

@@ -77,8 +77,6 @@ bool TerminalUi::AskYesNo(const QString& text, QuestionKind, bool)
     return IsYesAnswer(answer);
 }
 
-void TerminalUi::PumpEvents() { std::fflush(streams_.err); }
-
 void TerminalUi::ShowError(const QString& text)
 {
     EndProgress();

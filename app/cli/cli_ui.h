@@ -32,7 +32,6 @@ public:
     void ClearLog() override {}
     void AddLine(const QString& line) override;
     bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) override;
-    void PumpEvents() override;
     void ShowError(const QString& text) override;
     void SetProgressMaximum(int64_t maximum) override;
     void SetProgressPosition(int64_t position) override;

@@ -35,43 +35,39 @@ std::unique_ptr<LumvikDevice> MakeDevice(const WindowConfig& config)
 
 }  // namespace
 
-TForm1::TForm1(WindowConfig config, QWidget* parent)
+MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     : QWidget(parent),
-      ui_(std::make_unique<Ui::TForm1>()),
+      ui_(std::make_unique<Ui::MainWindow>()),
       config_(std::move(config)),
       catalogue_(config_.language ? Catalogue(*config_.language) : Catalogue::ForLocale(config_.locale)),
       anchors_(kDesignedClientSize)
 {
-    // The form as designed, with its Swedish texts.
+    // The form's layout; the texts follow from the catalogue.
     ui_->setupUi(this);
-    setWindowTitle(QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION));
     setFont(FormFont());
     setWindowIcon(AppIcon());
 
     // The one device object of the window's life; nothing is connected yet.
-    // Operations run on a worker thread, so the device must not call back
-    // into the window while it waits.
     device_ = MakeDevice(config_);
-    device_->pump = nullptr;
 
-    ApplyLanguage();
+    ApplyTexts();
     SizeLabels();
     SetUpKeyboardOrder();
     SetUpAnchors();
     setMinimumSize(kMinimumOuterSize - kNominalFrame);
     resize(kDesignedClientSize);
 
-    bridge_ = std::make_unique<WindowBridge>(ui_->Memo1, ui_->ProgressBar1, this, catalogue_);
+    bridge_ = std::make_unique<WindowBridge>(ui_->logPane, ui_->progressBar, this, catalogue_);
     deliveryTimer_.setInterval(kDeliveryIntervalMs);
-    connect(&deliveryTimer_, &QTimer::timeout, this, &TForm1::DeliverOutput);
+    connect(&deliveryTimer_, &QTimer::timeout, this, &MainWindow::DeliverOutput);
 
-    connect(ui_->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(ui_->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(ui_->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(ui_->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(ui_->repairButton, &QPushButton::clicked, this, &MainWindow::StartRepair);
+    connect(ui_->dumpButton, &QPushButton::clicked, this, &MainWindow::StartMemoryDump);
+    connect(ui_->eraseButton, &QPushButton::clicked, this, &MainWindow::StartErase);
+    connect(ui_->restoreButton, &QPushButton::clicked, this, &MainWindow::StartRestore);
 }
 
-TForm1::~TForm1()
+MainWindow::~MainWindow()
 {
     // Destroyed with an operation still running (the program is being torn
     // down): open and later questions answer No, and the operation runs to
@@ -82,38 +78,37 @@ TForm1::~TForm1()
     }
 }
 
-void TForm1::ApplyLanguage()
+void MainWindow::ApplyTexts()
 {
-    // Only controls whose entry has an English text change; the others, and
-    // the caption, keep the Swedish texts they were built with.
-    if (catalogue_.language() != Language::English)
-        return;
+    // Every form entry names the window or one of its controls; a control
+    // without an English text shows its Swedish one in both languages.
     for (const CatalogueEntry& entry : CatalogueEntries()) {
         if (entry.group != EntryGroup::Form)
             continue;
         const QString key = QString::fromLatin1(entry.key);
-        const QString english = Catalogue::EnglishFormText(key);
-        if (english.isEmpty())
-            continue;
-        if (QWidget* control = findChild<QWidget*>(key))
-            control->setProperty("text", english);
+        const QString text = catalogue_.FormText(key);
+        if (key == objectName())
+            setWindowTitle(text.arg(QStringLiteral(LUMVIK_VERSION)));
+        else if (QWidget* control = findChild<QWidget*>(key))
+            control->setProperty("text", text);
     }
 }
 
-void TForm1::SizeLabels()
+void MainWindow::SizeLabels()
 {
     for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         label->resize(label->sizeHint().width(), kLabelHeight);
 }
 
-void TForm1::SetUpKeyboardOrder()
+void MainWindow::SetUpKeyboardOrder()
 {
     // The form's order. Qt leaves controls that take no focus (the progress
     // bar) out of the chain, so the order is set over the others.
     QWidget* previous = nullptr;
     for (QWidget* w : std::initializer_list<QWidget*>{
-             ui_->Button1, ui_->ProgressBar1, ui_->Memo1, ui_->SpinEdit1, ui_->SpinEdit2, ui_->Button2, ui_->Button3,
-             ui_->CheckBox1, ui_->Button4, ui_->CheckBox2, ui_->SpinEdit3}) {
+             ui_->repairButton, ui_->progressBar, ui_->logPane, ui_->minSpeedField, ui_->minDistanceField,
+             ui_->dumpButton, ui_->eraseButton, ui_->fullEraseCheck, ui_->restoreButton, ui_->wholeMemoryCheck,
+             ui_->maxSpeedField}) {
         if (w->focusPolicy() == Qt::NoFocus)
             continue;
         if (previous)
@@ -122,37 +117,33 @@ void TForm1::SetUpKeyboardOrder()
     }
 }
 
-void TForm1::SetUpAnchors()
+void MainWindow::SetUpAnchors()
 {
     const Anchors leftTop = Anchor::Left | Anchor::Top;
     const Anchors upperBand = leftTop | Anchor::Right;
     const Anchors allEdges = upperBand | Anchor::Bottom;
     const Anchors bottomStrip = Anchor::Left | Anchor::Right | Anchor::Bottom;
 
-    anchors_.Add(ui_->Bevel1, upperBand);
-    anchors_.Add(ui_->Bevel2, upperBand);
-    anchors_.Add(ui_->Bevel3, leftTop);
-    anchors_.Add(ui_->Bevel4, leftTop);
+    anchors_.Add(ui_->repairBand, upperBand);
+    anchors_.Add(ui_->dumpBand, upperBand);
+    anchors_.Add(ui_->eraseBand, leftTop);
+    anchors_.Add(ui_->restoreBand, leftTop);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             ui_->Button1, ui_->Label1, ui_->SpinEdit1, ui_->Label2, ui_->SpinEdit2, ui_->Label5, ui_->SpinEdit3,
-             ui_->CheckBox2, ui_->Button2, ui_->Label3, ui_->Button3, ui_->CheckBox1, ui_->Button4, ui_->Label4})
+             ui_->repairButton, ui_->minSpeedLabel, ui_->minSpeedField, ui_->minDistanceLabel, ui_->minDistanceField,
+             ui_->maxSpeedLabel, ui_->maxSpeedField, ui_->wholeMemoryCheck, ui_->dumpButton, ui_->dumpNote,
+             ui_->eraseButton, ui_->fullEraseCheck, ui_->restoreButton, ui_->restoreNote})
         anchors_.Add(w, leftTop);
-    anchors_.Add(ui_->Memo1, allEdges);
-    anchors_.Add(ui_->ProgressBar1, bottomStrip);
+    anchors_.Add(ui_->logPane, allEdges);
+    anchors_.Add(ui_->progressBar, bottomStrip);
 }
 
-QSize TForm1::OuterSize() const
-{
-    return size() + kNominalFrame;
-}
-
-void TForm1::resizeEvent(QResizeEvent* event)
+void MainWindow::resizeEvent(QResizeEvent* event)
 {
     anchors_.Apply(size());
     QWidget::resizeEvent(event);
 }
 
-void TForm1::closeEvent(QCloseEvent* event)
+void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (running_) {
         // Deferred: the window closes when the operation has ended.
@@ -160,23 +151,23 @@ void TForm1::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    FormClose();
+    ReleaseDevice();
     QWidget::closeEvent(event);
 }
 
-void TForm1::FormClose()
+void MainWindow::ReleaseDevice()
 {
     // Its destructor ends any connection and releases the serial link.
     device_.reset();
 }
 
-void TForm1::SetButtonsEnabled(bool enabled)
+void MainWindow::SetButtonsEnabled(bool enabled)
 {
-    for (QPushButton* b : {ui_->Button1, ui_->Button2, ui_->Button3, ui_->Button4})
+    for (QPushButton* b : {ui_->repairButton, ui_->dumpButton, ui_->eraseButton, ui_->restoreButton})
         b->setEnabled(enabled);
 }
 
-void TForm1::StartOperation(Operation operation)
+void MainWindow::StartOperation(Operation operation)
 {
     if (running_ || !device_)
         return;
@@ -184,7 +175,6 @@ void TForm1::StartOperation(Operation operation)
     workerEnded_ = false;
     SetButtonsEnabled(false);
     deliveryTimer_.start();
-    emit OperationStarted();
 
     // The worker has the device object to itself until it ends; the window's
     // thread does not touch it meanwhile.
@@ -198,18 +188,18 @@ void TForm1::StartOperation(Operation operation)
         } catch (...) {
             bridge_->ShowError(QString());
         }
-        QMetaObject::invokeMethod(this, &TForm1::WorkerEnded, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::WorkerEnded, Qt::QueuedConnection);
     });
 }
 
-void TForm1::WorkerEnded()
+void MainWindow::WorkerEnded()
 {
     worker_.join();
     workerEnded_ = true;
     DeliverOutput();
 }
 
-void TForm1::DeliverOutput()
+void MainWindow::DeliverOutput()
 {
     const bool delivered = bridge_->Deliver(kDeliverySlice);
     if (!workerEnded_ || !delivered || !running_)
@@ -226,32 +216,32 @@ void TForm1::DeliverOutput()
     }
 }
 
-void TForm1::Button1Click()
+void MainWindow::StartRepair()
 {
     // The limits and the option as they stand when the button is pressed.
     RepairOptions options;
-    options.minSpeedKmh = ui_->SpinEdit1->value();
-    options.minDistanceMetres = ui_->SpinEdit2->value();
-    options.maxSpeedKmh = ui_->SpinEdit3->value();
-    options.wholeMemory = ui_->CheckBox2->isChecked();
+    options.minSpeedKmh = ui_->minSpeedField->value();
+    options.minDistanceMetres = ui_->minDistanceField->value();
+    options.maxSpeedKmh = ui_->maxSpeedField->value();
+    options.wholeMemory = ui_->wholeMemoryCheck->isChecked();
     StartOperation([options](const OperationContext& ctx) { RunRepair(ctx, options); });
 }
 
-void TForm1::Button2Click()
+void MainWindow::StartMemoryDump()
 {
     auto dump = config_.memoryDump ? config_.memoryDump
                                    : [](const OperationContext& ctx) { return RunMemoryDumpFromSettings(ctx); };
     StartOperation([dump](const OperationContext& ctx) { dump(ctx); });
 }
 
-void TForm1::Button3Click()
+void MainWindow::StartErase()
 {
     EraseOptions options;
-    options.fullOverwrite = ui_->CheckBox1->isChecked();
+    options.fullOverwrite = ui_->fullEraseCheck->isChecked();
     StartOperation([options](const OperationContext& ctx) { RunErase(ctx, options); });
 }
 
-void TForm1::Button4Click()
+void MainWindow::StartRestore()
 {
     StartOperation([](const OperationContext& ctx) { RunRestore(ctx); });
 }

@@ -1,12 +1,12 @@
 #pragma once
-// TForm1: the program's one window. Four bands, one per operation, a log pane
-// and a progress bar, built from main_window.ui at fixed positions; controls
-// keep their distances to the edges they are anchored to when the window is
-// resized.
+// MainWindow: the program's one window. Four bands, one per operation, a log
+// pane and a progress bar, built from main_window.ui at fixed positions, with
+// their texts from the catalogue; controls keep their distances to the edges
+// they are anchored to when the window is resized.
 //
 // The window owns the one device object from construction until it closes
-// (FormClose). Each button runs its operation on a worker thread through the
-// same operation code as the command-line tool; the window's thread only
+// (ReleaseDevice). Each button runs its operation on a worker thread through
+// the same operation code as the command-line tool; the window's thread only
 // shows what the worker reports (WindowBridge), so it never freezes. While an
 // operation runs the four buttons are disabled, and a close request is
 // deferred: the window stays open until the operation has ended and then
@@ -30,7 +30,7 @@
 #include "triplog/record_time.h"
 
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 namespace lumvik {
@@ -46,12 +46,12 @@ struct WindowConfig {
     QLocale locale = LocaleFromEnvironment();
     // "Now" for the record time correction. Empty: the computer's clock.
     Clock clock;
-    // The memory dump and upload behind Button2. Empty: the dump to the
-    // service server named in the settings file.
+    // The memory dump and upload behind the dump button. Empty: the dump to
+    // the service server named in the settings file.
     std::function<OperationResult(const OperationContext&)> memoryDump;
 };
 
-class TForm1 : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     // The client area the controls are laid out for, at 96 pixels per inch.
@@ -64,26 +64,21 @@ public:
     static constexpr QSize kMinimumOuterSize{681, 533};
     static constexpr QSize kNominalFrame{16, 25};
 
-    explicit TForm1(WindowConfig config = {}, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(WindowConfig config = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // The one device object; null once the window has closed.
-    LumvikDevice* Device() const { return device_.get(); }
-    const Catalogue& catalogue() const { return catalogue_; }
+    // The bridge to the operations, for a scripted run that answers questions.
     WindowBridge& Bridge() { return *bridge_; }
-    bool IsOperationRunning() const { return running_; }
-    // Outer size for the present client size, with the designed frame.
-    QSize OuterSize() const;
 
-    // The click handlers of Button1 … Button4: repair, memory dump and
-    // upload, erase, restore. Ignored while an operation runs.
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
+    // What the four buttons run, with the limits and options the controls
+    // hold at that moment. Ignored while an operation runs.
+    void StartRepair();
+    void StartMemoryDump();
+    void StartErase();
+    void StartRestore();
 
 signals:
-    void OperationStarted();
+    // An operation has ended and everything it reported is on screen.
     void OperationFinished();
 
 protected:
@@ -93,7 +88,7 @@ protected:
 private:
     using Operation = std::function<void(const OperationContext&)>;
 
-    void ApplyLanguage();
+    void ApplyTexts();
     void SizeLabels();
     void SetUpKeyboardOrder();
     void SetUpAnchors();
@@ -102,9 +97,9 @@ private:
     void DeliverOutput();
     void SetButtonsEnabled(bool enabled);
     // Destroys the device object; runs once, when the window closes.
-    void FormClose();
+    void ReleaseDevice();
 
-    std::unique_ptr<Ui::TForm1> ui_;
+    std::unique_ptr<Ui::MainWindow> ui_;
     WindowConfig config_;
     Catalogue catalogue_;
     std::unique_ptr<LumvikDevice> device_;

@@ -34,14 +34,6 @@ void AnchorSet::Add(QWidget* control, Anchors anchors)
     entries_.push_back({control, anchors, control->geometry()});
 }
 
-void AnchorSet::Redesign(QWidget* control)
-{
-    for (Entry& e : entries_) {
-        if (e.control == control)
-            e.designedRect.setSize(control->size());
-    }
-}
-
 void AnchorSet::Apply(QSize client) const
 {
     for (const Entry& e : entries_)

@@ -26,8 +26,6 @@ public:
 
     // Records the control's present geometry as its designed rectangle.
     void Add(QWidget* control, Anchors anchors);
-    // Re-reads a control's designed size (a label that sized itself to a new text).
-    void Redesign(QWidget* control);
     // Places every control for a client area of `client`.
     void Apply(QSize client) const;
 

@@ -145,12 +145,6 @@ void WindowBridge::ShowErrorBox(const QString& text)
     box.exec();
 }
 
-bool WindowBridge::HasUndelivered() const
-{
-    std::lock_guard lock(mutex_);
-    return !incoming_.empty() || !pending_.empty();
-}
-
 void WindowBridge::ApplyMaximum(int64_t maximum)
 {
     progress_->setMaximum(std::max(ClampToInt(maximum), progress_->minimum()));

@@ -8,7 +8,6 @@
 //  - a question or an error is shown as a standard message box on the
 //    window's thread while the worker waits for the answer. Everything queued
 //    before it is shown first.
-// PumpEvents does nothing: the window's event loop never waits for the worker.
 
 #include <QObject>
 #include <QString>
@@ -44,7 +43,6 @@ public:
     void ClearLog() override;
     void AddLine(const QString& line) override;
     bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) override;
-    void PumpEvents() override {}
     void ShowError(const QString& text) override;
     void SetProgressMaximum(int64_t maximum) override;
     void SetProgressPosition(int64_t position) override;
@@ -53,7 +51,6 @@ public:
     // Applies queued output until the queue is empty or `budget` has passed;
     // true when nothing is left. A zero budget delivers everything.
     bool Deliver(std::chrono::milliseconds budget);
-    bool HasUndelivered() const;
     // The window is going away: questions not yet answered and all later ones
     // answer No, errors are no longer shown. Cannot be undone.
     void Abandon();
@@ -82,7 +79,7 @@ private:
     const Catalogue& catalogue_;
     QuestionHook questionHook_;
 
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     std::condition_variable answered_;
     std::vector<Item> incoming_;  // filled by the worker, guarded by mutex_
     bool abandoned_ = false;      // guarded by mutex_

@@ -17,19 +17,25 @@
 namespace {
 
 // --screenshot: repair, then save what the window shows and quit.
-void ScheduleScreenshot(lumvik::TForm1& form, const QString& path, int& exitCode)
+void ScheduleScreenshot(lumvik::MainWindow& window, const QString& path, int& exitCode)
 {
-    QObject::connect(&form, &lumvik::TForm1::OperationFinished, &form, [&form, path, &exitCode] {
+    QObject::connect(&window, &lumvik::MainWindow::OperationFinished, &window, [&window, path, &exitCode] {
         // Let the last lines and the progress bar paint before the picture.
-        QTimer::singleShot(300, &form, [&form, path, &exitCode] {
-            if (!form.grab().save(path)) {
+        QTimer::singleShot(300, &window, [&window, path, &exitCode] {
+            if (!window.grab().save(path)) {
                 std::fprintf(stderr, "lumvik-repair: cannot save %s\n", qPrintable(path));
                 exitCode = 1;
             }
-            form.close();
+            window.close();
         });
     });
-    QTimer::singleShot(500, &form, [&form] { form.Button1Click(); });
+    QTimer::singleShot(500, &window, [&window] { window.StartRepair(); });
+}
+
+// The caption of an error box shown without the window.
+QString ErrorCaption()
+{
+    return lumvik::Catalogue::FromEnvironment().DialogCaption(QStringLiteral("Error"));
 }
 
 }  // namespace
@@ -59,15 +65,15 @@ int main(int argc, char** argv)
 
         lumvik::WindowConfig config;
         config.makeLink = lumvik::LinkFactoryFor(*parsed.arguments);
-        lumvik::TForm1 form(std::move(config));
-        form.show();
+        lumvik::MainWindow window(std::move(config));
+        window.show();
         if (!parsed.arguments->screenshot.isEmpty())
-            ScheduleScreenshot(form, parsed.arguments->screenshot, exitCode);
+            ScheduleScreenshot(window, parsed.arguments->screenshot, exitCode);
         QApplication::exec();
     } catch (const std::exception& e) {
-        QMessageBox::critical(nullptr, QStringLiteral("Error"), QString::fromLocal8Bit(e.what()));
+        QMessageBox::critical(nullptr, ErrorCaption(), QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        QMessageBox::critical(nullptr, QStringLiteral("Error"), QString());
+        QMessageBox::critical(nullptr, ErrorCaption(), QString());
     }
     return exitCode;
 }

@@ -18,15 +18,18 @@ TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
     SimDevice s(std::move(state));
     LumvikDevice& dev = *s.device;
     ASSERT_TRUE(dev.Connect(true, true, true));
-    EXPECT_TRUE(dev.connected && dev.isLumvik && !dev.isNavimotra && dev.hasTripLog);
-    EXPECT_EQ(dev.firmwareMajor, 1);
-    EXPECT_EQ(dev.firmwareMinor, 12);
-    EXPECT_EQ(dev.flashPageSize, 1056);
-    EXPECT_EQ(dev.flashSize, 8650752u);
-    EXPECT_EQ(dev.eepromSize, 128);
-    EXPECT_EQ(dev.modelText, "Lumvik GPRS");
-    EXPECT_EQ(dev.versionText, "1.12 OBD2");
-    EXPECT_EQ(dev.memoryText, "64Mbit");
+    const DeviceIdentity& id = dev.identity();
+    EXPECT_TRUE(dev.isConnected());
+    EXPECT_EQ(id.family, UnitFamily::Lumvik);
+    EXPECT_TRUE(id.hasTripLog);
+    EXPECT_EQ(id.firmwareMajor, 1);
+    EXPECT_EQ(id.firmwareMinor, 12);
+    EXPECT_EQ(id.geometry.flashPageSize, 1056);
+    EXPECT_EQ(id.geometry.flashPageCount, 8192u);
+    EXPECT_EQ(id.geometry.flashSize, 8650752u);
+    EXPECT_EQ(id.geometry.eepromSize, 128);
+    const auto unitEeprom = s.unit->StateCopy().eeprom;
+    EXPECT_TRUE(std::equal(unitEeprom.begin(), unitEeprom.end(), dev.eeprom().bytes.begin()));
     EXPECT_EQ(s.link->CurrentBaud(), 9600u);
     EXPECT_EQ(sim::LettersOf(s.unit->Log()), "ag");
 
@@ -36,18 +39,18 @@ TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
     EXPECT_TRUE(s.unit->Log().empty());
 
     EXPECT_TRUE(dev.Disconnect());
-    EXPECT_FALSE(dev.connected);
+    EXPECT_FALSE(dev.isConnected());
     EXPECT_FALSE(s.link->IsOpen());
     EXPECT_EQ(sim::LettersOf(s.unit->Log()), "b");
     // The identity stays readable after disconnecting.
-    EXPECT_TRUE(dev.isLumvik);
+    EXPECT_TRUE(dev.identity().isLumvik());
 
     s.unit->ClearLog();
     EXPECT_TRUE(dev.Disconnect());
     EXPECT_TRUE(s.unit->Log().empty());
 }
 
-TEST(Connect, InvalidReleaseKindBecomesAlphaZeroInTheImage)
+TEST(Connect, InvalidReleaseKindBecomesReleaseZeroInTheImage)
 {
     auto state = sim::MakeLumvik(1, 1, 0x00);
     state.eeprom[84] = 'x';
@@ -55,9 +58,8 @@ TEST(Connect, InvalidReleaseKindBecomesAlphaZeroInTheImage)
     sim::FixEepromCheckBytes(state);
     SimDevice s(std::move(state));
     ASSERT_TRUE(s.device->Connect(true, true, true));
-    EXPECT_EQ(s.device->versionText, "1.1 alpha 0");
-    EXPECT_EQ(s.device->eepromImage.firmwareReleaseNumber(), 0);
-    EXPECT_EQ(s.device->eepromImage.firmwareReleaseKind(), 'x');
+    EXPECT_EQ(s.device->eeprom().firmwareReleaseNumber(), 0);
+    EXPECT_EQ(s.device->eeprom().firmwareReleaseKind(), 'x');
     s.device->Disconnect();
 }
 
@@ -68,8 +70,8 @@ TEST(Connect, RefusedIdentificationWithStatusOnlyWhenAccepted)
         SimDevice s(sim::MakeLumvik(1, 5, 0x00));
         s.unit->SetFaults(Faults{false, {FaultRule::Nak('a', 0x80)}, {}});
         EXPECT_EQ(s.device->Connect(true, false, accept), accept);
-        EXPECT_EQ(s.device->isLumvik, accept);
-        EXPECT_EQ(s.device->errorCode, accept ? 0 : -4);
+        EXPECT_EQ(s.device->identity().isLumvik(), accept);
+        EXPECT_EQ(s.device->lastError().status, accept ? Status::Ok : Status::NoUnit);
         EXPECT_EQ(s.link->IsOpen(), accept);
         s.device->Disconnect();
     }
@@ -95,29 +97,30 @@ TEST(Connect, FailuresLeaveTheLinkClosed)
         SimDevice s(std::move(state));
         s.unit->SetFaults(c.faults);
         EXPECT_FALSE(s.device->Connect(true, false, true));
-        EXPECT_EQ(s.device->errorCode, -4);
-        EXPECT_FALSE(s.device->isLumvik);
-        EXPECT_FALSE(s.device->connected);
+        EXPECT_EQ(s.device->lastError().status, Status::NoUnit);
+        EXPECT_FALSE(s.device->identity().isLumvik());
+        EXPECT_FALSE(s.device->isConnected());
         EXPECT_FALSE(s.link->IsOpen());
     }
 
     SimDevice none(sim::MakeLumvik());
     none.link->SetFixedPort("/dev/no-such-port", false);
     EXPECT_FALSE(none.device->Connect(true, true, true));
-    EXPECT_EQ(none.device->errorCode, -1);
-    EXPECT_EQ(none.link->openError, -2);
+    EXPECT_EQ(none.device->lastError().status, Status::NoUnit);
+    EXPECT_EQ(none.link->OpenError(), Status::IoError);
 }
 
 TEST(Connect, NavimotraOnTheUnitsOwnIdentity)
 {
     SimDevice s(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
     ASSERT_TRUE(s.device->Connect(true, true, true));
-    EXPECT_TRUE(s.device->isNavimotra);
-    EXPECT_FALSE(s.device->isLumvik);
-    EXPECT_EQ(s.device->modelText, "Navimotra");
-    EXPECT_EQ(s.device->versionText, "2.5L");
-    EXPECT_EQ(s.device->memoryText, "AT45DB041");
-    EXPECT_EQ(s.device->eepromSize, 128);
+    const DeviceIdentity& id = s.device->identity();
+    EXPECT_EQ(id.family, UnitFamily::Navimotra);
+    EXPECT_EQ(id.firmwareMajor, 2);
+    EXPECT_EQ(id.firmwareMinor, 5);
+    EXPECT_TRUE(id.hasTripLog);
+    EXPECT_EQ(id.geometry.flashSize, 540672u);  // the unit's own fixed chip
+    EXPECT_EQ(id.geometry.eepromSize, 128);
     // The raw identification went unanswered; the hex probe, identity and EEPROM followed.
     EXPECT_EQ(sim::LettersOf(s.unit->Log(), true), "ABJ");
     s.unit->ClearLog();
@@ -129,11 +132,11 @@ TEST(Connect, NavimotraBehindFtdiAt4800IsFoundOnTheTwelfthProbe)
 {
     SimDevice s(sim::MakeNavimotra(2, 7, sim::UsbIdentity::Ftdi, true, 2, true), true);
     ASSERT_TRUE(s.device->Connect(true, true, true));
-    EXPECT_TRUE(s.device->isNavimotra);
-    EXPECT_EQ(s.device->linkBaud, 4800u);
+    EXPECT_TRUE(s.device->identity().isNavimotra());
+    EXPECT_EQ(DeviceTestAccess::LinkBaud(*s.device), 4800u);
     EXPECT_EQ(s.link->CurrentBaud(), 250000u);
-    EXPECT_EQ(s.device->memoryText, "24FC512");
-    EXPECT_EQ(s.device->eepromSize, 0);  // firmware 2.7 has none to read
+    EXPECT_EQ(s.device->identity().geometry.flashSize, 65536u);  // chip code 2 read from its memory
+    EXPECT_EQ(s.device->identity().geometry.eepromSize, 0);      // firmware 2.7 has none to read
     auto log = s.unit->Log();
     // The FTDI port never gets the raw identification.
     for (const auto& c : log)
@@ -162,7 +165,7 @@ TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
     // Mid-read: the unit goes away after 5000 more answer bytes.
     s.unit->SetFaults(Faults{false, {}, 5000});
     EXPECT_FALSE(s.device->ReadFlash(0, 20000, nullptr, buf.data()));
-    EXPECT_NE(s.device->errorCode, 0);
+    EXPECT_NE(s.device->lastError().status, Status::Ok);
     s.device->Disconnect();
     EXPECT_FALSE(s.link->IsOpen());
 
@@ -171,9 +174,9 @@ TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
     ASSERT_TRUE(s.device->Connect(true, true, true));
     // Mid-programming: the unit goes away after a few acknowledgements.
     s.unit->SetFaults(Faults{false, {}, 3});
-    s.device->errorCode = 0;
+    DeviceTestAccess::SetError(*s.device, {});
     EXPECT_FALSE(s.device->ProgramFlash(0x1000, 5000, buf.data(), true, nullptr));
-    EXPECT_NE(s.device->errorCode, 0);
+    EXPECT_NE(s.device->lastError().status, Status::Ok);
     s.device->Disconnect();
 
     s.Replug();

@@ -23,14 +23,14 @@ TEST(Eeprom, ReadOfA128ByteEepromZeroesTheUpperHalfAndAsksWithSize0x80)
 {
     SimDevice s(sim::MakeLumvik(1, 5, 0x00));
     s.AttachLumvik();
-    s.device->eepromImage.bytes.fill(0x5A);
+    s.device->mutableEeprom().bytes.fill(0x5A);
     ASSERT_TRUE(s.device->ReadEeprom(true));
     auto eeprom = s.unit->StateCopy().eeprom;
     ASSERT_EQ(eeprom.size(), 128u);
     for (int i = 0; i < 128; ++i)
-        ASSERT_EQ(s.device->eepromImage.bytes[i], eeprom[i]) << i;
+        ASSERT_EQ(s.device->eeprom().bytes[i], eeprom[i]) << i;
     for (int i = 128; i < 256; ++i)
-        ASSERT_EQ(s.device->eepromImage.bytes[i], 0) << i;
+        ASSERT_EQ(s.device->eeprom().bytes[i], 0) << i;
     auto log = s.unit->Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].letter, 'g');
@@ -46,7 +46,7 @@ TEST(Eeprom, VerifiedReadOfA256ByteEepromTestsOnlyItsCheckedBlocks)
                  {0, false}, {40, false}, {94, false}, {100, false}};
     SimDevice s(sim::MakeLumvik(1, 5, 0x02));
     s.AttachLumvik();
-    ASSERT_EQ(s.device->eepromSize, 256);
+    ASSERT_EQ(s.device->identity().geometry.eepromSize, 256);
     const auto good = s.unit->StateCopy().eeprom;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
@@ -54,10 +54,11 @@ TEST(Eeprom, VerifiedReadOfA256ByteEepromTestsOnlyItsCheckedBlocks)
             u.State().eeprom = good;
             u.State().eeprom[c.offset] ^= 0x10;
         });
-        s.device->eepromImage.bytes.fill(0x33);
+        s.device->mutableEeprom().bytes.fill(0x33);
         EXPECT_EQ(s.device->ReadEeprom(true), c.passes);
+        EXPECT_EQ(s.device->lastError().status, c.passes ? Status::Ok : Status::BadData);
         // A failed read leaves the image alone.
-        EXPECT_EQ(s.device->eepromImage.bytes[0], c.passes ? good[0] : 0x33);
+        EXPECT_EQ(s.device->eeprom().bytes[0], c.passes ? good[0] : 0x33);
         // Without verification every block passes.
         EXPECT_TRUE(s.device->ReadEeprom(false));
     }
@@ -71,10 +72,10 @@ TEST(Eeprom, ReadAcknowledgedWithOtherThanAckNeverReplacesTheImage)
     for (const FaultRule& rule : {FaultRule::WrongAck('g', 0x9A), FaultRule::Nak('g', 0x00), FaultRule::Short('g', 1),
                                   FaultRule::NoAnswer('g')}) {
         s.unit->SetFaults(Faults{false, {rule}, {}});
-        s.device->eepromImage.bytes.fill(0x77);
+        s.device->mutableEeprom().bytes.fill(0x77);
         EXPECT_FALSE(s.device->ReadEeprom(false));
-        EXPECT_EQ(s.device->eepromImage.bytes[0], 0x77);
-        EXPECT_NE(s.device->errorCode, 0);
+        EXPECT_EQ(s.device->eeprom().bytes[0], 0x77);
+        EXPECT_NE(s.device->lastError().status, Status::Ok);
     }
 }
 
@@ -89,7 +90,7 @@ TEST(Eeprom, WriteRecomputesCheckBytesWithBlockBByFirmware)
         SimDevice s(sim::MakeLumvik(0, c.minor, 0x00));
         s.AttachLumvik();
         ASSERT_TRUE(s.device->ReadEeprom(false));
-        EepromImage& img = s.device->eepromImage;
+        EepromImage& img = s.device->mutableEeprom();
         img.setStoredRecordCount(1234);
         img.bytes[70] = 0x42;  // inside 63–94
         img.bytes[40] = 0x24;
@@ -110,9 +111,10 @@ TEST(Eeprom, NavimotraReadWithSizeZeroSendsNothing)
 {
     SimDevice s(sim::MakeNavimotra(2, 7, sim::UsbIdentity::Own));
     s.link->FindAndOpen(9600);
-    s.device->connected = true;
-    s.device->eepromSize = 0;
-    EXPECT_FALSE(s.device->ReadNavimotraEeprom());
+    DeviceIdentity id;
+    id.family = UnitFamily::Navimotra;  // with an EEPROM size of 0
+    DeviceTestAccess::Attach(*s.device, id);
+    EXPECT_FALSE(DeviceTestAccess::ReadNavimotraEeprom(*s.device));
     EXPECT_TRUE(s.unit->Log().empty());
 }
 
@@ -148,7 +150,8 @@ TEST(Flash, ProgramsToThePageEndFirstThenWholePages)
         SCOPED_TRACE(c.address);
         s.unit->ClearLog();
         auto data = Pattern(c.count, static_cast<uint8_t>(c.address));
-        ASSERT_TRUE(s.device->ProgramFlash(c.address, c.count, data.data(), true, nullptr)) << s.device->errorText;
+        ASSERT_TRUE(s.device->ProgramFlash(c.address, c.count, data.data(), true, nullptr))
+            << StatusName(s.device->lastError().status);
         EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd'), c.chunks);
         auto flash = s.unit->StateCopy().flash;
         EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + c.address));
@@ -175,26 +178,26 @@ TEST(Flash, ProgrammingFailuresAndForgivenFlags)
     // Framing and overrun alone say nothing about the flash: go on.
     s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', 0x0C, 2)}, {}});
     Progress progress;
-    EXPECT_TRUE(s.device->ProgramFlash(1000, 1000, data.data(), true, &progress)) << s.device->errorText;
-    EXPECT_EQ(s.device->errorCode, 0);
+    EXPECT_TRUE(s.device->ProgramFlash(1000, 1000, data.data(), true, &progress))
+        << s.device->lastError().detail;
+    EXPECT_EQ(s.device->lastError().status, Status::Ok);
     EXPECT_EQ(progress.maximum, 1000);
     EXPECT_EQ(progress.position, 1000);
 
     struct Case {
         uint8_t flags;
-        int code;
         std::string text;
     } cases[] = {
-        {0x01 | 0x04, -8, "Programmeringsfel: Inget svar från flashminnet på adress 000630h."},
-        {0x02, -8, "Programmeringsfel: Verifieringsfel på adress 000630h."},
-        {0x10, -8, "Ingen kontakt med seriellt eeprom "},
+        {0x01 | 0x04, "Programmeringsfel: Inget svar från flashminnet på adress 000630h."},
+        {0x02, "Programmeringsfel: Verifieringsfel på adress 000630h."},
+        {0x10, "Ingen kontakt med seriellt eeprom "},
     };
     for (const Case& c : cases) {
         s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', c.flags, 2)}, {}});
         s.unit->ClearLog();
         EXPECT_FALSE(s.device->ProgramFlash(1000, 1000, data.data(), true, nullptr));
-        EXPECT_EQ(s.device->errorCode, c.code);
-        EXPECT_EQ(s.device->errorText, c.text);  // the address just past the refused chunk
+        EXPECT_EQ(s.device->lastError().status, Status::Nak);
+        EXPECT_EQ(s.device->lastError().detail, c.text);  // the address just past the refused chunk
         EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd').size(), 2u);  // nothing after the refusal
     }
 }
@@ -205,14 +208,16 @@ TEST(Flash, VerificationNamesTheFirstDifferentAddress)
     s.AttachLumvik();
     auto data = Pattern(600, 1);
     s.unit->SetFaults(Faults{false, {FaultRule::WriteByteWrong('d', 4, 0x01)}, {}});
-    s.device->errorCode = 0;
     EXPECT_FALSE(s.device->ProgramFlash(4096, 600, data.data(), true, nullptr));
-    EXPECT_EQ(s.device->errorText, "Verifieringsfel på address 001004h.");
-    EXPECT_EQ(s.device->errorCode, 0);  // verification sets only the text
+    EXPECT_EQ(s.device->lastError().status, Status::BadData);
+    EXPECT_EQ(s.device->lastError().detail, "Verifieringsfel på address 001004h.");
 
+    // A read-back that fails fails the programming with the read's status.
     s.unit->SetFaults(Faults{false, {FaultRule::NoAnswer('e')}, {}});
+    s.unit->ClearLog();
     EXPECT_FALSE(s.device->ProgramFlash(4096, 600, data.data(), true, nullptr));
-    EXPECT_EQ(s.device->errorText, "Kan inte läsa för verifiering");
+    EXPECT_EQ(s.device->lastError().status, Status::Timeout);
+    EXPECT_EQ(sim::LettersOf(s.unit->Log()), "dde");  // two page chunks, then the read-back
 }
 
 TEST(Flash, AddressesAbove16MiBGoOutAsTheirLow24Bits)
@@ -240,12 +245,15 @@ TEST(FlashIndex, ReadThroughTheDeviceFillsTheTripLogArea)
 
     s.unit->WithUnit([](sim::VirtualUnit& u) { u.State().flash[1] = 17; });
     EXPECT_FALSE(s.device->ReadFlashIndex());
-    EXPECT_EQ(s.device->errorCode, -8);
-    EXPECT_EQ(s.device->errorText, "Ogiltigt innehåll i flashminnet");
+    EXPECT_EQ(s.device->lastError().status, Status::BadData);
+    EXPECT_EQ(s.device->lastError().detail, "Ogiltigt innehåll i flashminnet");
 
-    s.device->isLumvik = false;
+    DeviceIdentity none = s.device->identity();
+    none.family = UnitFamily::None;
+    DeviceTestAccess::SetIdentity(*s.device, none);
     s.unit->ClearLog();
     EXPECT_FALSE(s.device->ReadFlashIndex());
+    EXPECT_EQ(s.device->lastError().status, Status::NoUnit);
     EXPECT_TRUE(s.unit->Log().empty());
 }
 

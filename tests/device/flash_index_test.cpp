@@ -61,11 +61,10 @@ TEST(FlashIndex, ValidationTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlashIndex index;
-        FlashIndexError error;
+        std::string error;
         bool result = ParseFlashIndex(c.bytes.data(), kFlash, index, error);
         EXPECT_EQ(result, c.error.empty());
-        EXPECT_EQ(error.errorText, c.error);
-        EXPECT_EQ(error.errorCode, c.error.empty() ? 0 : -8);
+        EXPECT_EQ(error, c.error);
     }
 }
 
@@ -73,7 +72,7 @@ TEST(FlashIndex, AreasByTypeLaterEntryWinsAndHighTypesLeaveNoArea)
 {
     auto bytes = Index({{1, 0x1000, 0x1FFF, 10}, {12, 0x3000, 0x3FFF, 1}, {1, 0x5000, 0x5FFF, 20}, {11, 0x6000, 0x6FFF, 3}});
     FlashIndex index;
-    FlashIndexError error;
+    std::string error;
     ASSERT_TRUE(ParseFlashIndex(bytes.data(), kFlash, index, error));
     EXPECT_EQ(index.indexEntryCount, 4);
     EXPECT_TRUE(index.tripLogArea().present);

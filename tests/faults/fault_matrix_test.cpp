@@ -359,7 +359,7 @@ public:
             ASSERT_FALSE(ui.lines.isEmpty());
             EXPECT_EQ(ui.lines.back(), row.lastLine) << ui.lines.join(" | ").toStdString();
             EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
-            EXPECT_FALSE(rig.Connected());
+            EXPECT_FALSE(rig.device->isConnected());
             EXPECT_FALSE(rig.link->IsOpen());
             // No hang: every wait is bounded by the link's time-outs (a few seconds at most here).
             EXPECT_LT(seconds, 30.0);

@@ -7,6 +7,7 @@
 
 #include "device/lumvik_device.h"
 #include "tests/fuzz/fuzz_link.h"
+#include "tests/support/device_test_access.h"
 
 using namespace lumvik;
 
@@ -18,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool acceptNak = data[0] & 2;
     const uint8_t work = data[1];
     LumvikDevice dev(std::make_unique<fuzz::FuzzLink>(data + 2, size - 2, viaFtdi));
-    dev.sleep = [](int) {};
-    if (dev.Connect(true, true, acceptNak) && dev.isLumvik) {
+    if (dev.Connect(true, true, acceptNak) && dev.identity().isLumvik()) {
         dev.ReadEeprom((work & 1) != 0);
         if (dev.ReadFlashIndex()) {
             const FlashArea& area = dev.tripLogArea();
@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (work & 8)
             dev.ReadDeviceId();
     }
-    if (dev.connected && dev.isNavimotra) {
-        dev.ReadNavimotraEeprom();
+    if (dev.isConnected() && dev.identity().isNavimotra()) {
+        DeviceTestAccess::ReadNavimotraEeprom(dev);
         std::vector<uint8_t> block(3000);
         dev.ReadFlash(0, static_cast<uint32_t>(block.size()), nullptr, block.data());
     }

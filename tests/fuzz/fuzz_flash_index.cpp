@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t bytes[kFlashIndexBytes] = {};
     std::memcpy(bytes, data + 4, std::min<size_t>(size - 4, kFlashIndexBytes));
     FlashIndex index;
-    FlashIndexError error;
+    std::string error;
     bool ok = ParseFlashIndex(bytes, flashSize, index, error);
     if (ok) {
         // Every accepted area lies inside the flash and the areas are disjoint.
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     __builtin_trap();
             }
         }
-    } else if (error.errorCode != -8 || error.errorText.empty()) {
+    } else if (error.empty()) {
         __builtin_trap();
     }
     return 0;

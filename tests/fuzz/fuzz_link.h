@@ -22,7 +22,7 @@ public:
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
     bool ViaFtdi() const override { return viaFtdi_; }
-    int OpenError() const override { return 0; }
+    Status OpenError() const override { return Status::Ok; }
     std::size_t Read(uint8_t* dst, std::size_t n) override
     {
         if (!open_)
@@ -45,6 +45,7 @@ public:
         return data_[pos_] % 16;
     }
     bool SetBaud(uint32_t) override { return open_; }
+    void Sleep(int) override {}
 
 private:
     const uint8_t* data_;

@@ -19,6 +19,13 @@ static void RunFile(const fs::path& p)
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
 }
 
+// A folder of findings carries a note on how inputs get there; it is not an
+// input.
+static bool IsNote(const fs::path& p)
+{
+    return p.filename() == "README.md";
+}
+
 int main(int argc, char** argv)
 {
     int files = 0;
@@ -26,14 +33,18 @@ int main(int argc, char** argv)
         fs::path p(argv[i]);
         if (fs::is_directory(p)) {
             for (const auto& e : fs::recursive_directory_iterator(p)) {
-                if (e.is_regular_file()) {
+                if (e.is_regular_file() && !IsNote(e.path())) {
                     RunFile(e.path());
                     ++files;
                 }
             }
-        } else if (fs::exists(p)) {
+        } else if (fs::is_regular_file(p)) {
             RunFile(p);
             ++files;
+        } else {
+            // A misspelt folder would otherwise replay nothing and pass.
+            std::fprintf(stderr, "no such input or folder: %s\n", argv[i]);
+            return 1;
         }
     }
     std::printf("replayed %d inputs\n", files);

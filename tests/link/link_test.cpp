@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <regex>
+#include <sstream>
 
 #include "link/port_discovery.h"
 #include "link/tracing_link.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 namespace lumvik {
 namespace {
@@ -48,10 +50,10 @@ struct Pty {
 TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 {
     Pty pty;
-    VHcom link;
-    ASSERT_TRUE(link.Open(pty.slavePath, 9600)) << link.openError;
-    EXPECT_TRUE(link.isOpen);
-    EXPECT_EQ(link.rxBufferSize, 8192u);
+    PosixSerialPort link;
+    ASSERT_TRUE(link.Open(pty.slavePath, 9600)) << StatusName(link.OpenError());
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(link.BufferSize(), 8192u);
 
     link.SetTimeouts(0, 2, 100, 2, 1000);  // keep the test short
     pty.Send("abc");
@@ -76,7 +78,9 @@ TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 
     // Purge drops what was waiting.
     pty.Send("stale");
-    usleep(20000);
+    for (int i = 0; i < 100 && link.BytesWaiting() < 5; ++i)
+        usleep(2000);
+    ASSERT_EQ(link.BytesWaiting(), 5u);
     EXPECT_TRUE(link.Purge());
     EXPECT_EQ(link.BytesWaiting(), 0u);
 }
@@ -84,7 +88,7 @@ TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
 TEST(SerialLink, LineSettingsSurviveSpeedChanges)
 {
     Pty pty;
-    VHcom link;
+    PosixSerialPort link;
     ASSERT_TRUE(link.Open(pty.slavePath, 300));
     for (uint32_t speed : {9600u, 4800u, 250000u, 9600u}) {
         ASSERT_TRUE(link.SetBaud(speed)) << speed;
@@ -101,7 +105,7 @@ TEST(SerialLink, LineSettingsSurviveSpeedChanges)
 TEST(SerialLink, ClosedLinkRefusesEverythingAndClosesTwiceHarmlessly)
 {
     Pty pty;
-    VHcom link;
+    PosixSerialPort link;
     uint8_t b = 0;
     EXPECT_EQ(link.Read(&b, 1), 0u);
     EXPECT_FALSE(link.Write(&b, 1));
@@ -111,33 +115,32 @@ TEST(SerialLink, ClosedLinkRefusesEverythingAndClosesTwiceHarmlessly)
     ASSERT_TRUE(link.Open(pty.slavePath, 9600));
     link.Close();
     link.Close();
-    EXPECT_FALSE(link.isOpen);
-    EXPECT_EQ(link.rxBufferSize, 0u);
-    EXPECT_FALSE(link.rxBuffer);
+    EXPECT_FALSE(link.IsOpen());
+    EXPECT_EQ(link.BufferSize(), 0u);  // the buffers are released
     // It can be opened again after closing.
     EXPECT_TRUE(link.Open(pty.slavePath, 9600));
 }
 
 TEST(SerialLink, OpenFailuresAndDiscovery)
 {
-    VHcom link;
+    PosixSerialPort link;
     EXPECT_FALSE(link.Open("/dev/no-such-port", 300));
-    EXPECT_EQ(link.openError, -2);
+    EXPECT_EQ(link.OpenError(), Status::IoError);
 
     link.SetPortLister([] { return std::vector<SerialPortEntry>{{"/dev/ttyS0", false, 0, 0}}; });
     EXPECT_FALSE(link.FindAndOpen(300));
-    EXPECT_EQ(link.openError, -1);
-    EXPECT_TRUE(link.portName.empty());
+    EXPECT_EQ(link.OpenError(), Status::NoUnit);
+    EXPECT_TRUE(link.PortName().empty());
 
     // The fixed port wins over the search; FindAndOpen on an open link neither
     // searches nor reopens.
     Pty pty;
     link.SetFixedPort(pty.slavePath, true);
     ASSERT_TRUE(link.FindAndOpen(300));
-    EXPECT_TRUE(link.viaFtdi);
+    EXPECT_TRUE(link.ViaFtdi());
     link.SetFixedPort("/dev/no-such-port", false);
     EXPECT_TRUE(link.FindAndOpen(300));
-    EXPECT_EQ(link.portName, pty.slavePath);
+    EXPECT_EQ(link.PortName(), pty.slavePath);
 }
 
 TEST(PortDiscovery, FirstIdentityWinsThenFtdiThenNothing)
@@ -169,7 +172,7 @@ TEST(PortDiscovery, FirstIdentityWinsThenFtdiThenNothing)
 TEST(WireTrace, RecordsBothDirectionsWithTimeStamps)
 {
     Pty pty;
-    auto inner = std::make_unique<VHcom>();
+    auto inner = std::make_unique<PosixSerialPort>();
     inner->SetFixedPort(pty.slavePath, false);
     char path[] = "/tmp/lumvik-trace-XXXXXX";
     int fd = mkstemp(path);
@@ -194,6 +197,25 @@ TEST(WireTrace, RecordsBothDirectionsWithTimeStamps)
     std::string trace(text, n);
     EXPECT_NE(trace.find("> 2A 61\n"), std::string::npos) << trace;
     EXPECT_NE(trace.find("< 01 02 06\n"), std::string::npos) << trace;
+
+    // Every transfer line starts with its milliseconds since the trace was
+    // opened, three decimals in a field of ten, and they never go back.
+    const std::regex transfer(R"(^ *([0-9]+\.[0-9]{3}) [<>]( [0-9A-F]{2})+$)");
+    std::istringstream lines(trace);
+    double previous = 0.0;
+    int transfers = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with('#'))
+            continue;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, transfer)) << line;
+        EXPECT_EQ(line.find(' ', line.find_first_not_of(' ')), 10u) << line;
+        const double ms = std::stod(m[1]);
+        EXPECT_GE(ms, previous) << line;
+        previous = ms;
+        ++transfers;
+    }
+    EXPECT_EQ(transfers, 2);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST(Erase, NormalEraseClearsOnlyTheCount)
     EXPECT_EQ(rig.ui.questions[0].text, kEraseQuestion);
     EXPECT_EQ(rig.ui.questions[0].kind, QuestionKind::Confirmation);
     EXPECT_TRUE(rig.ui.questions[0].defaultYes);
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
 
     const sim::UnitState after = rig.State();
     EXPECT_EQ(StoredCount(after), 0);
@@ -104,7 +104,7 @@ TEST(Erase, AnsweringNoChangesNothing)
     EXPECT_EQ(RunErase(rig.Context(), {true}), OperationResult::Stopped);
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     EXPECT_EQ(rig.ui.questions.size(), 1u);
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
     EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
 }

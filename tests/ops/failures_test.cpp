@@ -158,7 +158,7 @@ TEST_P(Failures, EndWithTheListedLinesAndLeaveTheUnitAsListed)
     EXPECT_EQ(result, OperationResult::Stopped);
     ASSERT_FALSE(rig.ui.lines.isEmpty());
     EXPECT_EQ(rig.ui.lines.mid(1), c.lines);
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
     EXPECT_TRUE(rig.ui.answers.empty()) << "questions left unasked";
     c.check(before, rig.State());
 }

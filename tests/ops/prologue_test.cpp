@@ -22,7 +22,7 @@ TEST(Prologue, LumvikWithTripLogWritesOneLineAndStaysConnected)
     EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), true));
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     EXPECT_EQ(rig.ui.progressPosition, 0);
-    EXPECT_TRUE(rig.Connected());
+    EXPECT_TRUE(rig.device->isConnected());
     rig.device->Disconnect();
 }
 
@@ -35,7 +35,7 @@ TEST(Prologue, LumvikWithoutTripLogServesOnlyTheDump)
 
     EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
     EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Din enhet saknar körjournal"}));
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
 }
 
 TEST(Prologue, NavimotraIsRefusedForEveryOperation)
@@ -45,7 +45,7 @@ TEST(Prologue, NavimotraIsRefusedForEveryOperation)
                                "Det här programmet stödjer inte Navimotra, vänligen använd Navimotra Updater istället"};
     EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), false));
     EXPECT_EQ(rig.ui.lines, expected);
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
     // A trip-log operation stops after the prologue without a line of its own.
     EXPECT_EQ(RunErase(rig.Context(), {}), OperationResult::Stopped);
     EXPECT_EQ(rig.ui.lines, expected);
@@ -59,7 +59,21 @@ TEST(Prologue, NoUnitLeavesOnlyTheNotFoundLine)
     EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
     EXPECT_EQ(rig.ui.lines, QStringList{"Hittar ingen Navimotra eller Lumvik"});
     EXPECT_EQ(rig.ui.progressPosition, 0);
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
+}
+
+TEST(Prologue, TheContextsStopTokenReachesTheDevice)
+{
+    InProcessRig rig(sim::MakeLumvik());
+    std::stop_source stop;
+    stop.request_stop();
+    OperationContext ctx = rig.Context();
+    ctx.stop = stop.get_token();
+    EXPECT_FALSE(ConnectAndCheckDevice(ctx, true));
+    EXPECT_EQ(rig.ui.lines, QStringList{"Hittar ingen Navimotra eller Lumvik"});
+    EXPECT_EQ(rig.device->lastError().status, Status::Cancelled);
+    EXPECT_TRUE(rig.unit->Log().empty());
+    EXPECT_FALSE(rig.device->isConnected());
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(Repair, WritesTheKeptRecordsBackInTheSplitTheyWereReadAndASecondRunFindsNot
              << "Återställer körjournal..."
              << "Klart!";
     EXPECT_EQ(rig.ui.lines, expected);
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
 
     std::vector<TripRecord> kept = log;
     kept[12].pointFlags = 0x05;
@@ -163,7 +163,7 @@ TEST(Repair, WhenNoRecordPassesTheUnitIsLeftAlone)
              << "Antal fel funna: 3"
              << "Inga poster klarade kontrollerna, enheten lämnas oförändrad";
     EXPECT_EQ(rig.ui.lines, expected);
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
     EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
 }

@@ -64,7 +64,7 @@ TEST(Restore, BringsBackTheEarlierTripsAfterTheCurrentLog)
         EXPECT_EQ(q.kind, QuestionKind::Warning);
         EXPECT_FALSE(q.defaultYes);
     }
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
 
     // Start and special point in slots 0 and 1, the end point as the current
     // point; the slots after the restored records keep their contents.

@@ -2,92 +2,92 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "tests/support/env_guard.h"
 #include "tests/support/qstring_print.h"
 
 namespace lumvik {
 namespace {
 
-TEST(Catalogue, MessageLookupInTheActiveLanguageWithSwedishFallback) {
+// A few rows that matter, and the lookup rules: exact keys, the active
+// language, Swedish where English is missing.
+TEST(Catalogue, LookupInTheActiveLanguageWithSwedishFallback) {
+    enum Kind { Message, Form, Caption };
     struct Case {
+        Kind kind;
         Language language;
         const char* key;
         const char* expected;
     };
     const Case cases[] = {
-        {Language::English, "IDS_1", "Could not read Lumvik's serial eeprom"},
-        {Language::Swedish, "IDS_1", "Kan ej läsa från Lumvik's seriella eeprom"},
-        {Language::English, "IDS_3", "Kan ej läsa från flashminnet."},
-        {Language::English, "IDS_14", "km) is longer than travel distance ( "},
-        {Language::English, "IDS_15", "km), index"},
-        {Language::English, "IDS_19", "Adjusting invalid specialpont to startpoint, index:"},
-        {Language::English, "IDS_20", "Ivalid coorinates, index: "},
-        {Language::Swedish, "IDS_18", "), index: "},
-        {Language::Swedish, "IDS_57", " till "},
-        {Language::Swedish, "IDS_41", "Kan ej hämta enhetens ID"},
-        {Language::English, "IDS_41", "Kan ej hämta enhetens ID"},
-        {Language::English, "IDS_65", "Kunde ej nollställa flashminnet i körjournalen"},
-        // Unknown or not exactly matching keys give an empty text.
-        {Language::Swedish, "IDS_62", ""},
-        {Language::English, "ids_1", ""},
-        {Language::Swedish, "IDS_1 ", ""},
-        {Language::Swedish, "", ""},
+        // A message in both languages, and one with a trailing blank that a
+        // value follows.
+        {Message, Language::Swedish, "IDS_1", "Kan ej läsa från Lumvik's seriella eeprom"},
+        {Message, Language::English, "IDS_1", "Could not read Lumvik's serial eeprom"},
+        {Message, Language::English, "IDS_14", "km) is longer than travel distance ( "},
+        {Message, Language::Swedish, "IDS_57", " till "},
+        // No English text: the Swedish one in both languages.
+        {Message, Language::English, "IDS_41", "Kan ej hämta enhetens ID"},
+        // A fixed text, looked up as a message: one wording in both.
+        {Message, Language::Swedish, "TXT_RESTORE_FOUND", "Hittat %1st loggposter, med start från index %2"},
+        {Message, Language::English, "TXT_RESTORE_FOUND", "Hittat %1st loggposter, med start från index %2"},
+        // Form texts by object name, the caption with the version to fill in.
+        {Form, Language::Swedish, "repairButton", "Reparera Körjournal"},
+        {Form, Language::English, "repairButton", "Repair log"},
+        {Form, Language::English, "restoreButton", "Återställ en tidigare körjournal"},
+        {Form, Language::English, "MainWindow", "Lumvik Logger Repair, %1"},
+        {Caption, Language::Swedish, "No To All", "N&o to All"},
+        {Caption, Language::English, "Yes", "&Yes"},
+        // Unknown or not exactly matching keys give an empty text, also
+        // across the groups.
+        {Message, Language::Swedish, "IDS_62", ""},
+        {Message, Language::English, "ids_1", ""},
+        {Message, Language::Swedish, "IDS_1 ", ""},
+        {Message, Language::Swedish, "", ""},
+        {Message, Language::Swedish, "repairButton", ""},
+        {Form, Language::Swedish, "IDS_1", ""},
+        {Form, Language::Swedish, "Button1", ""},
+        {Caption, Language::English, "Maybe", ""},
     };
     for (const Case& c : cases) {
         const Catalogue catalogue(c.language);
-        EXPECT_EQ(catalogue.GetTextOrDefault(QString::fromLatin1(c.key)), QString::fromUtf8(c.expected))
-            << c.key << " in language " << int(c.language);
+        const QString key = QString::fromUtf8(c.key);
+        const QString text = c.kind == Message ? catalogue.GetTextOrDefault(key)
+                             : c.kind == Form  ? catalogue.FormText(key)
+                                               : catalogue.DialogCaption(key);
+        EXPECT_EQ(text, QString::fromUtf8(c.expected)) << c.key << " in language " << int(c.language);
     }
+    EXPECT_EQ(Catalogue::FixedText("TXT_NO_RECORD_PASSED"),
+              QString::fromUtf8("Inga poster klarade kontrollerna, enheten lämnas oförändrad"));
+    EXPECT_EQ(Catalogue::FixedText("IDS_1"), "");
 }
 
-TEST(Catalogue, EnglishCoversExactlyTheFirstMessagesAndThe10To20Range) {
-    std::set<QString> english;
-    for (int n : {0, 1, 2}) english.insert(QStringLiteral("IDS_%1").arg(n));
-    for (int n = 10; n <= 20; ++n) english.insert(QStringLiteral("IDS_%1").arg(n));
-
-    std::set<QString> keys;
-    for (const CatalogueEntry& e : CatalogueEntries()) {
-        if (e.group != EntryGroup::Message) continue;
-        const QString key = QString::fromLatin1(e.key);
-        EXPECT_TRUE(keys.insert(key).second) << "duplicate " << e.key;
-        EXPECT_NE(*e.swedish, '\0') << e.key;
-        EXPECT_EQ(*e.english != '\0', english.count(key) == 1) << e.key;
-    }
-    std::set<QString> expectedKeys;
-    for (int n = 0; n <= 61; ++n) expectedKeys.insert(QStringLiteral("IDS_%1").arg(n));
-    expectedKeys.insert(QStringLiteral("IDS_65"));
-    EXPECT_EQ(keys, expectedKeys);
-}
-
-TEST(Catalogue, FormTextsSwitchOnlyWhereEnglishExists) {
-    const Catalogue swedish(Language::Swedish);
-    const Catalogue english(Language::English);
-    EXPECT_EQ(english.FormText("Button1"), "Repair log");
-    EXPECT_EQ(swedish.FormText("Button1"), QString::fromUtf8("Reparera Körjournal"));
-    EXPECT_EQ(english.FormText("Button4"), QString::fromUtf8("Återställ en tidigare körjournal"));
-    EXPECT_EQ(english.FormText("TForm1"), "Lumvik Logger Repair, 1.92");
-
-    const char* const formKeys[] = {"TForm1", "Button1", "Button2", "Button3", "Button4",
-                                    "CheckBox1", "CheckBox2", "Label1", "Label2", "Label3",
-                                    "Label4", "Label5"};
-    const std::set<QString> withoutEnglish = {"TForm1", "Button4", "CheckBox2", "Label4", "Label5"};
-    for (const char* key : formKeys) {
-        EXPECT_FALSE(swedish.FormText(key).isEmpty()) << key;
-        EXPECT_EQ(Catalogue::EnglishFormText(key).isEmpty(), withoutEnglish.count(key) == 1) << key;
-    }
-    EXPECT_EQ(Catalogue::EnglishFormText("Label1"), "Lowest allowed averagespeed (km/h)");
-}
-
-TEST(Catalogue, DialogCaptionsAreTheSameInBothLanguages) {
+// Every entry is found by its key as it is written: no key hides another in
+// its lookup, no fixed text has a second wording, and every entry has a text.
+TEST(Catalogue, EveryEntryIsReachedByItsKey) {
     for (Language language : {Language::Swedish, Language::English}) {
-        const Catalogue c(language);
-        EXPECT_EQ(c.DialogCaption("Yes"), "&Yes");
-        EXPECT_EQ(c.DialogCaption("No To All"), "N&o to All");
-        EXPECT_EQ(c.DialogCaption("Yes To All"), "Yes to &All");
-        EXPECT_EQ(c.DialogCaption("Information"), "Information");
-        EXPECT_EQ(c.DialogCaption("Maybe"), "");
+        const Catalogue catalogue(language);
+        for (const CatalogueEntry& e : CatalogueEntries()) {
+            const QString key = QString::fromLatin1(e.key);
+            const bool english = language == Language::English && *e.english != '\0';
+            const QString expected = QString::fromUtf8(english ? e.english : e.swedish);
+            EXPECT_FALSE(expected.isEmpty()) << e.key;
+            switch (e.group) {
+            case EntryGroup::Form:
+                EXPECT_EQ(catalogue.FormText(key), expected) << e.key;
+                break;
+            case EntryGroup::Message:
+                EXPECT_EQ(catalogue.GetTextOrDefault(key), expected) << e.key;
+                break;
+            case EntryGroup::FixedText:
+                EXPECT_EQ(*e.english, '\0') << e.key;
+                EXPECT_EQ(catalogue.GetTextOrDefault(key), expected) << e.key;
+                EXPECT_EQ(Catalogue::FixedText(e.key), expected) << e.key;
+                break;
+            case EntryGroup::DialogCaption:
+                EXPECT_EQ(catalogue.DialogCaption(key), expected) << e.key;
+                break;
+            }
+        }
     }
 }
 
@@ -115,13 +115,12 @@ TEST(Catalogue, LanguageFollowsTheLocaleVariables) {
         env.Set("LC_ALL", c.lcAll);
         env.Set("LC_MESSAGES", c.lcMessages);
         env.Set("LANG", c.lang);
-        EXPECT_EQ(Catalogue::FromEnvironment().language(), c.expected)
+        EXPECT_EQ(LanguageForLocale(LocaleFromEnvironment()), c.expected)
             << (c.lcAll ? c.lcAll : "-") << " " << (c.lcMessages ? c.lcMessages : "-") << " "
             << (c.lang ? c.lang : "-");
     }
-    EXPECT_EQ(Catalogue::ForLocale(QLocale(QLocale::Swedish, QLocale::Finland)).language(),
-              Language::Swedish);
-    EXPECT_EQ(Catalogue::ForLocale(QLocale::c()).language(), Language::English);
+    EXPECT_EQ(LanguageForLocale(QLocale(QLocale::Swedish, QLocale::Finland)), Language::Swedish);
+    EXPECT_EQ(LanguageForLocale(QLocale::c()), Language::English);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // An in-memory serial link for protocol tests: answers are queued by the test
-// (or by a responder called on every write), nothing waits.
+// (or by a responder called on every write), nothing waits: Sleep only adds
+// to `sleptMs` and calls `onSleep`.
 
 #include <deque>
 #include <functional>
@@ -21,6 +22,8 @@ public:
     bool failWrites = false;
     uint32_t baud = 0;
     int purges = 0;
+    int sleptMs = 0;
+    std::function<void(FakeLink&, int ms)> onSleep;
 
     void Queue(std::initializer_list<uint8_t> bytes) { incoming.insert(incoming.end(), bytes); }
     void Queue(const std::vector<uint8_t>& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
@@ -39,7 +42,7 @@ public:
     void Close() override { open = false; }
     bool IsOpen() const override { return open; }
     bool ViaFtdi() const override { return viaFtdi; }
-    int OpenError() const override { return findFails ? -1 : 0; }
+    Status OpenError() const override { return findFails ? Status::NoUnit : Status::Ok; }
     std::size_t Read(uint8_t* dst, std::size_t n) override
     {
         std::size_t got = 0;
@@ -70,6 +73,12 @@ public:
     {
         baud = b;
         return true;
+    }
+    void Sleep(int ms) override
+    {
+        sleptMs += ms;
+        if (onSleep)
+            onSleep(*this, ms);
     }
 };
 

@@ -85,11 +85,11 @@ bool InProcessUnitLink::HungUp() const { return !unit_.plugged_ || plugCount_ !=
 
 bool InProcessUnitLink::FindAndOpen(uint32_t baud)
 {
-    openError_ = 0;
+    openError_ = Status::Ok;
     if (open_)
         return true;
     if (!unit_.plugged_) {
-        openError_ = -2;  // the port's path is gone, as for the serial port
+        openError_ = Status::IoError;  // the port's path is gone: the serial port cannot open it
         return false;
     }
     open_ = true;

@@ -96,7 +96,7 @@ public:
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
     bool ViaFtdi() const override { return viaFtdi_; }
-    int OpenError() const override { return openError_; }
+    Status OpenError() const override { return openError_; }
 
     std::size_t Read(uint8_t* dst, std::size_t n) override;
     bool Write(const uint8_t* src, std::size_t n) override;
@@ -118,7 +118,7 @@ private:
     InProcessUnit& unit_;
     bool viaFtdi_ = false;
     bool open_ = false;
-    int openError_ = 0;
+    Status openError_ = Status::Ok;
     uint64_t plugCount_ = 0;
     uint32_t baud_ = 0;
 };

@@ -119,7 +119,7 @@ TEST(InProcessLine, UnplugFaultDeliversNBytesThenHangsUp)
     EXPECT_TRUE(line.link.IsOpen()) << "open until closed";
     line.link.Close();
     EXPECT_FALSE(line.link.FindAndOpen(9600));
-    EXPECT_EQ(line.link.OpenError(), -2);
+    EXPECT_EQ(line.link.OpenError(), Status::IoError);
 }
 
 TEST(InProcessLine, UnfetchedBytesOfAFiredUnplugAreGoneAfterTwoSeconds)

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 namespace lumvik::test {
 
@@ -17,9 +17,9 @@ namespace lumvik::test {
 // At a tenth (60 ms) identifications failed under a full parallel suite.
 inline constexpr double kPtyTimeScale = 0.25;
 
-inline std::unique_ptr<VHcom> PtyPort(const std::string& slavePath, bool viaFtdi = false)
+inline std::unique_ptr<PosixSerialPort> PtyPort(const std::string& slavePath, bool viaFtdi = false)
 {
-    auto port = std::make_unique<VHcom>();
+    auto port = std::make_unique<PosixSerialPort>();
     port->SetFixedPort(slavePath, viaFtdi);
     port->SetTimeScale(kPtyTimeScale);
     return port;

@@ -13,7 +13,7 @@ namespace {
 
 TEST(PtyPort, ReadTimeOutIsScaledAndAnAnswerStillArrives)
 {
-    EXPECT_EQ(VHcom().TimeScale(), 1.0) << "the real line is not scaled";
+    EXPECT_EQ(PosixSerialPort().TimeScale(), 1.0) << "the real line is not scaled";
 
     sim::PtyUnit unit(sim::MakeLumvik());
     auto port = PtyPort(unit.SlavePath());

@@ -27,7 +27,6 @@ public:
     int64_t progressMaximum = -1;
     int64_t progressPosition = -1;
     std::vector<int64_t> positions;  // every position, in order
-    int pumps = 0;
 
     void ClearLog() override
     {
@@ -44,7 +43,6 @@ public:
         answers.pop_front();
         return yes;
     }
-    void PumpEvents() override { ++pumps; }
     void ShowError(const QString& text) override { errors.push_back(text); }
     void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
     void SetProgressPosition(int64_t position) override

@@ -6,14 +6,15 @@
 //   InProcessLine  the unit in this process (InProcessUnit), reached through
 //                  InProcessUnitLink: no waiting at all, time is virtual.
 // DeviceRig is the device object alone; OperationRig (operation_rig.h) adds
-// what an operation runs with. Every place where a rig reaches into the
-// device object's fields is in this file.
+// what an operation runs with.
 
 #include <memory>
 
+#include "device/identity.h"
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
+#include "tests/support/device_test_access.h"
 #include "tests/support/in_process_unit.h"
 #include "tests/support/pty_port.h"
 
@@ -21,7 +22,7 @@ namespace lumvik::test {
 
 struct PtyLine {
     using Unit = sim::PtyUnit;
-    using Link = VHcom;
+    using Link = PosixSerialPort;
     using Options = sim::PtyOptions;
 
     static std::unique_ptr<Link> Open(Unit& unit, bool viaFtdi) { return PtyPort(unit.SlavePath(), viaFtdi); }
@@ -58,20 +59,15 @@ public:
     {
         link->FindAndOpen(9600);
         const sim::UnitState state = unit->StateCopy();
-        const auto& ident = state.ident;
-        const bool big = ident[4] & 0x02, mid = ident[4] & 0x01;
-        device->connected = true;
-        device->isLumvik = true;
-        device->flashPageSize = big ? 4096 : mid ? 1056 : 528;
-        device->flashPageCount = big ? 4096 : 8192;
-        device->flashSize = uint32_t(device->flashPageSize) * device->flashPageCount;
-        device->eepromSize = static_cast<uint16_t>(state.eeprom.size());
-        device->firmwareMajor = ident[0];
-        device->firmwareMinor = ident[1];
+        const LumvikIdentity ident = ParseLumvikIdent(state.ident);
+        DeviceIdentity id;
+        id.family = UnitFamily::Lumvik;
+        id.firmwareMajor = ident.firmwareMajor;
+        id.firmwareMinor = ident.firmwareMinor;
+        id.geometry = ident.geometry;
+        id.geometry.eepromSize = static_cast<uint16_t>(state.eeprom.size());
+        DeviceTestAccess::Attach(*device, id);
     }
-
-    // Whether the device object holds a connection to the unit.
-    bool Connected() const { return device->connected; }
 
     // Pulls the unit's cable if it is in and plugs it in again.
     void Replug()

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <set>
 
+#include "tests/support/device_test_access.h"
 #include "tests/upload/upload_support.h"
 #include "upload/memory_dump.h"
 
@@ -33,9 +33,12 @@ TEST(DumpFileName, PiecesInOrder)
 
 TEST(DumpFileName, RandomPartFollowsTheSecond)
 {
-    // Within one second the same number, every time.
-    for (int64_t t : {int64_t{0}, int64_t{1}, int64_t{1717243200}, int64_t{4102444800}})
-        EXPECT_EQ(DumpNameRandomPart(t), DumpNameRandomPart(t)) << t;
+    // The generator is the standard's Mersenne twister, so the number of a
+    // second is the same on every machine and in every run.
+    const std::pair<int64_t, uint16_t> known[] = {
+        {0, 0x8C7F}, {1, 0x6AC1}, {1717243200, 0xF6FB}, {1717243201, 0xDF59}, {4102444800, 0x06A5}};
+    for (const auto& [seconds, expected] : known)
+        EXPECT_EQ(DumpNameRandomPart(seconds), expected) << seconds;
     // From second to second it moves about the whole range.
     std::set<uint16_t> seen;
     uint16_t high = 0;
@@ -49,24 +52,24 @@ TEST(DumpFileName, RandomPartFollowsTheSecond)
 
 TEST(DumpFileName, FromTheDeviceAndTheCatalogue)
 {
-    LumvikDevice dev(std::make_unique<VHcom>());
+    LumvikDevice dev(std::make_unique<PosixSerialPort>());
     const uint8_t id[8] = {0xF6, 0xE5, 0xD0, 0xC1, 0xB2, 0xA3, 0x04, 0x00};
-    std::copy(std::begin(id), std::end(id), dev.deviceIdBlock.begin());
-    dev.deviceIdBlock[8] = 0x77;  // past the id: not part of the name
-    dev.firmwareMajor = 1;
-    dev.firmwareMinor = 5;
-    dev.eepromImage.setFirmwareReleaseKind('c');
-    dev.eepromImage.setFirmwareReleaseNumber(3);
+    std::array<uint8_t, 256> block{};
+    std::copy(std::begin(id), std::end(id), block.begin());
+    block[8] = 0x77;  // past the id: not part of the name
+    DeviceTestAccess::SetDeviceIdBlock(dev, block);
+    DeviceIdentity identity;
+    identity.firmwareMajor = 1;
+    identity.firmwareMinor = 5;
+    DeviceTestAccess::SetIdentity(dev, identity);
+    dev.mutableEeprom().setFirmwareReleaseKind('c');
+    dev.mutableEeprom().setFirmwareReleaseNumber(3);
 
-    const QRegularExpression form(QStringLiteral("^0004A3B2C1D0E5F6_1\\.5c3_[0-9A-F]{4}\\.LumvikEEFlash$"));
+    // The suffix has no English text: the same name in both languages.
     for (Language language : {Language::Swedish, Language::English}) {
         const Catalogue catalogue(language);
-        const QString first = DumpFileName(dev, catalogue, 1717243200);
-        EXPECT_TRUE(form.match(first).hasMatch()) << first.toStdString();
-        EXPECT_EQ(DumpFileName(dev, catalogue, 1717243200), first);
-        const QString random =
-            QStringLiteral("%1").arg(DumpNameRandomPart(1717243200), 4, 16, QLatin1Char('0')).toUpper();
-        EXPECT_EQ(first.section(QLatin1Char('_'), 2).left(4), random);
+        EXPECT_EQ(DumpFileName(dev, catalogue, 1717243200), "0004A3B2C1D0E5F6_1.5c3_F6FB.LumvikEEFlash");
+        EXPECT_EQ(DumpFileName(dev, catalogue, 1717243201), "0004A3B2C1D0E5F6_1.5c3_DF59.LumvikEEFlash");
     }
 }
 

@@ -24,8 +24,8 @@ protected:
 
     FtpServer server{{kWriter, kReader}};
     RecordingUi ui;
-    int pumps = 0;
-    CurlFtpClient client{[this] { ++pumps; }};
+    std::stop_source stop;
+    CurlFtpClient client{stop.get_token()};
 };
 
 TEST_F(FtpClientTest, StoresTheBytesUnchangedInOneSession)
@@ -56,7 +56,35 @@ TEST_F(FtpClientTest, StoresTheBytesUnchangedInOneSession)
     ASSERT_FALSE(ui.positions.empty());
     EXPECT_TRUE(std::is_sorted(ui.positions.begin(), ui.positions.end()));
     EXPECT_EQ(ui.positions.back(), static_cast<int64_t>(data.size()));
-    EXPECT_GT(pumps, 0);
+}
+
+TEST_F(FtpClientTest, AStopEndsTheStoreUnderWay)
+{
+    // Far more than loopback buffers hold, so the stop comes long before the end.
+    const std::vector<uint8_t> data = RandomBytes(32 * 1024 * 1024, 5);
+    struct StopOnFirstBytes : ProgressSink {
+        std::stop_source& source;
+        int64_t last = 0;
+        explicit StopOnFirstBytes(std::stop_source& s) : source(s) {}
+        void SetProgressMaximum(int64_t) override {}
+        void SetProgressPosition(int64_t position) override
+        {
+            last = position;
+            if (position > 0)
+                source.request_stop();
+        }
+    } progress(stop);
+
+    std::string error;
+    ASSERT_TRUE(client.Connect(Login(kWriter), error)) << error;
+    EXPECT_FALSE(client.Store("dump.bin", data, &progress, error));
+    EXPECT_EQ(error, "The transfer was stopped");
+    EXPECT_LT(progress.last, static_cast<int64_t>(data.size()));
+    client.Disconnect(error);
+    const auto file = server.Home(kWriter.user) / "dump.bin";
+    if (fs::exists(file)) {
+        EXPECT_LT(fs::file_size(file), data.size());
+    }
 }
 
 TEST_F(FtpClientTest, RefusedConnectionsReportTheClientsMessage)
@@ -190,7 +218,7 @@ TEST(UploadReport, EachPhaseAndItsOutcome)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LumvikDevice dev(std::make_unique<VHcom>());
+        LumvikDevice dev(std::make_unique<PosixSerialPort>());
         RecordingUi ui;
         const Catalogue catalogue(Language::Swedish);
         const OperationContext ctx{dev, ui, catalogue, QLocale::c(), FixedClock(45000.0)};

@@ -130,7 +130,7 @@ TEST(DumpOperation, UnitWith528BytePagesEndsUpOnTheServer)
     // The flash from address 0 in 4096-byte reads, then the unit let go.
     const std::string letters = rig.LettersAfterConnect();
     EXPECT_EQ(letters, "ig" + std::string(1056, 'e') + "b");
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
 
     // The bar follows the upload to the dump's size and ends at 0.
     EXPECT_EQ(rig.ui.progressMaximum, 4325632);
@@ -190,7 +190,7 @@ TEST(DumpOperation, NavimotraIsRefusedBeforeAnything)
                            QStringLiteral("Det här programmet stödjer inte Navimotra, vänligen använd Navimotra "
                                           "Updater istället")}));
     EXPECT_TRUE(rig.server.Events().empty());
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
 }
 
 TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
@@ -225,7 +225,7 @@ TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
         std::string heard = rig.LettersAfterConnect();
         heard.erase(std::remove(heard.begin(), heard.end(), 'c'), heard.end());
         EXPECT_EQ(heard, c.letters + "b");
-        EXPECT_FALSE(rig.Connected());
+        EXPECT_FALSE(rig.device->isConnected());
         EXPECT_TRUE(rig.server.Events().empty());
     }
 }
@@ -256,7 +256,7 @@ TEST(DumpOperation, ServerNotReachedGoesToTheErrorDisplayAlone)
         EXPECT_FALSE(rig.ui.errors[0].trimmed().isEmpty());
         EXPECT_TRUE(rig.NoPasswordShown());
         EXPECT_TRUE(rig.Files(kWriter).empty());
-        EXPECT_FALSE(rig.Connected());
+        EXPECT_FALSE(rig.device->isConnected());
         const auto events = rig.server.Events();
         if (c.closedPort)
             EXPECT_TRUE(events.empty());
@@ -303,7 +303,7 @@ TEST(DumpOperation, MissingSettingsStopBeforeTheUnitIsTouched)
     }
     EXPECT_TRUE(rig.ui.lines.isEmpty());
     EXPECT_TRUE(rig.unit->Log().empty());
-    EXPECT_FALSE(rig.Connected());
+    EXPECT_FALSE(rig.device->isConnected());
     EXPECT_TRUE(rig.server.Events().empty());
 }
 

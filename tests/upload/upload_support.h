@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_ui.h"
 

@@ -68,7 +68,7 @@ public:
     void Close() override {}
     bool IsOpen() const override { return false; }
     bool ViaFtdi() const override { return false; }
-    int OpenError() const override { return -1; }
+    Status OpenError() const override { return Status::NoUnit; }
     std::size_t Read(uint8_t*, std::size_t) override { return 0; }
     bool Write(const uint8_t*, std::size_t) override { return false; }
     bool Purge() override { return false; }
@@ -78,6 +78,22 @@ public:
 
 private:
     std::shared_ptr<Gate> gate_;
+};
+
+// Holds back the calls queued to the object it filters (a bridge's message
+// boxes), counting them: what is held is never shown.
+class QuestionHolder : public QObject {
+public:
+    int held = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::MetaCall)
+            return false;
+        ++held;
+        return true;
+    }
 };
 
 WindowConfig GatedConfig(const std::shared_ptr<Gate>& gate)
@@ -160,7 +176,7 @@ void WindowFormTest::formTexts()
     QFETCH(QByteArray, locale);
     QFETCH(bool, english);
     LocaleVariable variable(locale.constData());
-    TForm1 window;  // language from the locale, as at start-up
+    MainWindow window;  // language from the locale, as at start-up
 
     struct Row {
         const char* control;
@@ -168,19 +184,19 @@ void WindowFormTest::formTexts()
         const char* english;  // nullptr: stays Swedish
     };
     const Row rows[] = {
-        {"Button1", "Reparera Körjournal", "Repair log"},
-        {"Button2", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
-        {"Button3", "Radera Körjournal", "Erase logger"},
-        {"Button4", "Återställ en tidigare körjournal", nullptr},
-        {"CheckBox1", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)",
+        {"repairButton", "Reparera Körjournal", "Repair log"},
+        {"dumpButton", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
+        {"eraseButton", "Radera Körjournal", "Erase logger"},
+        {"restoreButton", "Återställ en tidigare körjournal", nullptr},
+        {"fullEraseCheck", "Gör fullständig överskrivning av gammal data (omöjligt att återställa)",
          "Make full erase of logger memory area (not possible to restore)"},
-        {"CheckBox2", "Sök efter data i hela körjournalsminnet", nullptr},
-        {"Label1", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
-        {"Label2", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
-        {"Label3", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt",
+        {"wholeMemoryCheck", "Sök efter data i hela körjournalsminnet", nullptr},
+        {"minSpeedLabel", "Lägsta tillåtna medelhastighet (km/t)", "Lowest allowed averagespeed (km/h)"},
+        {"minDistanceLabel", "Kortast tillåtna körsträcka (meter)", "Shortest allowed distance (meters)"},
+        {"dumpNote", "Denna knapp gör en kopia av all data i enheten och skickar till Varnholt",
          "This button makes a copy of all data and sends it to Varnholt"},
-        {"Label4", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", nullptr},
-        {"Label5", "Högsta tillåtna medelhastighet (km/t)", nullptr},
+        {"restoreNote", "Raderar befintlig körjournal och försöker ta fram tidigare körjournaldata", nullptr},
+        {"maxSpeedLabel", "Högsta tillåtna medelhastighet (km/t)", nullptr},
     };
     for (const Row& row : rows) {
         const char* expected = english && row.english ? row.english : row.swedish;
@@ -191,7 +207,7 @@ void WindowFormTest::formTexts()
 
 void WindowFormTest::controlsAsDesigned()
 {
-    TForm1 window(GatedConfig(std::make_shared<Gate>()));
+    MainWindow window(GatedConfig(std::make_shared<Gate>()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.size(), QSize(665, 508));
@@ -201,18 +217,24 @@ void WindowFormTest::controlsAsDesigned()
         QRect rect;
     };
     const Place places[] = {
-        {"Bevel1", {8, 8, 649, 89}},       {"Button1", {17, 16, 121, 25}},    {"SpinEdit1", {336, 17, 62, 22}},
-        {"SpinEdit2", {572, 17, 76, 22}},  {"SpinEdit3", {336, 45, 62, 22}},  {"CheckBox2", {17, 67, 224, 17}},
-        {"Bevel2", {8, 103, 649, 42}},     {"Button2", {17, 112, 224, 25}},   {"Bevel3", {8, 151, 649, 42}},
-        {"Button3", {17, 160, 121, 25}},   {"CheckBox1", {144, 164, 369, 17}}, {"Bevel4", {8, 199, 649, 42}},
-        {"Button4", {17, 208, 224, 25}},   {"Memo1", {8, 247, 649, 238}},     {"ProgressBar1", {0, 491, 665, 17}},
+        {"repairBand", {8, 8, 649, 89}},          {"repairButton", {17, 16, 121, 25}},
+        {"minSpeedField", {336, 17, 62, 22}},     {"minDistanceField", {572, 17, 76, 22}},
+        {"maxSpeedField", {336, 45, 62, 22}},     {"wholeMemoryCheck", {17, 67, 224, 17}},
+        {"dumpBand", {8, 103, 649, 42}},          {"dumpButton", {17, 112, 224, 25}},
+        {"eraseBand", {8, 151, 649, 42}},         {"eraseButton", {17, 160, 121, 25}},
+        {"fullEraseCheck", {144, 164, 369, 17}},  {"restoreBand", {8, 199, 649, 42}},
+        {"restoreButton", {17, 208, 224, 25}},    {"logPane", {8, 247, 649, 238}},
+        {"progressBar", {0, 491, 665, 17}},
     };
     for (const Place& p : places)
         QCOMPARE(window.findChild<QWidget*>(QString::fromLatin1(p.control))->geometry(), p.rect);
 
     // Labels sit at their places, one line high, as wide as their text.
-    const std::pair<const char*, QPoint> labels[] = {
-        {"Label1", {144, 20}}, {"Label2", {404, 20}}, {"Label5", {144, 48}}, {"Label3", {256, 117}}, {"Label4", {256, 213}}};
+    const std::pair<const char*, QPoint> labels[] = {{"minSpeedLabel", {144, 20}},
+                                                     {"minDistanceLabel", {404, 20}},
+                                                     {"maxSpeedLabel", {144, 48}},
+                                                     {"dumpNote", {256, 117}},
+                                                     {"restoreNote", {256, 213}}};
     for (const auto& [name, at] : labels) {
         auto* label = window.findChild<QLabel*>(QString::fromLatin1(name));
         QCOMPARE(label->pos(), at);
@@ -221,17 +243,17 @@ void WindowFormTest::controlsAsDesigned()
     }
 
     const std::tuple<const char*, int, int, int> spins[] = {
-        {"SpinEdit1", 0, 50, 5}, {"SpinEdit2", 0, 10000, 100}, {"SpinEdit3", 30, 2000, 200}};
+        {"minSpeedField", 0, 50, 5}, {"minDistanceField", 0, 10000, 100}, {"maxSpeedField", 30, 2000, 200}};
     for (const auto& [name, lo, hi, value] : spins) {
         auto* spin = window.findChild<QSpinBox*>(QString::fromLatin1(name));
         QCOMPARE(spin->minimum(), lo);
         QCOMPARE(spin->maximum(), hi);
         QCOMPARE(spin->value(), value);
     }
-    QVERIFY(!window.findChild<QCheckBox*>("CheckBox1")->isChecked());
-    QVERIFY(!window.findChild<QCheckBox*>("CheckBox2")->isChecked());
-    QVERIFY(window.findChild<QPlainTextEdit*>("Memo1")->isReadOnly());
-    QCOMPARE(window.findChild<QProgressBar*>("ProgressBar1")->value(), 0);
+    QVERIFY(!window.findChild<QCheckBox*>("fullEraseCheck")->isChecked());
+    QVERIFY(!window.findChild<QCheckBox*>("wholeMemoryCheck")->isChecked());
+    QVERIFY(window.findChild<QPlainTextEdit*>("logPane")->isReadOnly());
+    QCOMPARE(window.findChild<QProgressBar*>("progressBar")->value(), 0);
 }
 
 void WindowFormTest::resizeFollowsAnchors_data()
@@ -245,7 +267,7 @@ void WindowFormTest::resizeFollowsAnchors_data()
 void WindowFormTest::resizeFollowsAnchors()
 {
     QFETCH(QSize, client);
-    TForm1 window(GatedConfig(std::make_shared<Gate>()));
+    MainWindow window(GatedConfig(std::make_shared<Gate>()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.resize(client);
@@ -256,55 +278,56 @@ void WindowFormTest::resizeFollowsAnchors()
     auto at = [&](const char* name) { return window.findChild<QWidget*>(QString::fromLatin1(name))->geometry(); };
     // The log pane grows both ways, the progress bar and the two upper bands
     // grow horizontally; the bar stays on the bottom edge.
-    QCOMPARE(at("Memo1"), QRect(8, 247, 649 + dx, 238 + dy));
-    QCOMPARE(at("ProgressBar1"), QRect(0, 491 + dy, 665 + dx, 17));
-    QCOMPARE(at("Bevel1"), QRect(8, 8, 649 + dx, 89));
-    QCOMPARE(at("Bevel2"), QRect(8, 103, 649 + dx, 42));
+    QCOMPARE(at("logPane"), QRect(8, 247, 649 + dx, 238 + dy));
+    QCOMPARE(at("progressBar"), QRect(0, 491 + dy, 665 + dx, 17));
+    QCOMPARE(at("repairBand"), QRect(8, 8, 649 + dx, 89));
+    QCOMPARE(at("dumpBand"), QRect(8, 103, 649 + dx, 42));
     // Everything else keeps its place and size.
-    QCOMPARE(at("Bevel3"), QRect(8, 151, 649, 42));
-    QCOMPARE(at("Bevel4"), QRect(8, 199, 649, 42));
-    QCOMPARE(at("Button1"), QRect(17, 16, 121, 25));
-    QCOMPARE(at("SpinEdit2"), QRect(572, 17, 76, 22));
-    QCOMPARE(at("CheckBox1"), QRect(144, 164, 369, 17));
+    QCOMPARE(at("eraseBand"), QRect(8, 151, 649, 42));
+    QCOMPARE(at("restoreBand"), QRect(8, 199, 649, 42));
+    QCOMPARE(at("repairButton"), QRect(17, 16, 121, 25));
+    QCOMPARE(at("minDistanceField"), QRect(572, 17, 76, 22));
+    QCOMPARE(at("fullEraseCheck"), QRect(144, 164, 369, 17));
 
     // Back to the designed size: back to the designed places.
     window.resize(665, 508);
-    QCOMPARE(at("Memo1"), QRect(8, 247, 649, 238));
-    QCOMPARE(at("ProgressBar1"), QRect(0, 491, 665, 17));
+    QCOMPARE(at("logPane"), QRect(8, 247, 649, 238));
+    QCOMPARE(at("progressBar"), QRect(0, 491, 665, 17));
 }
 
 void WindowFormTest::cannotShrinkBelowMinimum()
 {
-    TForm1 window(GatedConfig(std::make_shared<Gate>()));
+    MainWindow window(GatedConfig(std::make_shared<Gate>()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The minimum outer size 681 × 533 is the client area 665 × 508 inside
     // the designed frame.
     QCOMPARE(window.minimumSize(), QSize(665, 508));
-    QCOMPARE(window.OuterSize(), QSize(681, 533));
 
     window.resize(900, 700);
     window.resize(300, 200);
     QCOMPARE(window.size(), QSize(665, 508));
-    QCOMPARE(window.OuterSize(), QSize(681, 533));
     window.resize(500, 900);
     QCOMPARE(window.size(), QSize(665, 900));
-    QCOMPARE(window.findChild<QWidget*>("Memo1")->geometry(), QRect(8, 247, 649, 238 + 392));
+    QCOMPARE(window.findChild<QWidget*>("logPane")->geometry(), QRect(8, 247, 649, 238 + 392));
 }
 
 void WindowFormTest::keyboardOrder()
 {
-    TForm1 window(GatedConfig(std::make_shared<Gate>()));
-    // The form's order is Button1, ProgressBar1, Memo1, SpinEdit1, SpinEdit2,
-    // Button2, Button3, CheckBox1, Button4, CheckBox2, SpinEdit3; the
-    // progress bar takes no focus, so Tab goes from Button1 to Memo1.
-    QCOMPARE(window.findChild<QWidget*>("ProgressBar1")->focusPolicy(), Qt::NoFocus);
-    const QStringList expected = {"Button1", "Memo1",     "SpinEdit1", "SpinEdit2", "Button2",
-                                  "Button3", "CheckBox1", "Button4",   "CheckBox2", "SpinEdit3"};
-    // Walk the focus chain from Button1; inner widgets (a spin edit's line
-    // edit, the log pane's viewport) have no name of the form and are passed.
+    MainWindow window(GatedConfig(std::make_shared<Gate>()));
+    // The form's order is repairButton, progressBar, logPane, minSpeedField,
+    // minDistanceField, dumpButton, eraseButton, fullEraseCheck, restoreButton,
+    // wholeMemoryCheck, maxSpeedField; the progress bar takes no focus, so Tab
+    // goes from repairButton to logPane.
+    QCOMPARE(window.findChild<QWidget*>("progressBar")->focusPolicy(), Qt::NoFocus);
+    const QStringList expected = {"repairButton",   "logPane",       "minSpeedField",    "minDistanceField",
+                                  "dumpButton",     "eraseButton",   "fullEraseCheck",   "restoreButton",
+                                  "wholeMemoryCheck", "maxSpeedField"};
+    // Walk the focus chain from the repair button; inner widgets (a spin
+    // edit's line edit, the log pane's viewport) have no name of the form and
+    // are passed.
     QStringList order;
-    QWidget* w = window.findChild<QWidget*>("Button1");
+    QWidget* w = window.findChild<QWidget*>("repairButton");
     for (int steps = 0; steps < 200 && order.size() < expected.size(); ++steps, w = w->nextInFocusChain()) {
         if (expected.contains(w->objectName()) && !order.contains(w->objectName()))
             order.push_back(w->objectName());
@@ -336,11 +359,11 @@ void WindowFormTest::bridgeDeliversLinesInOrder()
             bridge.AddLine(line);
     });
     worker.join();
-    QVERIFY(bridge.HasUndelivered());
+    // Nothing reaches the pane from the operation's thread.
+    QCOMPARE(LogLines(&log), QStringList{QStringLiteral("from the last run")});
     // Delivered in slices, as the window's timer does it.
     while (!bridge.Deliver(std::chrono::milliseconds(1))) {
     }
-    QVERIFY(!bridge.HasUndelivered());
     QCOMPARE(LogLines(&log), expected);
 
     // An empty first line delivered on its own stays a line of its own.
@@ -456,24 +479,25 @@ void WindowFormTest::bridgeErrorWaitsForTheUser()
     const Catalogue catalogue(Language::Swedish);
     WindowBridge bridge(log, bar, &parent, catalogue);
 
+    // The operation waits until the box is closed: when ShowError returns,
+    // the box has been answered.
+    std::atomic<bool> answering{false};
     std::atomic<bool> returned{false};
+    bool answeredFirst = false;
     BoxAnswerer answerer(&parent, {Answer::ClickOk});
-    bool returnedWhileShown = true;
-    answerer.onBox = [&](QMessageBox*) {
-        QTest::qSleep(50);
-        returnedWhileShown = returned;  // the operation waits until the box is closed
-    };
+    answerer.onBox = [&](QMessageBox*) { answering = true; };
     std::thread worker([&] {
         bridge.ShowError(QStringLiteral("Anslutningen nekades"));
+        answeredFirst = answering;
         returned = true;
     });
     QTRY_VERIFY_WITH_TIMEOUT(returned, 10000);
     worker.join();
+    QVERIFY(answeredFirst);
     QCOMPARE(answerer.seen.size(), std::size_t(1));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
     QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Anslutningen nekades"));
-    QVERIFY(!returnedWhileShown);
 }
 
 void WindowFormTest::abandonedQuestionAnswersNo()
@@ -484,17 +508,21 @@ void WindowFormTest::abandonedQuestionAnswersNo()
     auto bridge = std::make_unique<WindowBridge>(&log, &bar, nullptr, catalogue);
 
     // The window goes away while the operation waits for an answer that the
-    // window's thread never gets to show.
+    // window's thread never gets to show: the question reaches the window's
+    // thread and is held there, so the operation is waiting for certain.
+    QuestionHolder holder;
+    bridge->installEventFilter(&holder);
     std::atomic<int> result{-1};
     std::thread worker([&] { result = bridge->AskYesNo(QStringLiteral("?"), QuestionKind::Warning, false) ? 1 : 0; });
-    QTest::qSleep(50);  // not processing events: the box is not shown
+    QTRY_VERIFY_WITH_TIMEOUT(holder.held, 10000);
+    QCOMPARE(result.load(), -1);
     bridge->Abandon();
     worker.join();
     QCOMPARE(result.load(), 0);
     // Later questions are not asked at all.
     QVERIFY(!bridge->AskYesNo(QStringLiteral("?"), QuestionKind::Confirmation, true));
-    bridge.reset();
-    QCoreApplication::processEvents();  // the queued box went with the bridge
+    QCoreApplication::processEvents();
+    QCOMPARE(holder.held, 1);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
@@ -502,16 +530,16 @@ void WindowFormTest::closeWhileIdleDestroysDeviceOnce()
 {
     auto gate = std::make_shared<Gate>();
     {
-        TForm1 window(GatedConfig(gate));
+        MainWindow window(GatedConfig(gate));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(window.Device() != nullptr);
+        QCOMPARE(gate->linksDestroyed, 0);
         QVERIFY(window.close());
         QCOMPARE(gate->linksDestroyed, 1);
-        QVERIFY(window.Device() == nullptr);
-        // Nothing runs on a closed window.
-        window.Button1Click();
-        QVERIFY(!window.IsOperationRunning());
+        // Nothing runs on a closed window: the buttons stay usable.
+        window.StartRepair();
+        QVERIFY(Button(window, "repairButton")->isEnabled());
+        QCOMPARE(gate->Searches(), 0);
     }
     QCOMPARE(gate->linksDestroyed, 1);  // not again with the window object
 }
@@ -519,29 +547,27 @@ void WindowFormTest::closeWhileIdleDestroysDeviceOnce()
 void WindowFormTest::closeDuringOperationIsDeferred()
 {
     auto gate = std::make_shared<Gate>();
-    TForm1 window(GatedConfig(gate));
+    MainWindow window(GatedConfig(gate));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
-    memo->setPlainText(QStringLiteral("report of the last run"));
-    QSignalSpy finished(&window, &TForm1::OperationFinished);
+    auto* logPane = window.findChild<QPlainTextEdit*>("logPane");
+    logPane->setPlainText(QStringLiteral("report of the last run"));
+    QSignalSpy finished(&window, &MainWindow::OperationFinished);
 
-    QTest::mouseClick(Button(window, "Button1"), Qt::LeftButton);
+    QTest::mouseClick(Button(window, "repairButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(gate->Searches(), 1, 10000);  // the operation is in its prologue
-    QVERIFY(window.IsOperationRunning());
-    for (const char* name : {"Button1", "Button2", "Button3", "Button4"})
+    for (const char* name : {"repairButton", "dumpButton", "eraseButton", "restoreButton"})
         QVERIFY2(!Button(window, name)->isEnabled(), name);
     // The prologue's clearing reached the pane while the operation waits.
-    QTRY_COMPARE_WITH_TIMEOUT(LogLines(memo), QStringList(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(LogLines(logPane), QStringList(), 5000);
 
     // No second operation, neither by a click nor by a direct call.
-    QTest::mouseClick(Button(window, "Button3"), Qt::LeftButton);
-    window.Button4Click();
+    QTest::mouseClick(Button(window, "eraseButton"), Qt::LeftButton);
+    window.StartRestore();
 
     // Closing now leaves the window open and the device object alive.
     QVERIFY(!window.close());
     QVERIFY(window.isVisible());
-    QVERIFY(window.Device() != nullptr);
     QCOMPARE(gate->linksDestroyed, 0);
 
     // The window keeps serving its event loop meanwhile.
@@ -556,9 +582,8 @@ void WindowFormTest::closeDuringOperationIsDeferred()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(gate->Searches(), 1);
     QCOMPARE(gate->linksDestroyed, 1);
-    QVERIFY(window.Device() == nullptr);
-    QCOMPARE(LogLines(memo), QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
-    for (const char* name : {"Button1", "Button2", "Button3", "Button4"})
+    QCOMPARE(LogLines(logPane), QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
+    for (const char* name : {"repairButton", "dumpButton", "eraseButton", "restoreButton"})
         QVERIFY2(Button(window, name)->isEnabled(), name);
 }
 

@@ -1,7 +1,7 @@
-// Button3 and Button4 against the virtual unit: their questions are standard
-// Yes/No message boxes of the kind and with the default button the operation
-// asks for, only Yes changes the unit, and the window's buttons stay disabled
-// while a question is open.
+// The erase and restore buttons against the virtual unit: their questions are
+// standard Yes/No message boxes of the kind and with the default button the
+// operation asks for, only Yes changes the unit, and the window's buttons stay
+// disabled while a question is open.
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -12,7 +12,7 @@
 
 #include "app/window/main_window.h"
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"
 #include "triplog/operations.h"
@@ -32,7 +32,7 @@ struct Rig {
         config.makeLink = PortOf(unit);
         config.language = Language::Swedish;
         config.locale = kSwedish;
-        window = std::make_unique<TForm1>(std::move(config));
+        window = std::make_unique<MainWindow>(std::move(config));
         window->show();
     }
 
@@ -40,7 +40,7 @@ struct Rig {
     std::vector<SeenBox> Run(const char* button, std::vector<Answer> answers)
     {
         BoxAnswerer answerer(window.get(), std::move(answers));
-        QSignalSpy finished(window.get(), &TForm1::OperationFinished);
+        QSignalSpy finished(window.get(), &MainWindow::OperationFinished);
         QTest::mouseClick(window->findChild<QPushButton*>(QString::fromLatin1(button)), Qt::LeftButton);
         if (!finished.wait(60000))
             qWarning("the operation did not end");
@@ -48,10 +48,10 @@ struct Rig {
             qWarning("fewer questions than answers");
         return answerer.seen;
     }
-    QStringList Log() const { return LogLines(window->findChild<QPlainTextEdit*>("Memo1")); }
+    QStringList Log() const { return LogLines(window->findChild<QPlainTextEdit*>("logPane")); }
 
     sim::PtyUnit unit;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 bool SameMemory(const sim::UnitState& a, const sim::UnitState& b)
@@ -76,7 +76,7 @@ void WindowQuestionsTest::eraseOnlyOnYes()
     Rig rig(before);
 
     // Escape answers No: nothing changes and nothing more is written.
-    std::vector<SeenBox> seen = rig.Run("Button3", {Answer::PressEscape});
+    std::vector<SeenBox> seen = rig.Run("eraseButton", {Answer::PressEscape});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Question);  // a confirmation
     QCOMPARE(seen[0].text, QStringLiteral("Vill du verkligen radera körjournalen?"));
@@ -87,13 +87,13 @@ void WindowQuestionsTest::eraseOnlyOnYes()
 
     // Enter takes the default, Yes: the record count goes to 0, the records
     // stay in flash for a later restore (no full overwrite asked for).
-    seen = rig.Run("Button3", {Answer::PressEnter});
+    seen = rig.Run("eraseButton", {Answer::PressEnter});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(rig.Log(), (QStringList{kConnected, QStringLiteral("Raderar...")}));
     const sim::UnitState after = rig.unit.StateCopy();
     QCOMPARE(StoredCount(after), uint16_t(0));
     QVERIFY(after.flash == before.flash);
-    QVERIFY(rig.window->findChild<QPushButton*>("Button3")->isEnabled());
+    QVERIFY(rig.window->findChild<QPushButton*>("eraseButton")->isEnabled());
 }
 
 void WindowQuestionsTest::restoreAsksTwice()
@@ -104,7 +104,7 @@ void WindowQuestionsTest::restoreAsksTwice()
         "Det finns befintlig körjournaldata, denna kommer att raderas om du fortsätter, vill du fortsätta?");
 
     // No to the first question: stopped before anything is read.
-    std::vector<SeenBox> seen = rig.Run("Button4", {Answer::ClickNo});
+    std::vector<SeenBox> seen = rig.Run("restoreButton", {Answer::ClickNo});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
     QCOMPARE(seen[0].text, overwrite);
@@ -112,7 +112,7 @@ void WindowQuestionsTest::restoreAsksTwice()
     QCOMPARE(rig.Log(), (QStringList{kConnected, QStringLiteral("Operationen avbruten")}));
 
     // Yes, then Escape on the second question: the unit stays as it was.
-    seen = rig.Run("Button4", {Answer::ClickYes, Answer::PressEscape});
+    seen = rig.Run("restoreButton", {Answer::ClickYes, Answer::PressEscape});
     QCOMPARE(seen.size(), std::size_t(2));
     QCOMPARE(seen[1].icon, QMessageBox::Warning);
     QVERIFY(seen[1].text.startsWith(QStringLiteral("Vill du återställa denna data på ")));
@@ -124,7 +124,7 @@ void WindowQuestionsTest::restoreAsksTwice()
 
     // Yes to both: the same report and the same unit as the operation run
     // with two Yes answers on a twin of the unit.
-    seen = rig.Run("Button4", {Answer::ClickYes, Answer::ClickYes});
+    seen = rig.Run("restoreButton", {Answer::ClickYes, Answer::ClickYes});
     QCOMPARE(seen.size(), std::size_t(2));
 
     sim::PtyUnit twin(before);
@@ -142,20 +142,20 @@ void WindowQuestionsTest::restoreAsksTwice()
 
 void WindowQuestionsTest::dumpWithoutSettingsShowsAnError()
 {
-    // No settings file: Button2 says so in an error box, naming the file,
+    // No settings file: the dump button says so in an error box, naming the file,
     // before it asks the unit anything.
     QTemporaryDir config;
     QVERIFY(config.isValid());
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     Rig rig(DamagedUnit());
-    const std::vector<SeenBox> seen = rig.Run("Button2", {Answer::ClickOk});
+    const std::vector<SeenBox> seen = rig.Run("dumpButton", {Answer::ClickOk});
     qputenv("XDG_CONFIG_HOME", saved);
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Critical);
     QVERIFY2(seen[0].text.contains(QStringLiteral("service.ini")), qPrintable(seen[0].text));
     QVERIFY(rig.unit.Log().empty());
-    QVERIFY(rig.window->findChild<QPushButton*>("Button2")->isEnabled());
+    QVERIFY(rig.window->findChild<QPushButton*>("dumpButton")->isEnabled());
 }
 
 QTEST_MAIN(WindowQuestionsTest)

@@ -1,8 +1,8 @@
-// Button1 against the virtual unit: the log pane holds exactly what the repair
-// reports on an identical unit when it runs through a recording user
-// interface, or what lumvik-cli prints for it; the limits and the option come
-// from the window's controls; and the unit ends up exactly as that reference
-// run leaves its twin.
+// The repair button against the virtual unit: the log pane holds exactly what
+// the repair reports on an identical unit when it runs through a recording
+// user interface, or what lumvik-cli prints for it; the limits and the option
+// come from the window's controls; and the unit ends up exactly as that
+// reference run leaves its twin.
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -15,7 +15,7 @@
 
 #include "app/window/main_window.h"
 #include "device/lumvik_device.h"
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"
 #include "triplog/operations.h"
@@ -110,20 +110,20 @@ void WindowRepairTest::repairMatchesOperation()
     config.makeLink = PortOf(windowUnit);
     config.language = Language::Swedish;
     config.locale = kSwedish;
-    TForm1 window(std::move(config));
+    MainWindow window(std::move(config));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
-    auto* memo = window.findChild<QPlainTextEdit*>("Memo1");
-    memo->setPlainText(QStringLiteral("rapport från förra körningen"));
-    window.findChild<QSpinBox*>("SpinEdit1")->setValue(minSpeed);
-    window.findChild<QSpinBox*>("SpinEdit2")->setValue(minDistance);
-    window.findChild<QSpinBox*>("SpinEdit3")->setValue(maxSpeed);
-    window.findChild<QCheckBox*>("CheckBox2")->setChecked(wholeMemory);
+    auto* logPane = window.findChild<QPlainTextEdit*>("logPane");
+    logPane->setPlainText(QStringLiteral("rapport från förra körningen"));
+    window.findChild<QSpinBox*>("minSpeedField")->setValue(minSpeed);
+    window.findChild<QSpinBox*>("minDistanceField")->setValue(minDistance);
+    window.findChild<QSpinBox*>("maxSpeedField")->setValue(maxSpeed);
+    window.findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(wholeMemory);
 
-    QSignalSpy finished(&window, &TForm1::OperationFinished);
-    QTest::mouseClick(window.findChild<QPushButton*>("Button1"), Qt::LeftButton);
-    QVERIFY(window.IsOperationRunning());
+    QSignalSpy finished(&window, &MainWindow::OperationFinished);
+    QTest::mouseClick(window.findChild<QPushButton*>("repairButton"), Qt::LeftButton);
+    QVERIFY(!window.findChild<QPushButton*>("repairButton")->isEnabled());  // running
     QVERIFY(finished.wait(60000));
 
     RepairOptions options;
@@ -144,7 +144,7 @@ void WindowRepairTest::repairMatchesOperation()
     QCOMPARE(reports("Otillåten medelhastighet"), speedReported);
     QCOMPARE(expected.last(), QStringLiteral("Klart!"));
 
-    QCOMPARE(LogLines(memo), expected);
+    QCOMPARE(LogLines(logPane), expected);
     const sim::UnitState after = windowUnit.StateCopy();
     const sim::UnitState reference = referenceUnit.StateCopy();
     QVERIFY(after.eeprom == reference.eeprom);
@@ -152,10 +152,10 @@ void WindowRepairTest::repairMatchesOperation()
     QVERIFY(after.eeprom != DamagedUnit().eeprom);  // the repair did write
 
     // The write-back's progress reached the bar, and the buttons are back.
-    auto* bar = window.findChild<QProgressBar*>("ProgressBar1");
+    auto* bar = window.findChild<QProgressBar*>("progressBar");
     QVERIFY(bar->maximum() != 100);
     QCOMPARE(bar->value(), bar->maximum());
-    QVERIFY(window.findChild<QPushButton*>("Button1")->isEnabled());
+    QVERIFY(window.findChild<QPushButton*>("repairButton")->isEnabled());
 }
 
 QTEST_MAIN(WindowRepairTest)

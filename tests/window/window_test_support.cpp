@@ -145,7 +145,7 @@ void BoxAnswerer::Poll()
     s.defaultIsNo = box->defaultButton() == box->button(QMessageBox::No) && box->button(QMessageBox::No);
     for (QAbstractButton* b : box->buttons())
         s.buttonTexts.push_back(b->text());
-    for (const char* name : {"Button1", "Button2", "Button3", "Button4"}) {
+    for (const char* name : {"repairButton", "dumpButton", "eraseButton", "restoreButton"}) {
         if (auto* b = window_->findChild<QPushButton*>(QString::fromLatin1(name)); b && b->isEnabled())
             s.windowButtonsEnabled = true;
     }

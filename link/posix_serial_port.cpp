@@ -1,4 +1,4 @@
-#include "link/vhcom.h"
+#include "link/posix_serial_port.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -45,45 +45,45 @@ int RemainingMs(Clock::time_point deadline)
 
 }  // namespace
 
-VHcom::VHcom() : lister_(ListSystemSerialPorts) {}
+PosixSerialPort::PosixSerialPort() : lister_(ListSystemSerialPorts) {}
 
-VHcom::~VHcom() { Close(); }
+PosixSerialPort::~PosixSerialPort() { Close(); }
 
-void VHcom::SetFixedPort(const std::string& path, bool viaFtdiFlag)
+void PosixSerialPort::SetFixedPort(const std::string& path, bool viaFtdiFlag)
 {
     fixedPort_ = DiscoveredPort{path, viaFtdiFlag};
 }
 
-void VHcom::ClearFixedPort() { fixedPort_.reset(); }
+void PosixSerialPort::ClearFixedPort() { fixedPort_.reset(); }
 
-void VHcom::SetPortLister(PortLister lister) { lister_ = std::move(lister); }
+void PosixSerialPort::SetPortLister(PortLister lister) { lister_ = std::move(lister); }
 
-bool VHcom::FindDevicePort()
+bool PosixSerialPort::FindDevicePort()
 {
-    viaFtdi = false;
+    viaFtdi_ = false;
     DiscoveredPort found = fixedPort_ ? *fixedPort_ : FindDevicePortIn(lister_ ? lister_() : std::vector<SerialPortEntry>{});
-    portName = found.portName;
-    viaFtdi = found.viaFtdi;
-    return !portName.empty();
+    portName_ = found.portName;
+    viaFtdi_ = found.viaFtdi;
+    return !portName_.empty();
 }
 
-bool VHcom::FindAndOpen(uint32_t baud)
+bool PosixSerialPort::FindAndOpen(uint32_t baud)
 {
-    openError = 0;
-    if (isOpen)
+    openError_ = Status::Ok;
+    if (isOpen_)
         return true;
     if (!FindDevicePort()) {
-        openError = -1;
+        openError_ = Status::NoUnit;
         return false;
     }
-    return Open(portName, baud);
+    return Open(portName_, baud);
 }
 
-bool VHcom::Open(const std::string& port, uint32_t baud)
+bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
 {
     int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        openError = -2;
+        openError_ = Status::IoError;
         return false;
     }
     // Exclusive use of the port; a device that refuses exclusivity still serves.
@@ -92,7 +92,7 @@ bool VHcom::Open(const std::string& port, uint32_t baud)
     termios tio{};
     if (tcgetattr(fd, &tio) != 0) {
         ::close(fd);
-        openError = -4;
+        openError_ = Status::IoError;
         return false;
     }
     cfmakeraw(&tio);
@@ -105,7 +105,7 @@ bool VHcom::Open(const std::string& port, uint32_t baud)
     tio.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &tio) != 0) {
         ::close(fd);
-        openError = -5;
+        openError_ = Status::IoError;
         return false;
     }
     fd_ = fd;
@@ -113,7 +113,7 @@ bool VHcom::Open(const std::string& port, uint32_t baud)
     if (!ApplySpeed(baud)) {
         ::close(fd);
         fd_ = -1;
-        openError = -5;
+        openError_ = Status::IoError;
         return false;
     }
     // Raise DTR and RTS. A device without modem lines (a pseudo-terminal)
@@ -122,29 +122,29 @@ bool VHcom::Open(const std::string& port, uint32_t baud)
     ioctl(fd, TIOCMBIS, &lines);
 
     timeouts_ = LinkTimeouts{};
-    rxBuffer = std::make_unique<uint8_t[]>(kLinkBufferSize);
-    txBuffer = std::make_unique<uint8_t[]>(kLinkBufferSize);
-    rxBufferSize = txBufferSize = kLinkBufferSize;
-    portName = port;
-    isOpen = true;
-    openError = 0;
+    rxBuffer_ = std::make_unique<uint8_t[]>(kLinkBufferSize);
+    txBuffer_ = std::make_unique<uint8_t[]>(kLinkBufferSize);
+    bufferSize_ = kLinkBufferSize;
+    portName_ = port;
+    isOpen_ = true;
+    openError_ = Status::Ok;
     return true;
 }
 
-void VHcom::Close()
+void PosixSerialPort::Close()
 {
-    if (!isOpen)
+    if (!isOpen_)
         return;
-    rxBuffer.reset();
-    txBuffer.reset();
-    rxBufferSize = txBufferSize = 0;
+    rxBuffer_.reset();
+    txBuffer_.reset();
+    bufferSize_ = 0;
     ioctl(fd_, TIOCNXCL);
     ::close(fd_);
     fd_ = -1;
-    isOpen = false;
+    isOpen_ = false;
 }
 
-bool VHcom::ApplySpeed(uint32_t baud)
+bool PosixSerialPort::ApplySpeed(uint32_t baud)
 {
     termios tio = lineSettings_;
     speed_t constant = SpeedConstant(baud);
@@ -162,49 +162,49 @@ bool VHcom::ApplySpeed(uint32_t baud)
     return true;
 }
 
-bool VHcom::SetBaud(uint32_t baud)
+bool PosixSerialPort::SetBaud(uint32_t baud)
 {
-    if (!isOpen)
+    if (!isOpen_)
         return false;
     return ApplySpeed(baud);
 }
 
-void VHcom::SetTimeScale(double scale)
+void PosixSerialPort::SetTimeScale(double scale)
 {
     timeScale_ = scale > 0.0 ? scale : 1.0;
 }
 
-void VHcom::Sleep(int ms)
+void PosixSerialPort::Sleep(int ms)
 {
     if (ms > 0)
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms * timeScale_));
 }
 
-std::chrono::milliseconds VHcom::Timeout(uint32_t multiplier, std::size_t bytes, uint32_t constant) const
+std::chrono::milliseconds PosixSerialPort::Timeout(uint32_t multiplier, std::size_t bytes, uint32_t constant) const
 {
     const double ms = (static_cast<double>(multiplier) * static_cast<double>(bytes) + constant) * timeScale_;
     return std::chrono::milliseconds(static_cast<int64_t>(ms + 0.5));
 }
 
-bool VHcom::SetTimeouts(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
+bool PosixSerialPort::SetTimeouts(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
                         uint32_t writeMultiplier, uint32_t writeConstant)
 {
-    if (!isOpen)
+    if (!isOpen_)
         return false;
     timeouts_ = {readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant};
     return true;
 }
 
-std::size_t VHcom::Read(uint8_t* dst, std::size_t n)
+std::size_t PosixSerialPort::Read(uint8_t* dst, std::size_t n)
 {
-    if (!isOpen || n == 0)
+    if (!isOpen_ || n == 0)
         return 0;
-    if (n > rxBufferSize)
-        n = rxBufferSize;
+    if (n > bufferSize_)
+        n = bufferSize_;
     const auto deadline = Clock::now() + Timeout(timeouts_.readMultiplier, n, timeouts_.readConstant);
     std::size_t got = 0;
     while (got < n) {
-        ssize_t r = ::read(fd_, rxBuffer.get() + got, n - got);
+        ssize_t r = ::read(fd_, rxBuffer_.get() + got, n - got);
         if (r > 0) {
             got += static_cast<std::size_t>(r);
             continue;
@@ -225,21 +225,21 @@ std::size_t VHcom::Read(uint8_t* dst, std::size_t n)
         if ((p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN))
             break;
     }
-    std::memcpy(dst, rxBuffer.get(), got);
+    std::memcpy(dst, rxBuffer_.get(), got);
     return got;
 }
 
-bool VHcom::Write(const uint8_t* src, std::size_t n)
+bool PosixSerialPort::Write(const uint8_t* src, std::size_t n)
 {
-    if (!isOpen)
+    if (!isOpen_)
         return false;
-    if (n > txBufferSize)
-        n = txBufferSize;
-    std::memcpy(txBuffer.get(), src, n);
+    if (n > bufferSize_)
+        n = bufferSize_;
+    std::memcpy(txBuffer_.get(), src, n);
     const auto deadline = Clock::now() + Timeout(timeouts_.writeMultiplier, n, timeouts_.writeConstant);
     std::size_t done = 0;
     while (done < n) {
-        ssize_t w = ::write(fd_, txBuffer.get() + done, n - done);
+        ssize_t w = ::write(fd_, txBuffer_.get() + done, n - done);
         if (w > 0) {
             done += static_cast<std::size_t>(w);
             continue;
@@ -259,16 +259,16 @@ bool VHcom::Write(const uint8_t* src, std::size_t n)
     return true;
 }
 
-bool VHcom::Purge()
+bool PosixSerialPort::Purge()
 {
-    if (!isOpen)
+    if (!isOpen_)
         return false;
     return tcflush(fd_, TCIOFLUSH) == 0;
 }
 
-bool VHcom::Flush()
+bool PosixSerialPort::Flush()
 {
-    if (!isOpen)
+    if (!isOpen_)
         return false;
     // Wait for the output queue to drain, bounded like a write, so that a
     // vanished unit cannot hold the caller.
@@ -287,9 +287,9 @@ bool VHcom::Flush()
     return true;
 }
 
-std::size_t VHcom::BytesWaiting()
+std::size_t PosixSerialPort::BytesWaiting()
 {
-    if (!isOpen)
+    if (!isOpen_)
         return 0;
     int waiting = 0;
     if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting < 0)

@@ -1,5 +1,5 @@
 #pragma once
-// VHcom: the serial link to the unit over a POSIX serial port (termios).
+// PosixSerialPort: the serial link to the unit over a POSIX serial port (termios).
 // Fixed line settings (8N1, no flow control, DTR and RTS raised), blocking
 // reads and writes bounded by time-outs of 2 ms per byte plus 1000 ms.
 // A time scale (1.0 unless set) multiplies every wait of the link.
@@ -23,12 +23,12 @@ struct LinkTimeouts {
     uint32_t writeConstant = 1000;
 };
 
-class VHcom : public SerialLink {
+class PosixSerialPort : public SerialLink {
 public:
-    VHcom();
-    ~VHcom() override;
-    VHcom(const VHcom&) = delete;
-    VHcom& operator=(const VHcom&) = delete;
+    PosixSerialPort();
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
     // Discovery: the search below, or the fixed port when one is set.
     bool FindDevicePort();
@@ -41,9 +41,13 @@ public:
 
     bool Open(const std::string& port, uint32_t baud);
     void Close() override;
-    bool IsOpen() const override { return isOpen; }
-    bool ViaFtdi() const override { return viaFtdi; }
-    int OpenError() const override { return openError; }
+    bool IsOpen() const override { return isOpen_; }
+    bool ViaFtdi() const override { return viaFtdi_; }
+    Status OpenError() const override { return openError_; }
+    // The port found or opened last; empty when the search found none.
+    const std::string& PortName() const { return portName_; }
+    // Size of the receive and transmit buffers: kLinkBufferSize while open, else 0.
+    std::size_t BufferSize() const { return bufferSize_; }
 
     std::size_t Read(uint8_t* dst, std::size_t n) override;
     bool Write(const uint8_t* src, std::size_t n) override;
@@ -64,20 +68,18 @@ public:
     double TimeScale() const { return timeScale_; }
     void Sleep(int ms) override;
 
-    // Fields of the link.
-    std::unique_ptr<uint8_t[]> rxBuffer;
-    std::unique_ptr<uint8_t[]> txBuffer;
-    uint32_t rxBufferSize = 0;
-    uint32_t txBufferSize = 0;
-    bool isOpen = false;
-    bool viaFtdi = false;
-    std::string portName;
-    int openError = 0;
-
 private:
     bool ApplySpeed(uint32_t baud);
     // `multiplier` ms per byte plus `constant` ms, times the time scale.
     std::chrono::milliseconds Timeout(uint32_t multiplier, std::size_t bytes, uint32_t constant) const;
+
+    std::unique_ptr<uint8_t[]> rxBuffer_;
+    std::unique_ptr<uint8_t[]> txBuffer_;
+    std::size_t bufferSize_ = 0;
+    bool isOpen_ = false;
+    bool viaFtdi_ = false;
+    std::string portName_;
+    Status openError_ = Status::Ok;
 
     int fd_ = -1;
     termios lineSettings_{};
