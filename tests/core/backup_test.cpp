@@ -1,0 +1,189 @@
+// Unit backups: the file format survives a round trip and refuses damage; the
+// store writes durably with private modes, lists newest first, keeps the
+// newest 50 per unit, and reports a folder it cannot write.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "core/backup_store.h"
+
+namespace lumvik {
+namespace {
+
+namespace fs = std::filesystem;
+
+UnitBackup Sample(uint64_t unitId = 0x1122334455667788ull, int64_t created = 1'765'000'000)
+{
+    UnitBackup b;
+    b.operation = "repair";
+    b.createdUtc = created;
+    b.unitId = unitId;
+    b.identity = {1, 12, 528, 8192, 528u * 8192u, 128};
+    for (int i = 0; i < 256; ++i)
+        b.idBlock[i] = static_cast<uint8_t>(i * 7);
+    b.eeprom.assign(128, 0x5A);
+    b.eeprom[26] = 3;
+    b.ranges.push_back({0x1000, std::vector<uint8_t>(19 * 3, 0x42)});
+    b.ranges.push_back({0x20000, {1, 2, 3}});
+    return b;
+}
+
+void ExpectSame(const UnitBackup& a, const UnitBackup& b)
+{
+    EXPECT_EQ(a.operation, b.operation);
+    EXPECT_EQ(a.createdUtc, b.createdUtc);
+    EXPECT_EQ(a.complete, b.complete);
+    EXPECT_EQ(a.unitId, b.unitId);
+    EXPECT_EQ(a.identity.flashSize, b.identity.flashSize);
+    EXPECT_EQ(a.identity.eepromSize, b.identity.eepromSize);
+    EXPECT_EQ(a.identity.firmwareMinor, b.identity.firmwareMinor);
+    EXPECT_EQ(a.idBlock, b.idBlock);
+    EXPECT_EQ(a.eeprom, b.eeprom);
+    ASSERT_EQ(a.ranges.size(), b.ranges.size());
+    for (std::size_t i = 0; i < a.ranges.size(); ++i) {
+        EXPECT_EQ(a.ranges[i].address, b.ranges[i].address);
+        EXPECT_EQ(a.ranges[i].bytes, b.ranges[i].bytes);
+    }
+}
+
+TEST(BackupFile, RoundTripKeepsEveryField)
+{
+    UnitBackup b = Sample();
+    std::string error;
+    auto back = ParseBackup(SerializeBackup(b), error);
+    ASSERT_TRUE(back) << error;
+    ExpectSame(b, *back);
+
+    b.complete = true;
+    back = ParseBackup(SerializeBackup(b), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_TRUE(back->complete);
+}
+
+TEST(BackupFile, DamagedFilesAreRefusedWithAReason)
+{
+    const std::vector<uint8_t> good = SerializeBackup(Sample());
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", [](auto& v) { v.clear(); }, "not a backup"},
+        {"wrong magic", [](auto& v) { v[0] = 'X'; }, "not a backup"},
+        {"unknown version", [](auto& v) { v[8] = 9; }, "version"},
+        {"cut in the header", [](auto& v) { v.resize(40); }, "truncated"},
+        {"cut in a range", [&](auto& v) { v.resize(good.size() - 10); }, "truncated"},
+        {"checksum missing", [&](auto& v) { v.resize(good.size() - 4); }, "truncated"},
+        {"a flipped data byte", [&](auto& v) { v[good.size() - 5] ^= 0x01; }, "checksum"},
+        {"a flipped ID byte", [](auto& v) { v[60] ^= 0x80; }, "checksum"},
+        {"bytes after the end", [](auto& v) { v.push_back(0); }, "after its end"},
+        {"unknown state", [](auto& v) { v[kBackupStateOffset] = 7; }, "state"},
+        {"range longer than the file", [&](auto& v) { v[good.size() - 4 - 3 - 4 + 3] = 0x7F; }, "truncated"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.damage(bytes);
+        std::string error;
+        EXPECT_FALSE(ParseBackup(bytes, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+}
+
+class BackupStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() /
+               ("lumvik-backup-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root;
+};
+
+TEST_F(BackupStoreTest, SavesPrivatelyAndMarksComplete)
+{
+    BackupStore store(root / "lumvik-repair" / "backups");
+    std::string error;
+    const auto path = store.Save(Sample(), error);
+    ASSERT_TRUE(path) << error;
+
+    struct stat st{};
+    ASSERT_EQ(::stat(store.folder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat((root / "lumvik-repair").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(path->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Nothing but the backup is left in the folder (no temporary file).
+    EXPECT_EQ(std::distance(fs::directory_iterator(store.folder()), fs::directory_iterator()), 1);
+
+    ASSERT_EQ(store.InterruptedFor(Sample().unitId).size(), 1u);
+    ASSERT_TRUE(store.MarkComplete(*path, error)) << error;
+    EXPECT_TRUE(store.InterruptedFor(Sample().unitId).empty());
+
+    auto loaded = BackupStore::Load(*path, error);
+    ASSERT_TRUE(loaded) << error;
+    UnitBackup expected = Sample();
+    expected.complete = true;
+    ExpectSame(expected, *loaded);
+}
+
+TEST_F(BackupStoreTest, ListsNewestFirstAndKeepsTheNewestFiftyPerUnit)
+{
+    BackupStore store(root / "backups");
+    std::string error;
+    const uint64_t unitA = 0xA, unitB = 0xB;
+    ASSERT_TRUE(store.Save(Sample(unitB, 100), error)) << error;
+    for (int i = 0; i < 55; ++i)
+        ASSERT_TRUE(store.Save(Sample(unitA, 1000 + i), error)) << error;
+    // Two backups in the same second get distinct files.
+    ASSERT_TRUE(store.Save(Sample(unitA, 1054), error)) << error;
+
+    const auto all = store.List();
+    std::size_t ofA = 0;
+    for (std::size_t i = 1; i < all.size(); ++i)
+        EXPECT_GE(all[i - 1].header.createdUtc, all[i].header.createdUtc);
+    for (const auto& e : all)
+        ofA += e.header.unitId == unitA;
+    EXPECT_EQ(ofA, BackupStore::kKeepPerUnit);
+    EXPECT_EQ(all.size(), BackupStore::kKeepPerUnit + 1);  // unit B's one backup survives
+    EXPECT_EQ(all.back().header.unitId, unitB);
+    EXPECT_EQ(store.NewestFor(unitA)->header.createdUtc, 1054);
+    EXPECT_EQ(store.NewestFor(unitB)->header.createdUtc, 100);
+    EXPECT_FALSE(store.NewestFor(0xC));
+}
+
+TEST_F(BackupStoreTest, AFolderThatCannotBeMadeIsReportedAndNothingIsWritten)
+{
+    std::ofstream(root / "a-file") << "x";
+    BackupStore store(root / "a-file" / "backups");
+    std::string error;
+    EXPECT_FALSE(store.Save(Sample(), error));
+    EXPECT_NE(error.find("backup folder"), std::string::npos) << error;
+    EXPECT_TRUE(store.List().empty());
+}
+
+TEST_F(BackupStoreTest, DefaultFolderFollowsXdgDataHome)
+{
+    const char* saved = std::getenv("XDG_DATA_HOME");
+    const std::string keep = saved ? saved : "";
+    ::setenv("XDG_DATA_HOME", "/some/where", 1);
+    EXPECT_EQ(BackupStore::DefaultFolder(), fs::path("/some/where/lumvik-repair/backups"));
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored
+    EXPECT_EQ(BackupStore::DefaultFolder().filename(), "backups");
+    EXPECT_NE(BackupStore::DefaultFolder().string().rfind("relative", 0), 0u);
+    if (saved)
+        ::setenv("XDG_DATA_HOME", keep.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace lumvik

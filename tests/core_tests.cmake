@@ -1,0 +1,4 @@
+# The core layer: unit backups on disk.
+lumvik_add_gtest(core_backup_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/backup_test.cpp
+  LIBS lumvik_core)
