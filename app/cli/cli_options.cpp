@@ -37,6 +37,8 @@ std::optional<CliCommand> CommandNamed(const std::string& name)
     if (name == "restore") return CliCommand::Restore;
     if (name == "dump") return CliCommand::Dump;
     if (name == "scramble") return CliCommand::Scramble;
+    if (name == "backups") return CliCommand::Backups;
+    if (name == "undo") return CliCommand::Undo;
     return std::nullopt;
 }
 
@@ -48,6 +50,8 @@ std::string CommandName(CliCommand c)
     case CliCommand::Restore: return "restore";
     case CliCommand::Dump: return "dump";
     case CliCommand::Scramble: return "scramble";
+    case CliCommand::Backups: return "backups";
+    case CliCommand::Undo: return "undo";
     }
     return {};
 }
@@ -68,6 +72,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
     CliOptions& o = result.options;
     std::optional<CliCommand> command;
     bool scrambleTextSeen = false;
+    bool undoFileSeen = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -103,19 +108,25 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             (name == "--port" ? o.port : o.tracePath) = *v;
             continue;
         }
-        if (name == "--via-ftdi" || name == "--yes") {
+        if (name == "--via-ftdi" || name == "--yes" || name == "--no-backup") {
             if (!flag())
                 return Usage(name + " takes no value");
-            (name == "--via-ftdi" ? o.viaFtdi : o.assumeYes) = true;
+            (name == "--via-ftdi" ? o.viaFtdi : name == "--yes" ? o.assumeYes : o.noBackup) = true;
             continue;
         }
         // The text to scramble may look like an option (a password "-x1"):
         // after the command, anything but a global option is the text.
         const bool globalOption = name == "--port" || name == "--trace" || name == "--via-ftdi" || name == "--yes" ||
-                                  name == "--help" || name == "-h" || name == "--version";
+                                  name == "--help" || name == "-h" || name == "--version" ||
+                                  name == "--no-backup";
         if (command == CliCommand::Scramble && !scrambleTextSeen && !globalOption) {
             o.scrambleText = args[i];
             scrambleTextSeen = true;
+            continue;
+        }
+        if (command == CliCommand::Undo && !undoFileSeen && !name.starts_with("-")) {
+            o.undoFile = args[i];
+            undoFileSeen = true;
             continue;
         }
         if (!name.starts_with("-")) {
@@ -185,7 +196,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
 
 std::string CliUsage()
 {
-    return "Usage: lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] COMMAND [OPTIONS]\n"
+    return "Usage: lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]\n"
            "\n"
            "Services the trip log of a Lumvik unit connected by USB.\n"
            "\n"
@@ -200,12 +211,15 @@ std::string CliUsage()
            "  restore           bring back an earlier trip log left in the flash\n"
            "  dump              send a copy of the unit's flash and EEPROM to the service server\n"
            "  scramble TEXT     print TEXT in the scrambled form the service settings file takes\n"
+           "  backups           list the backups kept of the units' trip logs, newest first\n"
+           "  undo [FILE]       put the connected unit back as the newest backup (or FILE) holds it\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"
            "  --via-ftdi        the port given with --port is an FTDI converter\n"
            "  --yes             answer Yes to every question\n"
            "  --trace FILE      write every byte on the line to FILE\n"
+           "  --no-backup       write to the unit even when no backup can be kept\n"
            "  --help            print this text\n"
            "  --version         print the version\n"
            "\n"

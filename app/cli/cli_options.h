@@ -1,12 +1,14 @@
 #pragma once
 // The command line of lumvik-cli:
 //
-//   lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] COMMAND [OPTIONS]
+//   lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]
 //     repair [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory]
 //     erase [--full]
 //     restore
 //     dump
 //     scramble TEXT
+//     backups
+//     undo [FILE]
 //
 // Parsing only: nothing here touches a unit or a file.
 
@@ -17,7 +19,7 @@
 
 namespace lumvik {
 
-enum class CliCommand { Repair, Erase, Restore, Dump, Scramble };
+enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo };
 
 struct CliOptions {
     std::string port;       // empty: find the unit by its USB identity
@@ -28,6 +30,8 @@ struct CliOptions {
     RepairOptions repair;
     EraseOptions erase;
     std::string scrambleText;  // scramble: the text to scramble
+    std::string undoFile;      // undo: the backup to write back; empty: the unit's newest
+    bool noBackup = false;     // write even when no backup can be stored
 };
 
 struct CliParseResult {

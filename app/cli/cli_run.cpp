@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/cli/backup_listing.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
@@ -24,6 +25,9 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         return 0;
     }
 
+    if (options.command == CliCommand::Backups)
+        return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out);
+
     MadeLink made = MakeLink({options.port, options.viaFtdi, options.tracePath});
     if (!made.traceOk) {
         std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
@@ -41,7 +45,9 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Erase: result = RunErase(ctx, options.erase); break;
     case CliCommand::Restore: result = RunRestore(ctx); break;
     case CliCommand::Dump: result = RunMemoryDumpFromSettings(ctx); break;
-    case CliCommand::Scramble: break;
+    case CliCommand::Scramble:
+    case CliCommand::Backups:
+    case CliCommand::Undo: break;
     }
     ui.EndProgress();
     return result == OperationResult::Completed ? 0 : 1;
