@@ -14,6 +14,8 @@
 
 namespace lumvik {
 
+class BackupStore;
+
 // How an operation ended: at its normal end, or anywhere else (refused,
 // nothing to do, cancelled, failed).
 enum class OperationResult { Completed, Stopped };
@@ -28,6 +30,8 @@ struct OperationContext {
     // ends its transfers at the next block, and the upload ends its transfer.
     // By default a token that never stops.
     std::stop_token stop = {};
+    // Where backups go before a write; none: write without keeping one.
+    BackupStore* backups = nullptr;
 
     QString Text(const char* key) const { return catalogue.GetTextOrDefault(QString::fromLatin1(key)); }
     // Adds the catalogue text of `key`, followed by `value` when given.

@@ -21,6 +21,17 @@ public:
     virtual bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) = 0;
     // The standard error display (a message box, standard error).
     virtual void ShowError(const QString& text) = 0;
+    // Told when a write phase begins and ends: in between the unit is being
+    // written and the operation runs to its end whatever the user does.
+    virtual void WritePhaseChanged(bool /*writing*/) {}
+    // An earlier write to the connected unit was interrupted. True asks to
+    // put the unit back now instead of going on with this operation; the
+    // default only shows the text.
+    virtual bool OfferUndo(const QString& text)
+    {
+        ShowError(text);
+        return false;
+    }
 };
 
 }  // namespace lumvik

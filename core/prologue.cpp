@@ -1,15 +1,48 @@
 #include "core/prologue.h"
 
+#include <QDateTime>
+#include <algorithm>
+
+#include "core/backup_store.h"
+
 namespace lumvik {
 
-bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog)
+namespace {
+
+// An interrupted write to this unit is named before anything else happens.
+// The ID block is read only when some backup is marked interrupted at all,
+// so the usual exchange with the unit stays as it is.
+bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
+{
+    if (!ctx.backups)
+        return false;
+    const std::vector<BackupEntry> all = ctx.backups->List();
+    const bool anyInterrupted =
+        std::any_of(all.begin(), all.end(), [](const BackupEntry& e) { return !e.header.complete; });
+    if (!anyInterrupted || !ctx.device.ReadDeviceId())
+        return false;
+    const uint64_t unit = ctx.device.deviceId();
+    for (const BackupEntry& e : all) {
+        if (e.header.unitId != unit || e.header.complete)
+            continue;
+        const QString when = QDateTime::fromSecsSinceEpoch(e.header.createdUtc).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return ctx.ui.OfferUndo(ctx.Text("SAFE_INTERRUPTED").arg(when, QString::fromStdString(e.header.operation)));
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, const PrologueOptions& options)
 {
     LumvikDevice& dev = ctx.device;
     dev.SetStopToken(ctx.stop);
     ctx.ui.ClearLog();
     ctx.ui.SetProgressPosition(0);
 
-    if (!dev.Connect(true, true, true)) {
+    if (!dev.Connect(true, true, true, options.checkEeprom)) {
+        if (dev.lastError().status == Status::PortInUse)
+            ctx.ui.ShowError(ctx.Text("SAFE_PORT_IN_USE"));
         ctx.Log("IDS_33");
         return false;
     }
@@ -30,6 +63,10 @@ bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog)
     }
     if (requireTripLog && !id.hasTripLog) {
         ctx.Log("IDS_39");
+        dev.Disconnect();
+        return false;
+    }
+    if (options.offerUndo && OfferUndoOfInterruptedWrite(ctx)) {
         dev.Disconnect();
         return false;
     }

@@ -11,6 +11,13 @@ namespace lumvik {
 // the catalogue) and refuses what the operation cannot serve. True: a Lumvik
 // is connected and the caller must disconnect it. False: the reason is in the
 // report and nothing is left connected.
-bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog);
+struct PrologueOptions {
+    // False takes a Lumvik whose EEPROM fails its check bytes (undo).
+    bool checkEeprom = true;
+    // Names an interrupted earlier write to this unit and offers to undo it;
+    // when the user takes the offer the prologue ends as refused.
+    bool offerUndo = true;
+};
+bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, const PrologueOptions& options = {});
 
 }  // namespace lumvik

@@ -18,7 +18,7 @@ constexpr int kMaxDrainRounds = 50;
 
 }  // namespace
 
-bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak)
+bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak, bool checkEeprom)
 {
     if (connected_)
         return true;
@@ -28,7 +28,7 @@ bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusN
 
     linkBaud_ = 300;
     if (!link_->FindAndOpen(300)) {
-        Fail(Status::NoUnit);
+        Fail(link_->OpenError() == Status::PortInUse ? Status::PortInUse : Status::NoUnit);
         return false;
     }
     connected_ = true;
@@ -47,7 +47,7 @@ bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusN
         return cancelled();
 
     if (tryLumvik && !link_->ViaFtdi()) {
-        if (TryLumvik(acceptStatusNak))
+        if (TryLumvik(acceptStatusNak, checkEeprom))
             return true;
         if (stop_.stop_requested())
             return cancelled();
@@ -65,7 +65,7 @@ bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusN
     return false;
 }
 
-bool LumvikDevice::TryLumvik(bool acceptStatusNak)
+bool LumvikDevice::TryLumvik(bool acceptStatusNak, bool checkEeprom)
 {
     BeginRawCommand('a');
     if (!SendFrame())
@@ -78,7 +78,7 @@ bool LumvikDevice::TryLumvik(bool acceptStatusNak)
         identity_.firmwareMajor = id.firmwareMajor;
         identity_.firmwareMinor = id.firmwareMinor;
         identity_.geometry = id.geometry;
-        ok = ReadEeprom(true);
+        ok = ReadEeprom(checkEeprom);
         if (ok) {
             identity_.family = UnitFamily::Lumvik;
             NormaliseFirmwareRelease(eepromImage_, id.firmwareMajor, id.firmwareMinor);

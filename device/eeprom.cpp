@@ -1,11 +1,14 @@
 // Moving the EEPROM image between the unit and the device object.
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
 
 #include "device/lumvik_device.h"
 
 namespace lumvik {
 
-bool LumvikDevice::ReadEeprom(bool verify)
+bool LumvikDevice::ReadEepromBytes(uint8_t* into)
 {
     const std::size_t size = identity_.geometry.eepromSize;
     if (size == 0 || size > EepromImage::kSize) {
@@ -20,13 +23,33 @@ bool LumvikDevice::ReadEeprom(bool verify)
         return false;
     if (!CheckAck(false, false, rxBuffer_[size]))
         return false;
-    if (verify && !VerifyEepromCheckBytes(rxBuffer_.data(), static_cast<int>(size))) {
+    std::memcpy(into, rxBuffer_.data(), size);
+    return true;
+}
+
+bool LumvikDevice::ReadEeprom(bool verify)
+{
+    const std::size_t size = identity_.geometry.eepromSize;
+    std::array<uint8_t, EepromImage::kSize> read{};
+    if (!ReadEepromBytes(read.data()))
+        return false;
+    if (verify && !VerifyEepromCheckBytes(read.data(), static_cast<int>(size))) {
         Fail(Status::BadData);
         return false;
     }
-    eepromImage_.bytes.fill(0);
-    std::memcpy(eepromImage_.bytes.data(), rxBuffer_.data(), size);
+    eepromImage_.bytes = read;
     return true;
+}
+
+bool LumvikDevice::SendEeprom()
+{
+    const std::size_t size = identity_.geometry.eepromSize;
+    BeginRawCommand('f');
+    AppendRawByte(0x00);
+    AppendRawByte(static_cast<uint8_t>(size & 0xFF));
+    AppendRawBytes(eepromImage_.bytes.data(), static_cast<uint16_t>(size));
+    SendFrame();
+    return CheckAck(false, true, 0);
 }
 
 bool LumvikDevice::WriteEeprom()
@@ -37,12 +60,22 @@ bool LumvikDevice::WriteEeprom()
         return false;
     }
     ComputeEepromCheckBytes(eepromImage_.bytes.data(), static_cast<int>(size), identity_.FirmwareOlderThan(0, 7));
-    BeginRawCommand('f');
-    AppendRawByte(0x00);
-    AppendRawByte(static_cast<uint8_t>(size & 0xFF));
-    AppendRawBytes(eepromImage_.bytes.data(), static_cast<uint16_t>(size));
-    SendFrame();
-    return CheckAck(false, true, 0);
+    // An acknowledged write is read back: a unit that did not store the image,
+    // or stored a byte wrong, gets one more write before the write fails.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!SendEeprom())
+            return false;
+        std::array<uint8_t, EepromImage::kSize> back{};
+        if (!ReadEepromBytes(back.data()))
+            return false;
+        const auto differs = std::mismatch(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(size),
+                                           eepromImage_.bytes.begin());
+        if (differs.first == back.begin() + static_cast<std::ptrdiff_t>(size))
+            return true;
+        Fail(Status::BadData, "EEPROM-verifieringsfel på byte " +
+                                  std::to_string(differs.first - back.begin()) + ".");
+    }
+    return false;
 }
 
 bool LumvikDevice::ReadNavimotraEeprom()

@@ -72,7 +72,9 @@ public:
     void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
 
     // --- Connection ---
-    bool Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak);
+    // `checkEeprom` false takes a Lumvik whose EEPROM fails its check bytes
+    // (to put a backup back onto it).
+    bool Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak, bool checkEeprom = true);
     bool Disconnect();
     bool isConnected() const { return connected_; }
     // What the last connection found; it stays readable after disconnecting.
@@ -80,7 +82,9 @@ public:
 
     // --- EEPROM ---
     bool ReadEeprom(bool verify);
-    // Sends the image, with its check bytes recomputed.
+    // Sends the image, with its check bytes recomputed, and reads it back:
+    // true only when the unit holds what was sent (a second write is made
+    // when the first did not stick).
     bool WriteEeprom();
     const EepromImage& eeprom() const { return eepromImage_; }
     // The image WriteEeprom() sends; operations edit it between a read and a write.
@@ -128,11 +132,13 @@ private:
     bool Pause(int ms);
 
     void Fail(Status status, std::string detail = {});
-    bool TryLumvik(bool acceptStatusNak);
+    bool TryLumvik(bool acceptStatusNak, bool checkEeprom);
     bool TryNavimotra();
     bool ProbeNavimotraPresence();
     bool ReadNavimotraIdentAgain();
     bool ReadNavimotraEeprom();
+    bool ReadEepromBytes(uint8_t* into);
+    bool SendEeprom();
     bool SetFlashAddress(uint32_t address);
     bool ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
     bool ReadFlashNavimotra(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);

@@ -14,6 +14,7 @@ const char* StatusName(Status status)
     case Status::Unexpected: return "Unexpected";
     case Status::BadData: return "BadData";
     case Status::Cancelled: return "Cancelled";
+    case Status::PortInUse: return "PortInUse";
     }
     return "?";
 }

@@ -15,6 +15,7 @@ enum class Status {
     Unexpected,   // another byte stood where the acknowledgement belongs
     BadData,      // an answer failed a check: a hex digit, the flash index, check bytes, a read-back
     Cancelled,    // the stop token asked to stop
+    PortInUse,    // another program holds the unit's port
 };
 
 // The enumerator's name ("Timeout"), for diagnostics.

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/prologue.h"
+#include "core/write_guard.h"
 #include "core/locale_format.h"
 #include "triplog/operations.h"
 #include "triplog/trip_record.h"
@@ -25,12 +26,19 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
         return ctx.Stop();
 
     ctx.Log("IDS_60");
+    // A full overwrite exists to make the old records unrecoverable: its
+    // backup keeps the EEPROM only, never trip records.
+    WriteGuard guard(ctx, options.fullOverwrite ? "erase-full" : "erase");
+    guard.KeepEeprom(dev.eeprom());
+    if (!guard.Begin())
+        return ctx.Stop();
     // The EEPROM first: once it is written the unit reports an empty log,
     // whatever happens to the overwrite.
     dev.mutableEeprom().setStoredRecordCount(0);
     if (!dev.WriteEeprom())
         return ctx.Stop("IDS_30");
     if (!options.fullOverwrite) {
+        guard.Complete();
         dev.Disconnect();
         return OperationResult::Completed;
     }
@@ -47,6 +55,8 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
         const std::vector<uint8_t> erased(bytes, 0xFF);
         programmed = dev.ProgramFlash(area.start, bytes, erased.data(), true, &ctx.ui);
     }
+    if (programmed)
+        guard.Complete();
     ctx.Log(programmed ? "IDS_32" : "IDS_65");
     dev.Disconnect();
     return programmed ? OperationResult::Completed : OperationResult::Stopped;

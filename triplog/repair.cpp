@@ -1,4 +1,6 @@
+#include <algorithm>
 #include "core/prologue.h"
+#include "core/write_guard.h"
 #include "triplog/repair.h"
 
 #include <cmath>
@@ -242,6 +244,12 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     std::memcpy(&working[n], current.data(), TripRecord::kSize);
     ++n;
 
+    // What a write-back may overwrite, as read, for the backup: the checks
+    // below sort and correct the records in place.
+    std::vector<TripRecord> original;
+    if (ctx.backups)
+        original.assign(working.begin(), working.begin() + static_cast<std::ptrdiff_t>(n - 1));
+
     std::vector<TripRecord> output(n);
     DateAdjustment dateAdjustment;
     const RepairCheckEnvironment env{ctx.catalogue, ctx.locale, ctx.clock, dateAdjustment};
@@ -267,6 +275,14 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     // The log goes back in the split it was read in: all kept records but
     // the last into the flash, the last as the unit's current point.
     const std::size_t inFlash = result.kept - 1;
+    WriteGuard guard(ctx, "repair");
+    guard.KeepEeprom(dev.eeprom());
+    if (ctx.backups)
+        guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(original.data()),
+                        std::min(inFlash, original.size()) * TripRecord::kSize);
+    std::vector<TripRecord>().swap(original);
+    if (!guard.Begin())
+        return ctx.Stop();
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(output.data()), true, &ctx.ui))
         return ctx.Stop("IDS_29");
@@ -274,6 +290,7 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
         return ctx.Stop("IDS_30");
+    guard.Complete();
 
     std::vector<TripRecord>().swap(output);
     dev.Disconnect();

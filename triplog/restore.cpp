@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/prologue.h"
+#include "core/write_guard.h"
 #include "core/locale_format.h"
 #include "triplog/operations.h"
 #include "triplog/restore.h"
@@ -128,6 +129,12 @@ OperationResult RunRestore(const OperationContext& ctx)
     if (inFlash > kMaxStoredRecords)
         return ctx.StopWith(ctx.Text("TXT_RESTORE_TOO_MANY").arg(count(inFlash)));
 
+    WriteGuard guard(ctx, "restore");
+    guard.KeepEeprom(dev.eeprom());
+    guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(slotRecords.data()), inFlash * TripRecord::kSize);
+    if (!guard.Begin())
+        return ctx.Stop();
+
     if (hadLog)
         dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
     dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
@@ -139,6 +146,7 @@ OperationResult RunRestore(const OperationContext& ctx)
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(slotRecords.data()), true, &ctx.ui))
         return ctx.Stop("IDS_29");
+    guard.Complete();
 
     dev.Disconnect();
     std::vector<TripRecord>().swap(slotRecords);

@@ -1,5 +1,6 @@
 #include "app/cli/cli_run.h"
 
+#include <cstring>
 #include <memory>
 
 #include "app/cli/backup_listing.h"
@@ -8,6 +9,7 @@
 #include "device/lumvik_device.h"
 #include "link/link_factory.h"
 #include "triplog/operations.h"
+#include "triplog/undo.h"
 #include "upload/memory_dump.h"
 #include "upload/service_settings.h"
 
@@ -34,10 +36,15 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         return 1;
     }
 
+    InterruptWatch watch(streams.err);
     TerminalUi ui(streams, options.assumeYes, progressBar);
+    ui.SetInterruptWatch(&watch);
     LumvikDevice device(std::move(made.link));
     const Catalogue catalogue = Catalogue::FromEnvironment();
-    const OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};
+    BackupStore store(BackupStore::DefaultFolder());
+    OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};
+    ctx.stop = watch.token();
+    ctx.backups = options.noBackup ? nullptr : &store;
 
     OperationResult result = OperationResult::Stopped;
     switch (options.command) {
@@ -45,11 +52,18 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Erase: result = RunErase(ctx, options.erase); break;
     case CliCommand::Restore: result = RunRestore(ctx); break;
     case CliCommand::Dump: result = RunMemoryDumpFromSettings(ctx); break;
+    case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
     case CliCommand::Scramble:
-    case CliCommand::Backups:
-    case CliCommand::Undo: break;
+    case CliCommand::Backups: break;
     }
     ui.EndProgress();
+    device.Disconnect();
+    if (const int signal = watch.signalNumber()) {
+        std::fprintf(streams.err, "lumvik-cli: stopped by SIG%s %s\n", sigabbrev_np(signal),
+                     watch.wroteToUnit() ? "after the write to the unit had been finished"
+                                         : "before anything was written; the unit is unchanged");
+        return watch.ExitStatus(1);
+    }
     return result == OperationResult::Completed ? 0 : 1;
 }
 

@@ -1,6 +1,9 @@
 #include "app/cli/cli_ui.h"
 
+#include <poll.h>
+
 #include <QByteArray>
+#include <cerrno>
 #include <cctype>
 #include <string>
 
@@ -66,7 +69,7 @@ bool TerminalUi::AskYesNo(const QString& text, QuestionKind, bool)
 
     std::string answer;
     bool gotLine = false;
-    for (int c; (c = std::fgetc(streams_.in)) != EOF;) {
+    for (int c; WaitForInput() && (c = std::fgetc(streams_.in)) != EOF;) {
         gotLine = true;
         if (c == '\n')
             break;
@@ -75,6 +78,36 @@ bool TerminalUi::AskYesNo(const QString& text, QuestionKind, bool)
     if (!gotLine)
         std::fputc('\n', streams_.err);  // end of input: finish the question's line
     return IsYesAnswer(answer);
+}
+
+bool TerminalUi::WaitForInput()
+{
+    if (!watch_ || watch_->wakeDescriptor() < 0)
+        return true;
+    pollfd fds[2] = {{fileno(streams_.in), POLLIN, 0}, {watch_->wakeDescriptor(), POLLIN, 0}};
+    for (;;) {
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return true;  // let the read itself report the failure
+        if (fds[1].revents & POLLIN)
+            return false;
+        return true;
+    }
+}
+
+void TerminalUi::SetInterruptWatch(InterruptWatch* watch)
+{
+    watch_ = watch;
+    if (watch_)
+        std::setvbuf(streams_.in, nullptr, _IONBF, 0);
+}
+
+void TerminalUi::WritePhaseChanged(bool writing)
+{
+    if (watch_)
+        watch_->SetWritePhase(writing);
 }
 
 void TerminalUi::ShowError(const QString& text)

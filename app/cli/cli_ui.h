@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "app/cli/interrupt_watch.h"
 #include "core/operation_ui.h"
 
 namespace lumvik {
@@ -33,20 +34,30 @@ public:
     void AddLine(const QString& line) override;
     bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) override;
     void ShowError(const QString& text) override;
+    void WritePhaseChanged(bool writing) override;
     void SetProgressMaximum(int64_t maximum) override;
     void SetProgressPosition(int64_t position) override;
 
     // Removes a progress bar that is still drawn.
     void EndProgress();
 
+    // Ties the interface to the interrupt watcher: write phases are reported
+    // to it, and a question waiting for an answer ends (as No) when it asks
+    // the operation to stop. Standard input is then read unbuffered.
+    void SetInterruptWatch(InterruptWatch* watch);
+
 private:
     void DrawBar(int64_t position);
+    // Waits until standard input has something or a stop was asked for
+    // (false).
+    bool WaitForInput();
 
     Streams streams_;
     bool assumeYes_;
     bool progressBar_;
     int64_t maximum_ = 0;
     int drawnPercent_ = -1;  // -1: no bar on the screen
+    InterruptWatch* watch_ = nullptr;
 };
 
 }  // namespace lumvik

@@ -1,0 +1,82 @@
+#include "core/write_guard.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "core/backup_store.h"
+
+namespace lumvik {
+
+void DescribeUnit(const LumvikDevice& device, UnitBackup& backup)
+{
+    const DeviceIdentity& id = device.identity();
+    backup.identity = {id.firmwareMajor, id.firmwareMinor, id.geometry.flashPageSize, id.geometry.flashPageCount,
+                       id.geometry.flashSize, id.geometry.eepromSize};
+    backup.idBlock = device.deviceIdBlock();
+    backup.unitId = device.deviceId();
+}
+
+WriteGuard::WriteGuard(const OperationContext& ctx, std::string operation) : ctx_(ctx)
+{
+    backup_.operation = std::move(operation);
+}
+
+WriteGuard::~WriteGuard()
+{
+    if (writing_) {
+        ctx_.device.SetStopToken(ctx_.stop);
+        ctx_.ui.WritePhaseChanged(false);
+    }
+}
+
+void WriteGuard::KeepEeprom(const EepromImage& image)
+{
+    const std::size_t size = ctx_.device.identity().geometry.eepromSize;
+    backup_.eeprom.assign(image.bytes.begin(), image.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                   std::min<std::size_t>(size, image.bytes.size())));
+}
+
+void WriteGuard::KeepRange(uint32_t address, const uint8_t* bytes, std::size_t count)
+{
+    if (count > 0 && ctx_.backups)
+        backup_.ranges.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
+}
+
+bool WriteGuard::Begin()
+{
+    if (ctx_.stop.stop_requested())
+        return false;
+    if (ctx_.backups) {
+        if (!ctx_.device.ReadDeviceId()) {
+            ctx_.Log("IDS_41");
+            return false;
+        }
+        DescribeUnit(ctx_.device, backup_);
+        backup_.createdUtc = static_cast<int64_t>(std::time(nullptr));
+        std::string error;
+        const auto saved = ctx_.backups->Save(backup_, error);
+        if (!saved) {
+            ctx_.ui.ShowError(ctx_.Text("SAFE_BACKUP_FAILED").arg(QString::fromStdString(error)));
+            return false;
+        }
+        file_ = *saved;
+        // Free the copies: the file holds them now.
+        std::vector<BackupRange>().swap(backup_.ranges);
+    }
+    // From here on the write runs to its end.
+    writing_ = true;
+    ctx_.ui.WritePhaseChanged(true);
+    ctx_.device.SetStopToken(std::stop_token{});
+    return true;
+}
+
+void WriteGuard::Complete()
+{
+    if (!ctx_.backups || file_.empty())
+        return;
+    std::string error;
+    if (!ctx_.backups->MarkComplete(file_, error))
+        ctx_.ui.ShowError(QString::fromStdString(error));
+}
+
+}  // namespace lumvik

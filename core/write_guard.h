@@ -1,0 +1,58 @@
+#pragma once
+// The one way an operation writes to a unit. Before the first write it keeps
+// a backup of what the write will overwrite (the ID block and identity, the
+// EEPROM image as read, the flash ranges) on disk, and enters the write
+// phase: the operation's stop token no longer reaches the device, so the
+// write runs to its end whatever the user does. Complete() marks the backup
+// complete once the last write is verified; a guard that ends without it
+// leaves the backup marked interrupted, for undo.
+//
+//   WriteGuard guard(ctx, "repair");
+//   guard.KeepEeprom(dev.eeprom());              // before the image is edited
+//   guard.KeepRange(area.start, originalBytes);  // what will be overwritten
+//   if (!guard.Begin()) return ctx.Stop();       // nothing written
+//   ... writes ...
+//   guard.Complete();
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/backup_file.h"
+#include "core/operation_context.h"
+
+namespace lumvik {
+
+class WriteGuard {
+public:
+    WriteGuard(const OperationContext& ctx, std::string operation);
+    ~WriteGuard();
+    WriteGuard(const WriteGuard&) = delete;
+    WriteGuard& operator=(const WriteGuard&) = delete;
+
+    void KeepEeprom(const EepromImage& image);
+    void KeepRange(uint32_t address, const uint8_t* bytes, std::size_t count);
+
+    // Stores the backup (reading the ID block for it) and enters the write
+    // phase. False when the operation must not write: it was asked to stop,
+    // the ID block cannot be read, or no backup can be stored (the reason has
+    // been shown). With no backup store in the context nothing is stored.
+    bool Begin();
+    // The last write is verified.
+    void Complete();
+
+    // The stored backup's file (empty without a store).
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    const OperationContext& ctx_;
+    UnitBackup backup_;
+    std::filesystem::path file_;
+    bool writing_ = false;
+};
+
+// Fills the identity and ID block of a backup from the connected unit.
+void DescribeUnit(const LumvikDevice& device, UnitBackup& backup);
+
+}  // namespace lumvik

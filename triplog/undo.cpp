@@ -1,0 +1,99 @@
+#include "triplog/undo.h"
+
+#include <QDateTime>
+
+#include "core/backup_store.h"
+#include "core/locale_format.h"
+#include "core/prologue.h"
+#include "core/write_guard.h"
+
+namespace lumvik {
+
+namespace {
+
+QString UnitIdText(uint64_t id) { return QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')).toUpper(); }
+
+bool FitsUnit(const UnitBackup& backup, const DeviceIdentity& id)
+{
+    if (backup.identity.flashSize != id.geometry.flashSize || backup.identity.eepromSize != id.geometry.eepromSize ||
+        backup.eeprom.size() != id.geometry.eepromSize)
+        return false;
+    for (const BackupRange& r : backup.ranges)
+        if (r.address > id.geometry.flashSize || r.bytes.size() > id.geometry.flashSize - r.address)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
+{
+    PrologueOptions prologue;
+    prologue.checkEeprom = false;
+    prologue.offerUndo = false;
+    if (!ConnectAndCheckDevice(ctx, false, prologue))
+        return OperationResult::Stopped;
+    LumvikDevice& dev = ctx.device;
+
+    if (!dev.ReadDeviceId())
+        return ctx.Stop("IDS_41");
+    const uint64_t unit = dev.deviceId();
+
+    std::filesystem::path file = options.file;
+    if (file.empty()) {
+        const auto newest = ctx.backups ? ctx.backups->NewestFor(unit) : std::nullopt;
+        if (!newest)
+            return ctx.Stop("UNDO_NO_BACKUP");
+        file = newest->path;
+    }
+    std::string error;
+    const std::optional<UnitBackup> backup = BackupStore::Load(file, error);
+    if (!backup)
+        return ctx.StopWith(ctx.Text("UNDO_BAD_FILE").arg(QString::fromStdString(error)));
+    if (backup->unitId != unit)
+        return ctx.StopWith(ctx.Text("UNDO_OTHER_UNIT").arg(UnitIdText(backup->unitId), UnitIdText(unit)));
+    if (!FitsUnit(*backup, dev.identity()))
+        return ctx.Stop("UNDO_OTHER_GEOMETRY");
+
+    const QString when =
+        QDateTime::fromSecsSinceEpoch(backup->createdUtc).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, QString::fromStdString(backup->operation)));
+
+    // The undo's own backup: the unit as it is now, over the same ranges.
+    WriteGuard guard(ctx, "undo");
+    guard.KeepEeprom(dev.eeprom());
+    if (ctx.backups) {
+        for (const BackupRange& r : backup->ranges) {
+            std::vector<uint8_t> now(r.bytes.size());
+            if (!dev.ReadFlash(r.address, static_cast<uint32_t>(now.size()), &ctx.ui, now.data()))
+                return ctx.Stop("IDS_7");
+            guard.KeepRange(r.address, now.data(), now.size());
+        }
+    }
+    if (!guard.Begin())
+        return ctx.Stop();
+
+    for (const BackupRange& r : backup->ranges) {
+        if (!dev.ProgramFlash(r.address, static_cast<uint32_t>(r.bytes.size()), r.bytes.data(), true, &ctx.ui))
+            return ctx.Stop("IDS_29");
+        ctx.ui.AddLine(ctx.Text("UNDO_FLASH").arg(FormatCount(ctx.locale, static_cast<int64_t>(r.bytes.size())),
+                                                   FormatAddress(ctx.locale, r.address)));
+    }
+    EepromImage& image = dev.mutableEeprom();
+    image.bytes.fill(0);
+    std::copy(backup->eeprom.begin(), backup->eeprom.end(), image.bytes.begin());
+    if (!dev.WriteEeprom())
+        return ctx.Stop("IDS_30");
+    ctx.ui.AddLine(ctx.Text("UNDO_EEPROM").arg(FormatCount(ctx.locale, dev.eeprom().storedRecordCount())));
+    guard.Complete();
+
+    // The write the backup guarded is mended: it no longer counts as interrupted.
+    if (!backup->complete && ctx.backups)
+        ctx.backups->MarkComplete(file, error);
+
+    dev.Disconnect();
+    ctx.Log("IDS_32");
+    return OperationResult::Completed;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,22 @@
+#pragma once
+// Undo: puts a unit back as a backup holds it. The flash ranges first, each
+// verified, then the EEPROM image, verified. The unit must be the one the
+// backup was taken of (same ID block ID, same memory geometry). It connects
+// without testing the EEPROM's check bytes, so a unit whose EEPROM was left
+// damaged can be mended. Undo is itself backed up first, so an undo can be
+// undone.
+
+#include <filesystem>
+
+#include "core/operation_context.h"
+
+namespace lumvik {
+
+struct UndoOptions {
+    // The backup to put back; empty: the newest backup of the connected unit.
+    std::filesystem::path file;
+};
+
+OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options);
+
+}  // namespace lumvik
