@@ -102,8 +102,50 @@ TEST(Eeprom, WriteRecomputesCheckBytesWithBlockBByFirmware)
         EXPECT_EQ(written[95], EepromCheckByte(written.data(), 32, c.blockBEnd));
         EXPECT_EQ(written[127], EepromCheckByte(written.data(), 96, 126));
         auto log = s.unit->Log();
-        EXPECT_EQ(log.back().letter, 'f');
-        EXPECT_EQ(log.back().Params()[1], 0x80);
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log[log.size() - 2].letter, 'f');
+        EXPECT_EQ(log[log.size() - 2].Params()[1], 0x80);
+        EXPECT_EQ(log.back().letter, 'g');  // the read-back
+    }
+}
+
+// A write the unit acknowledges is read back: one that did not stick is
+// written once more, and a second failure fails the write, never success
+// with the unit wrong.
+TEST(Eeprom, WriteIsReadBackAndRepeatedOnceWhenItDidNotStick)
+{
+    struct Case {
+        const char* name;
+        sim::FaultRule rule;
+        bool succeeds;
+        std::string frames;  // the f and g frames after the write started
+    } cases[] = {
+        {"stored", sim::FaultRule{}, true, "fg"},
+        {"first write not stored", sim::FaultRule::WriteNotStored('f', 1), true, "fgfg"},
+        {"never stored", sim::FaultRule::WriteNotStored('f'), false, "fgfg"},
+        {"first write with a damaged byte", sim::FaultRule::WriteByteWrong('f', 20, 0x01, 1), true, "fgfg"},
+        {"always a damaged byte", sim::FaultRule::WriteByteWrong('f', 20), false, "fgfg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimDevice s(sim::MakeLumvik(1, 12, 0x00));
+        s.AttachLumvik();
+        ASSERT_TRUE(s.device->ReadEeprom(true));
+        s.device->mutableEeprom().setStoredRecordCount(77);
+        sim::Faults faults;
+        if (c.rule.kind != sim::FaultKind::None)
+            faults.rules.push_back(c.rule);
+        s.unit->SetFaults(faults);
+        s.unit->ClearLog();
+        EXPECT_EQ(s.device->WriteEeprom(), c.succeeds);
+        EXPECT_EQ(sim::LettersOf(s.unit->Log()), c.frames);
+        const auto stored = s.unit->StateCopy().eeprom;
+        if (c.succeeds) {
+            EXPECT_EQ(stored[26], 77);
+            EXPECT_TRUE(VerifyEepromCheckBytes(stored.data(), static_cast<int>(stored.size())));
+        } else {
+            EXPECT_EQ(s.device->lastError().status, Status::BadData);
+        }
     }
 }
 
