@@ -116,14 +116,12 @@ std::vector<Record> DamagedLog()
 
 }  // namespace
 
-UnitState MakeDamagedTripLogSample()
-{
-    constexpr uint32_t kAreaStart = 0x1000;
-    UnitState s = MakeLumvik(1, 5, 0x00, true);
-    AddTripLogArea(s, kAreaStart, 20000);
+namespace {
 
-    const std::vector<Record> log = DamagedLog();
-    // Every point but the last in the flash; the last is the current point.
+// Every point but the last in the flash from `areaStart`; the last is the
+// unit's current point.
+void StoreLog(UnitState& s, uint32_t kAreaStart, const std::vector<Record>& log)
+{
     for (std::size_t i = 0; i + 1 < log.size(); ++i) {
         const auto bytes = Encode(log[i]);
         std::memcpy(s.flash.data() + kAreaStart + i * kTripRecordSize, bytes.data(), bytes.size());
@@ -133,6 +131,41 @@ UnitState MakeDamagedTripLogSample()
     std::memcpy(&s.eeprom[10], &current[12], 6);   // time
     std::memcpy(&s.eeprom[20], &current[8], 4);    // trip meter
     SetStoredRecordCount(s, static_cast<uint16_t>(log.size() - 1));
+}
+
+}  // namespace
+
+UnitState MakeDamagedTripLogSample()
+{
+    constexpr uint32_t kAreaStart = 0x1000;
+    UnitState s = MakeLumvik(1, 5, 0x00, true);
+    AddTripLogArea(s, kAreaStart, 20000);
+    StoreLog(s, kAreaStart, DamagedLog());
+    return s;
+}
+
+UnitState MakeFullTripLogSample()
+{
+    constexpr uint32_t kAreaStart = 0x1000;
+    constexpr uint32_t kStored = 65535;
+    UnitState s = MakeLumvik(1, 12, 0x02, true);  // 128-Mbit flash
+    const uint32_t slots = static_cast<uint32_t>((s.flash.size() - kAreaStart) / kTripRecordSize);
+    AddTripLogArea(s, kAreaStart, slots);
+
+    std::vector<Record> log;
+    const int64_t first = Utc(2020, 1, 6, 7, 0);
+    for (uint32_t trip = 0; log.size() < kStored + 1; ++trip) {
+        const int64_t t = first + int64_t{trip} * 2 * 3600;
+        const float lat = 59.0f + 0.001f * static_cast<float>(trip % 500);
+        const float lon = 17.0f + 0.001f * static_cast<float>(trip % 700);
+        const bool tooShort = trip % 50 == 7;
+        const float metres = tooShort ? 40.0f : 8000.0f;
+        log.push_back({lat, lon, 0.0f, t, kStartCode});
+        log.push_back({lat + 0.03f, lon + 0.03f, metres, t + 960, kEndCode});
+    }
+    log.resize(kStored + 1);
+    log.back().flags = kEndCode;
+    StoreLog(s, kAreaStart, log);
     return s;
 }
 

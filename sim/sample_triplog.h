@@ -13,4 +13,9 @@ namespace lumvik::sim {
 // at 0x1000; the log's last point is the unit's current point.
 UnitState MakeDamagedTripLogSample();
 
+// A Lumvik 1.12 with the 128-Mbit flash, its trip-log area filling the flash
+// from 0x1000, and the largest log a unit keeps (65535 stored points and the
+// current point), one trip in fifty too short. For benchmarks.
+UnitState MakeFullTripLogSample();
+
 }  // namespace lumvik::sim
