@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -83,7 +84,21 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
 {
     int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        // EBUSY: another program holds the port exclusively.
+        openError_ = errno == EBUSY ? Status::PortInUse : Status::IoError;
+        return false;
+    }
+    // The terminal this program was started from is never taken for the unit.
+    if (isatty(fd) && tcgetsid(fd) != -1) {
+        ::close(fd);
         openError_ = Status::IoError;
+        return false;
+    }
+    // One program per port: a lock the kernel drops when its holder dies
+    // (root included), taken before a byte is sent.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        openError_ = errno == EWOULDBLOCK ? Status::PortInUse : Status::IoError;
+        ::close(fd);
         return false;
     }
     // Exclusive use of the port; a device that refuses exclusivity still serves.
@@ -95,6 +110,8 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
         openError_ = Status::IoError;
         return false;
     }
+    // Given back on closing, so the port is left as it was found.
+    foundSettings_ = tio;
     cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
     tio.c_cflag |= CS8 | CLOCAL | CREAD;
@@ -138,8 +155,9 @@ void PosixSerialPort::Close()
     rxBuffer_.reset();
     txBuffer_.reset();
     bufferSize_ = 0;
+    tcsetattr(fd_, TCSANOW, &foundSettings_);
     ioctl(fd_, TIOCNXCL);
-    ::close(fd_);
+    ::close(fd_);  // also drops the lock
     fd_ = -1;
     isOpen_ = false;
 }

@@ -83,6 +83,7 @@ private:
 
     int fd_ = -1;
     termios lineSettings_{};
+    termios foundSettings_{};
     LinkTimeouts timeouts_{};
     uint32_t baud_ = 0;
     double timeScale_ = 1.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -216,6 +217,58 @@ TEST(WireTrace, RecordsBothDirectionsWithTimeStamps)
         ++transfers;
     }
     EXPECT_EQ(transfers, 2);
+}
+
+// One program per port: a second open is refused as "in use" before it can
+// send anything, the port is free again once the first closes, and closing
+// gives the port back with the settings it was found with.
+TEST(SerialLink, APortIsOpenedByOneHolderAndLeftAsFound)
+{
+    Pty pty;
+    const int keep = open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);  // the line stays up between opens
+    ASSERT_GE(keep, 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(keep, &before), 0);
+
+    PosixSerialPort first;
+    ASSERT_TRUE(first.Open(pty.slavePath, 9600));
+    PosixSerialPort second;
+    EXPECT_FALSE(second.Open(pty.slavePath, 9600));
+    EXPECT_EQ(second.OpenError(), Status::PortInUse);
+    EXPECT_FALSE(second.IsOpen());
+
+    first.Close();
+    termios after{};
+    ASSERT_EQ(tcgetattr(keep, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+
+    EXPECT_TRUE(second.Open(pty.slavePath, 9600)) << StatusName(second.OpenError());
+    second.Close();
+    close(keep);
+}
+
+// The terminal the program runs in is never taken for the unit's port.
+TEST(SerialLink, TheProgramsOwnTerminalIsRefused)
+{
+    Pty pty;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A new session whose controlling terminal is the pty's slave.
+        setsid();
+        const int tty = open(pty.slavePath.c_str(), O_RDWR);
+        if (tty < 0 || tcgetsid(tty) == -1)
+            _exit(2);
+        PosixSerialPort link;
+        _exit(link.Open(pty.slavePath, 9600) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the controlling terminal was opened, 2: the test set-up failed";
 }
 
 }  // namespace
