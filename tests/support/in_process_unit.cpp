@@ -41,7 +41,13 @@ bool InProcessUnit::Replug()
 void InProcessUnit::Feed(uint32_t clientBaud, const uint8_t* data, std::size_t n)
 {
     unit_.SetClientBaud(clientBaud);
+    const std::size_t known = unit_.Log().size();
     unit_.Feed(data, n);
+    if (onCommand_) {
+        const auto& log = unit_.Log();
+        for (std::size_t i = known; i < log.size(); ++i)
+            onCommand_(log[i].letter);
+    }
     lastInputMs_ = nowMs_;
     unit_.SwapOutput(answer_);
     received_.insert(received_.end(), answer_.begin(), answer_.end());

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "link/serial_link.h"
@@ -59,6 +60,10 @@ public:
     void ClearLog() { unit_.ClearLog(); }
     sim::UnitState StateCopy() const { return unit_.State(); }
 
+    // Called with the letter of every command the unit takes, after it took
+    // it (to act at a chosen point of an exchange).
+    void OnCommand(std::function<void(char)> fn) { onCommand_ = std::move(fn); }
+
     // Line time since the unit was made, in milliseconds.
     int64_t NowMs() const { return nowMs_; }
 
@@ -85,6 +90,7 @@ private:
     int64_t closeAtMs_ = 0;
     int64_t lastInputMs_ = 0;
     int64_t nowMs_ = 0;
+    std::function<void(char)> onCommand_;
 };
 
 // The client's end: a SerialLink over an InProcessUnit (which must outlive it).

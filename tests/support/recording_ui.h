@@ -44,6 +44,7 @@ public:
         return yes;
     }
     void ShowError(const QString& text) override { errors.push_back(text); }
+    void WritePhaseChanged(bool writing) override { writePhases.push_back(writing); }
     void SetProgressMaximum(int64_t maximum) override { progressMaximum = maximum; }
     void SetProgressPosition(int64_t position) override
     {
@@ -52,6 +53,7 @@ public:
     }
 
     QStringList errors;
+    QList<bool> writePhases;
 };
 
 }  // namespace lumvik::test

@@ -1,0 +1,250 @@
+// The safety net around every write: a backup on disk before the first byte
+// goes out, undo back to it (and undo of the undo), another unit's backup
+// refused, a locked-out unit mended, a backup folder that cannot be written
+// stopping the operation before any write, and a stop asked for before the
+// write leaving the unit unchanged while one asked for during it does not cut
+// the write short.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stop_token>
+
+#include "core/backup_store.h"
+#include "tests/ops/ops_support.h"
+#include "triplog/undo.h"
+
+namespace lumvik::ops_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Time kMarch{2024, 3, 5, 8, 0, 0};
+const Time kFebruary{2024, 2, 1, 7, 0, 0};
+
+// A log the repair changes (the second trip is too short), followed in the
+// area by an earlier log that a restore can bring back.
+sim::UnitState UnitToChange()
+{
+    const std::vector<TripRecord> area = {
+        Point(kStart, 59.0f, 18.0f, 0, kMarch),
+        Point(kEnd, 59.02f, 18.0f, 3000, kMarch.Plus(600)),
+        Point(kStart, 59.02f, 18.0f, 0, kMarch.Plus(3600)),
+        Point(kEnd, 59.0201f, 18.0f, 20, kMarch.Plus(3620)),  // too short
+        Point(kStart, 59.05f, 18.0f, 0, kMarch.Plus(7200)),
+        // An earlier log an erase left behind.
+        Point(kStart, 58.0f, 17.0f, 0, kFebruary),
+        Point(kEnd, 58.1f, 17.0f, 9000, kFebruary.Plus(900)),
+        Erased(),
+    };
+    const TripRecord current = AsCurrentPoint(Point(kEnd, 59.1f, 18.0f, 8000, kMarch.Plus(7200 + 900)));
+    return UnitWithLog(area, 5, current);
+}
+
+struct Folder {
+    Folder()
+    {
+        path = fs::temp_directory_path() /
+               ("lumvik-safety-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+bool SameMemory(const sim::UnitState& a, const sim::UnitState& b) { return a.flash == b.flash && a.eeprom == b.eeprom; }
+
+OperationResult RunNamed(const std::string& name, const OperationContext& ctx)
+{
+    if (name == "repair")
+        return RunRepair(ctx, {});
+    if (name == "erase")
+        return RunErase(ctx, {});
+    if (name == "restore")
+        return RunRestore(ctx);
+    return RunUndo(ctx, {});
+}
+
+TEST(Safety, UndoGivesBackTheUnitAsItWasAndUndoOfTheUndoGivesBackTheChange)
+{
+    EnvGuard utc("TZ", "UTC");
+    for (const std::string op : {"repair", "erase", "restore"}) {
+        SCOPED_TRACE(op);
+        Folder folder;
+        BackupStore store(folder.path / "backups");
+        const sim::UnitState before = UnitToChange();
+        InProcessRig rig(before);
+        rig.ui.answers = {true, true};
+        OperationContext ctx = rig.Context();
+        ctx.backups = &store;
+
+        ASSERT_EQ(RunNamed(op, ctx), OperationResult::Completed) << rig.ui.lines.join("\n").toStdString();
+        const sim::UnitState changed = rig.State();
+        ASSERT_FALSE(SameMemory(before, changed));
+        const auto list = store.List();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_TRUE(list[0].header.complete);
+        EXPECT_EQ(list[0].header.operation, op);
+
+        ASSERT_EQ(RunUndo(ctx, {}), OperationResult::Completed) << rig.ui.lines.join("\n").toStdString();
+        EXPECT_TRUE(SameMemory(before, rig.State()));
+        EXPECT_EQ(rig.ui.lines.last(), "Klart!");
+
+        // The undo was backed up too: undoing it gives back the change.
+        ASSERT_EQ(RunUndo(ctx, {}), OperationResult::Completed);
+        EXPECT_TRUE(SameMemory(changed, rig.State()));
+        EXPECT_EQ(store.List().size(), 3u);
+    }
+}
+
+TEST(Safety, TheBackupIsOnDiskBeforeTheFirstWriteAndHoldsWhatItOverwrites)
+{
+    Folder folder;
+    BackupStore store(folder.path / "backups");
+    const sim::UnitState before = UnitToChange();
+    InProcessRig rig(before);
+    OperationContext ctx = rig.Context();
+    ctx.backups = &store;
+    // The first program command finds the backup stored and still pending.
+    bool seenPending = false;
+    rig.unit->OnCommand([&](char letter) {
+        if (letter == 'd' && !seenPending)
+            seenPending = store.List().size() == 1 && !store.List()[0].header.complete;
+    });
+    ASSERT_EQ(RunRepair(ctx, {}), OperationResult::Completed);
+    EXPECT_TRUE(seenPending);
+
+    std::string error;
+    const auto backup = BackupStore::Load(store.List()[0].path, error);
+    ASSERT_TRUE(backup) << error;
+    EXPECT_EQ(backup->eeprom, before.eeprom);
+    EXPECT_TRUE(std::equal(backup->idBlock.begin(), backup->idBlock.end(), before.idBlock.begin()));
+    ASSERT_EQ(backup->ranges.size(), 1u);
+    EXPECT_EQ(backup->ranges[0].address, 0x1000u);
+    EXPECT_TRUE(std::equal(backup->ranges[0].bytes.begin(), backup->ranges[0].bytes.end(),
+                           before.flash.begin() + 0x1000));
+}
+
+TEST(Safety, AFullEraseKeepsNoTripRecords)
+{
+    Folder folder;
+    BackupStore store(folder.path / "backups");
+    InProcessRig rig(UnitToChange());
+    rig.ui.answers = {true};
+    OperationContext ctx = rig.Context();
+    ctx.backups = &store;
+    ASSERT_EQ(RunErase(ctx, {true}), OperationResult::Completed);
+    std::string error;
+    const auto backup = BackupStore::Load(store.List()[0].path, error);
+    ASSERT_TRUE(backup) << error;
+    EXPECT_EQ(backup->operation, "erase-full");
+    EXPECT_TRUE(backup->ranges.empty());
+    EXPECT_EQ(backup->eeprom.size(), 128u);
+}
+
+TEST(Safety, AnotherUnitsBackupIsRefusedAndNothingIsWritten)
+{
+    Folder folder;
+    BackupStore store(folder.path / "backups");
+    sim::UnitState other = UnitToChange();
+    other.idBlock[0] ^= 0x5A;
+    {
+        InProcessRig rig(other);
+        OperationContext ctx = rig.Context();
+        ctx.backups = &store;
+        ASSERT_EQ(RunRepair(ctx, {}), OperationResult::Completed);
+    }
+    const fs::path otherBackup = store.List()[0].path;
+
+    const sim::UnitState before = UnitToChange();
+    InProcessRig rig(before);
+    OperationContext ctx = rig.Context();
+    ctx.backups = &store;
+    EXPECT_EQ(RunUndo(ctx, {}), OperationResult::Stopped);  // no backup of this unit
+    EXPECT_EQ(RunUndo(ctx, {otherBackup}), OperationResult::Stopped);
+    EXPECT_TRUE(rig.ui.lines.last().startsWith("Säkerhetskopian gäller en annan enhet")) << rig.ui.lines.last().toStdString();
+    EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
+    EXPECT_TRUE(SameMemory(before, rig.State()));
+}
+
+TEST(Safety, AUnitLockedOutByADamagedEepromIsPutBackByUndo)
+{
+    Folder folder;
+    BackupStore store(folder.path / "backups");
+    const sim::UnitState before = UnitToChange();
+    InProcessRig rig(before);
+    OperationContext ctx = rig.Context();
+    ctx.backups = &store;
+    ASSERT_EQ(RunRepair(ctx, {}), OperationResult::Completed);
+
+    // One EEPROM byte damaged: the check bytes no longer agree and the unit
+    // is no longer recognised.
+    sim::UnitState damaged = rig.State();
+    damaged.eeprom[40] ^= 0x10;
+    rig.unit->WithUnit([&](sim::VirtualUnit& unit) { unit.State() = damaged; });
+    EXPECT_EQ(RunRepair(ctx, {}), OperationResult::Stopped);
+    EXPECT_EQ(rig.ui.lines.last(), "Hittar ingen Navimotra eller Lumvik");
+
+    ASSERT_EQ(RunUndo(ctx, {store.List().back().path}), OperationResult::Completed)
+        << rig.ui.lines.join("\n").toStdString();
+    EXPECT_TRUE(SameMemory(before, rig.State()));
+}
+
+TEST(Safety, ABackupFolderThatCannotBeWrittenStopsBeforeAnyWrite)
+{
+    Folder folder;
+    std::ofstream(folder.path / "a-file") << "x";
+    BackupStore store(folder.path / "a-file" / "backups");
+    for (const std::string op : {"repair", "erase", "restore"}) {
+        SCOPED_TRACE(op);
+        const sim::UnitState before = UnitToChange();
+        InProcessRig rig(before);
+        rig.ui.answers = {true, true};
+        OperationContext ctx = rig.Context();
+        ctx.backups = &store;
+        EXPECT_EQ(RunNamed(op, ctx), OperationResult::Stopped);
+        ASSERT_FALSE(rig.ui.errors.isEmpty());
+        EXPECT_TRUE(rig.ui.errors.last().startsWith("Ingen säkerhetskopia kunde sparas")) << rig.ui.errors.last().toStdString();
+        EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
+        EXPECT_TRUE(SameMemory(before, rig.State()));
+        EXPECT_FALSE(rig.device->isConnected());
+    }
+}
+
+TEST(Safety, AStopBeforeTheWriteLeavesTheUnitUnchangedAndOneDuringItIsNotObeyed)
+{
+    const sim::UnitState before = UnitToChange();
+    sim::UnitState repaired;
+    {
+        InProcessRig twin(before);
+        ASSERT_EQ(RunRepair(twin.Context(), {}), OperationResult::Completed);
+        repaired = twin.State();
+    }
+    struct Case {
+        const char* name;
+        char stopAt;  // the command on which the stop is asked for
+        bool completes;
+    } cases[] = {{"while reading the log", 'e', false}, {"at the first program command", 'd', true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InProcessRig rig(before);
+        std::stop_source stop;
+        OperationContext ctx = rig.Context();
+        ctx.stop = stop.get_token();
+        rig.unit->OnCommand([&](char letter) {
+            if (letter == c.stopAt)
+                stop.request_stop();
+        });
+        EXPECT_EQ(RunRepair(ctx, {}) == OperationResult::Completed, c.completes);
+        EXPECT_TRUE(SameMemory(c.completes ? repaired : before, rig.State()));
+        EXPECT_FALSE(rig.device->isConnected());
+        const QList<bool> phases = c.completes ? QList<bool>{true, false} : QList<bool>{};
+        EXPECT_EQ(rig.ui.writePhases, phases);
+    }
+}
+
+}  // namespace
+}  // namespace lumvik::ops_test
