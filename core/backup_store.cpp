@@ -1,6 +1,7 @@
 #include "core/backup_store.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,7 +133,11 @@ fs::path BackupStore::DefaultFolder()
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : ".") / ".local" / "share";
+        if (!home || *home != '/') {
+            const passwd* user = getpwuid(getuid());
+            home = user ? user->pw_dir : "/";
+        }
+        base = fs::path(home) / ".local" / "share";
     }
     return base / "lumvik-repair" / "backups";
 }

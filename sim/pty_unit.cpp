@@ -315,7 +315,11 @@ void PtyUnit::Run()
         {
             std::lock_guard lock(unitMutex_);
             unit_.SetClientBaud(baud);
+            const std::size_t known = unit_.Log().size();
             unit_.Feed(in.data(), static_cast<std::size_t>(n));
+            if (onCommand_)
+                for (std::size_t i = known; i < unit_.Log().size(); ++i)
+                    onCommand_(unit_.Log()[i].letter);
             unit_.SwapOutput(out);
             unplug = unit_.TakeUnplugRequest();
         }

@@ -70,6 +70,15 @@ public:
 
     void SetLineSpeed(bool on) { lineSpeed_ = on; }
 
+    // Called on the line's thread with the letter of every command the unit
+    // takes, right after it took it (before its answer goes out). Set it
+    // before the client starts.
+    void OnCommand(std::function<void(char)> fn)
+    {
+        std::lock_guard lock(unitMutex_);
+        onCommand_ = std::move(fn);
+    }
+
 private:
     struct Line {
         int master = -1;
@@ -89,6 +98,7 @@ private:
 
     VirtualUnit unit_;
     mutable std::mutex unitMutex_;
+    std::function<void(char)> onCommand_;  // guarded by unitMutex_
 
     PtyOptions options_;
     std::atomic<bool> lineSpeed_;

@@ -10,3 +10,10 @@ lumvik_add_gtest(cli_process_test
   LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_process_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_process_test lumvik-cli)
+
+# Interrupted and concurrent runs, undo: lumvik-cli as a process.
+lumvik_add_gtest(cli_safety_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_safety_test.cpp
+  LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
+target_compile_definitions(cli_safety_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
+add_dependencies(cli_safety_test lumvik-cli)
