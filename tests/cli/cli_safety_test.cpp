@@ -16,28 +16,6 @@
 namespace lumvik::ops_test {
 namespace {
 
-const Time kMarch{2024, 3, 5, 8, 0, 0};
-const Time kFebruary{2024, 2, 1, 7, 0, 0};
-
-// A log the repair changes (a trip too short), followed in the area by an
-// earlier log a restore brings back.
-sim::UnitState UnitToChange()
-{
-    const std::vector<TripRecord> area = {
-        Point(kStart, 59.0f, 18.0f, 0, kMarch),
-        Point(kEnd, 59.02f, 18.0f, 3000, kMarch.Plus(600)),
-        Point(kStart, 59.02f, 18.0f, 0, kMarch.Plus(3600)),
-        Point(kEnd, 59.0201f, 18.0f, 20, kMarch.Plus(3620)),
-        Point(kStart, 59.05f, 18.0f, 0, kMarch.Plus(7200)),
-        Point(kStart, 58.0f, 17.0f, 0, kFebruary),
-        Point(kEnd, 58.1f, 17.0f, 9000, kFebruary.Plus(900)),
-        Erased(),
-    };
-    const TripRecord current = AsCurrentPoint(Point(kEnd, 59.1f, 18.0f, 8000, kMarch.Plus(7200 + 900)));
-    return UnitWithLog(area, 5, current);
-}
-
-bool SameMemory(const sim::UnitState& a, const sim::UnitState& b) { return a.flash == b.flash && a.eeprom == b.eeprom; }
 
 test::CliProcessResult RunOn(PtyRig& rig, std::vector<std::string> args, test::CliProcessOptions options = {})
 {

@@ -174,6 +174,32 @@ inline std::vector<TripRecord> StoredLog(const sim::UnitState& s, uint32_t areaS
     return log;
 }
 
+// A unit for the safety-net tests: a log the repair changes (its second trip
+// is too short) followed in the area by an earlier log a restore brings back.
+inline sim::UnitState UnitToChange()
+{
+    const Time march{2024, 3, 5, 8, 0, 0};
+    const Time february{2024, 2, 1, 7, 0, 0};
+    const std::vector<TripRecord> area = {
+        Point(kStart, 59.0f, 18.0f, 0, march),
+        Point(kEnd, 59.02f, 18.0f, 3000, march.Plus(600)),
+        Point(kStart, 59.02f, 18.0f, 0, march.Plus(3600)),
+        Point(kEnd, 59.0201f, 18.0f, 20, march.Plus(3620)),
+        Point(kStart, 59.05f, 18.0f, 0, march.Plus(7200)),
+        Point(kStart, 58.0f, 17.0f, 0, february),
+        Point(kEnd, 58.1f, 17.0f, 9000, february.Plus(900)),
+        Erased(),
+    };
+    const TripRecord current = AsCurrentPoint(Point(kEnd, 59.1f, 18.0f, 8000, march.Plus(7200 + 900)));
+    return UnitWithLog(area, 5, current);
+}
+
+// Flash and EEPROM alike.
+inline bool SameMemory(const sim::UnitState& a, const sim::UnitState& b)
+{
+    return a.flash == b.flash && a.eeprom == b.eeprom;
+}
+
 // Letters of the commands the unit heard and executed.
 template <class Unit>
 std::string HeardLetters(const Unit& unit)

@@ -20,28 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Time kMarch{2024, 3, 5, 8, 0, 0};
-const Time kFebruary{2024, 2, 1, 7, 0, 0};
-
-// A log the repair changes (the second trip is too short), followed in the
-// area by an earlier log that a restore can bring back.
-sim::UnitState UnitToChange()
-{
-    const std::vector<TripRecord> area = {
-        Point(kStart, 59.0f, 18.0f, 0, kMarch),
-        Point(kEnd, 59.02f, 18.0f, 3000, kMarch.Plus(600)),
-        Point(kStart, 59.02f, 18.0f, 0, kMarch.Plus(3600)),
-        Point(kEnd, 59.0201f, 18.0f, 20, kMarch.Plus(3620)),  // too short
-        Point(kStart, 59.05f, 18.0f, 0, kMarch.Plus(7200)),
-        // An earlier log an erase left behind.
-        Point(kStart, 58.0f, 17.0f, 0, kFebruary),
-        Point(kEnd, 58.1f, 17.0f, 9000, kFebruary.Plus(900)),
-        Erased(),
-    };
-    const TripRecord current = AsCurrentPoint(Point(kEnd, 59.1f, 18.0f, 8000, kMarch.Plus(7200 + 900)));
-    return UnitWithLog(area, 5, current);
-}
-
 struct Folder {
     Folder()
     {
@@ -54,8 +32,6 @@ struct Folder {
     ~Folder() { fs::remove_all(path); }
     fs::path path;
 };
-
-bool SameMemory(const sim::UnitState& a, const sim::UnitState& b) { return a.flash == b.flash && a.eeprom == b.eeprom; }
 
 OperationResult RunNamed(const std::string& name, const OperationContext& ctx)
 {
