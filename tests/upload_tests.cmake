@@ -13,3 +13,8 @@ lumvik_add_gtest(upload_dump_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upload/memory_dump_test.cpp
   LIBS lumvik_upload lumvik_sim lumvik_test_support)
 target_compile_definitions(upload_dump_test PRIVATE LUMVIK_FTP_SERVER_SCRIPT="${LUMVIK_FTP_SERVER_SCRIPT}")
+
+# Service dumps read back from their files.
+lumvik_add_gtest(service_dump_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upload/service_dump_test.cpp
+  LIBS lumvik_upload lumvik_sim)

@@ -1,0 +1,146 @@
+#include "upload/service_dump.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+
+#include "upload/memory_dump.h"
+
+namespace lumvik {
+
+namespace {
+
+constexpr std::array<uint16_t, 3> kPageSizes = {528, 1056, 4096};
+constexpr std::string_view kSuffix = ".LumvikEEFlash";
+
+// The geometry the unit with this page size announces (see ParseLumvikIdent).
+Geometry GeometryForPageSize(uint16_t pageSize)
+{
+    Geometry g;
+    if (pageSize == 4096)
+        g = {4096, 4096, 0, 256};
+    else
+        g = {pageSize, 8192, 0, 128};
+    g.flashSize = uint32_t{g.flashPageSize} * g.flashPageCount;
+    return g;
+}
+
+std::string SizeList()
+{
+    std::string text;
+    for (uint16_t p : kPageSizes) {
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(ServiceDumpSize(p));
+    }
+    return text;
+}
+
+template <typename T>
+bool Number(std::string_view text, T& value, int base = 10)
+{
+    if (text.empty())
+        return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::optional<DumpNameInfo> ParseDumpFileName(std::string_view name)
+{
+    if (const auto slash = name.find_last_of('/'); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix)
+        return std::nullopt;
+    name.remove_suffix(kSuffix.size());
+    // <16 hex>_<firmware>_<4 hex>
+    const auto first = name.find('_');
+    const auto last = name.rfind('_');
+    if (first != 16 || last == first || name.size() - last - 1 != 4)
+        return std::nullopt;
+    DumpNameInfo info;
+    uint16_t random = 0;
+    if (!Number(name.substr(0, 16), info.deviceId, 16) || !Number(name.substr(last + 1), random, 16))
+        return std::nullopt;
+    // <major>.<minor><kind><number>, the kind one character that is not a digit
+    const std::string_view fw = name.substr(first + 1, last - first - 1);
+    const auto dot = fw.find('.');
+    if (dot == std::string_view::npos || !Number(fw.substr(0, dot), info.firmwareMajor))
+        return std::nullopt;
+    std::size_t k = dot + 1;
+    while (k < fw.size() && std::isdigit(static_cast<unsigned char>(fw[k])))
+        ++k;
+    if (k >= fw.size() || !Number(fw.substr(dot + 1, k - dot - 1), info.firmwareMinor) ||
+        !Number(fw.substr(k + 1), info.releaseNumber))
+        return std::nullopt;
+    info.releaseKind = static_cast<uint8_t>(fw[k]);
+    return info;
+}
+
+uint64_t ServiceDumpSize(uint16_t flashPageSize)
+{
+    if (std::find(kPageSizes.begin(), kPageSizes.end(), flashPageSize) == kPageSizes.end())
+        return 0;
+    return uint64_t{DumpFlashBytes(flashPageSize)} + EepromImage::kSize;
+}
+
+bool ReadServiceDump(std::span<const uint8_t> bytes, std::string_view fileName, ServiceDump& dump,
+                     std::string& error)
+{
+    const auto page = std::find_if(kPageSizes.begin(), kPageSizes.end(),
+                                        [&](uint16_t p) { return ServiceDumpSize(p) == bytes.size(); });
+    if (page == kPageSizes.end()) {
+        error = "not a service dump: " + std::to_string(bytes.size()) +
+                " bytes, a dump has one of these sizes: " + SizeList();
+        return false;
+    }
+    dump = ServiceDump{};
+    dump.geometry = GeometryForPageSize(*page);
+    const uint32_t flashBytes = DumpFlashBytes(*page);
+    // A 4096-byte-page dump holds its 16 MiB of flash twice; the first copy counts.
+    dump.flash.assign(bytes.begin(), bytes.begin() + dump.geometry.flashSize);
+    std::copy_n(bytes.begin() + flashBytes, EepromImage::kSize, dump.eeprom.bytes.begin());
+    dump.eepromChecksAgree = VerifyEepromCheckBytes(dump.eeprom.bytes.data(), dump.geometry.eepromSize);
+    dump.name = ParseDumpFileName(fileName);
+    dump.indexValid = ParseFlashIndex(dump.flash.data(), dump.geometry.flashSize, dump.index, dump.indexError);
+    return true;
+}
+
+bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, std::string& error)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = "cannot open " + path.string() + ": no such file";
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = "cannot open " + path.string() + ": not a regular file";
+        return false;
+    }
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = "cannot read " + path.string() + ": " + ec.message();
+        return false;
+    }
+    bool known = false;
+    for (uint16_t p : kPageSizes)
+        known = known || ServiceDumpSize(p) == size;
+    if (!known) {
+        error = "not a service dump: " + std::to_string(size) +
+                " bytes, a dump has one of these sizes: " + SizeList();
+        return false;
+    }
+    std::vector<uint8_t> bytes(size);
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        error = "cannot read " + path.string();
+        return false;
+    }
+    return ReadServiceDump(bytes, path.filename().string(), dump, error);
+}
+
+}  // namespace lumvik

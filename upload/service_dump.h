@@ -1,0 +1,57 @@
+#pragma once
+// A service dump read back from its file: the memory dump's layout (see
+// memory_dump.h) taken apart into the unit's geometry, flash, EEPROM and flash
+// index, with the identity and firmware its file name carries. A file that is
+// not a dump is refused with a text that says what is wrong.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/eeprom_image.h"
+#include "device/flash_index.h"
+#include "device/identity.h"
+
+namespace lumvik {
+
+// What the name <ID>_<major>.<minor><kind><number>_<random>.LumvikEEFlash says.
+struct DumpNameInfo {
+    uint64_t deviceId = 0;
+    uint8_t firmwareMajor = 0;
+    uint8_t firmwareMinor = 0;
+    uint8_t releaseKind = 0;
+    uint8_t releaseNumber = 0;
+};
+
+// Parses a dump's file name (a path is allowed; only its last part counts).
+std::optional<DumpNameInfo> ParseDumpFileName(std::string_view name);
+
+struct ServiceDump {
+    Geometry geometry;           // from the file size
+    std::vector<uint8_t> flash;  // geometry.flashSize bytes from address 0
+    EepromImage eeprom;          // a 128-byte EEPROM has zeros past 128
+    bool eepromChecksAgree = false;
+    std::optional<DumpNameInfo> name;
+    bool indexValid = false;
+    FlashIndex index;
+    std::string indexError;  // when !indexValid
+
+    bool HasTripLog() const { return indexValid && index.tripLogArea().present; }
+};
+
+// The file size a dump of a unit with this page size has, or 0 for a page
+// size that no unit has.
+uint64_t ServiceDumpSize(uint16_t flashPageSize);
+
+// Takes a dump's bytes apart. `fileName` may be empty. On failure returns
+// false with the reason in `error`.
+bool ReadServiceDump(std::span<const uint8_t> bytes, std::string_view fileName, ServiceDump& dump,
+                     std::string& error);
+// The same from a file; the size is checked before anything is read.
+bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, std::string& error);
+
+}  // namespace lumvik
