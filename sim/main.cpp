@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "sim/dump_file.h"
 #include "sim/pty_unit.h"
 #include "sim/state_files.h"
 
@@ -31,6 +32,7 @@ void PrintUsage(FILE* to)
         "                   With --state, the sample is written to DIR at once.\n"
         "  --state DIR      load the unit from DIR: unit.txt, ident.bin, flash.bin,\n"
         "                   eeprom.bin, id.bin (with --init: create them there)\n"
+        "  --from-dump FILE play the unit a service dump (.LumvikEEFlash) holds\n"
         "  --save-on-exit   write the unit back to DIR when the program ends\n"
         "  --line-speed     pace answers like a real line at the client's speed\n"
         "  --link PATH      also make PATH a symbolic link to the port (removed at exit)\n"
@@ -83,7 +85,7 @@ void Trace(const ReceivedCommand& c)
 
 int main(int argc, char** argv)
 {
-    std::optional<std::string> stateDir, initKind, linkPath;
+    std::optional<std::string> stateDir, initKind, linkPath, dumpFile;
     bool saveOnExit = false, lineSpeed = false, trace = false, untilEof = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -102,6 +104,9 @@ int main(int argc, char** argv)
                 return 2;
         } else if (a == "--init") {
             if (!(initKind = value("--init")))
+                return 2;
+        } else if (a == "--from-dump") {
+            if (!(dumpFile = value("--from-dump")))
                 return 2;
         } else if (a == "--link") {
             if (!(linkPath = value("--link")))
@@ -125,9 +130,21 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (dumpFile && (initKind || stateDir)) {
+        std::fprintf(stderr, "lumvik-sim: --from-dump goes with neither --init nor --state\n");
+        return 2;
+    }
+
     UnitState state;
     std::string error;
-    if (initKind || !stateDir) {
+    if (dumpFile) {
+        auto loaded = LoadUnitFromDump(*dumpFile, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "lumvik-sim: %s\n", error.c_str());
+            return 1;
+        }
+        state = std::move(*loaded);
+    } else if (initKind || !stateDir) {
         const std::string kind = initKind.value_or("lumvik-32mbit");
         auto sample = MakeSample(kind);
         if (!sample) {

@@ -13,9 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "sim/pty_unit.h"
+#include "sim/dump_file.h"
 #include "sim/state_files.h"
 #include "tests/sim/custom_speed.h"
 #include "tests/sim/frames.h"
@@ -340,13 +342,62 @@ TEST_F(Program, LoadsAKeptState)
     EXPECT_EQ(Stop(SIGINT), 0);
 }
 
+// A service dump of a 1056-byte-page unit as the dump writes it: the flash up
+// to 1056 x 8192 bytes, then the 128-byte EEPROM and 128 zero bytes.
+TEST_F(Program, PlaysTheUnitAServiceDumpHolds)
+{
+    UnitState original = MakeLumvik(1, 7, kIdent4Flash64);
+    AddTripLogArea(original, 0x1000, 500);
+    for (uint32_t a = 0x1000; a < 0x1000 + 500 * kTripRecordSize; ++a)
+        original.flash[a] = static_cast<uint8_t>(a * 13);
+    SetStoredRecordCount(original, 321);
+    std::vector<uint8_t> bytes = original.flash;
+    bytes.insert(bytes.end(), original.eeprom.begin(), original.eeprom.end());
+    bytes.resize(bytes.size() + 128, 0);
+    const auto file = dir / "0004A3B2C1D0E5F6_1.7c0_1234.LumvikEEFlash";
+    std::filesystem::create_directories(dir);
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+
+    // In process: the same memory, firmware and ID.
+    std::string error;
+    const auto played = LoadUnitFromDump(file, &error);
+    ASSERT_TRUE(played) << error;
+    EXPECT_TRUE(played->flash == original.flash);
+    EXPECT_EQ(played->eeprom, original.eeprom);
+    EXPECT_EQ(played->ident, original.ident);
+    const uint8_t id[8] = {0xF6, 0xE5, 0xD0, 0xC1, 0xB2, 0xA3, 0x04, 0x00};
+    EXPECT_TRUE(std::equal(std::begin(id), std::end(id), played->idBlock.begin()));
+
+    // The program answers with that identity.
+    Start({"--from-dump", file.string()});
+    Client client(FirstLine());
+    ASSERT_TRUE(client.IsOpen());
+    ASSERT_TRUE(client.Write(Raw('a')));
+    const Bytes ident = client.Read(7).bytes;
+    ASSERT_EQ(ident.size(), 7u);
+    EXPECT_EQ(Bytes(ident.begin(), ident.begin() + 6), Bytes(original.ident.begin(), original.ident.end()));
+    ASSERT_TRUE(client.Write(Raw('i')));
+    const Bytes block = client.Read(257).bytes;
+    ASSERT_EQ(block.size(), 257u);
+    EXPECT_TRUE(std::equal(std::begin(id), std::end(id), block.begin()));
+    EXPECT_EQ(Stop(SIGTERM), 0);
+
+    // A file of another size is no dump.
+    bytes.pop_back();
+    EXPECT_FALSE(UnitFromDump(bytes, file.string(), &error));
+    EXPECT_NE(error.find("not a service dump: 8651007 bytes"), std::string::npos) << error;
+}
+
 TEST(ProgramUsage, HelpAndBadOptions)
 {
     struct Case {
         const char* args;
         int exitCode;
     };
-    for (Case c : {Case{"--help", 0}, Case{"--bogus", 2}, Case{"--init nonsense", 2}, Case{"--save-on-exit", 2}}) {
+    for (Case c : {Case{"--help", 0}, Case{"--bogus", 2}, Case{"--init nonsense", 2}, Case{"--save-on-exit", 2},
+                   Case{"--from-dump", 2}, Case{"--from-dump x.LumvikEEFlash --init lumvik-32mbit", 2},
+                   Case{"--from-dump no-such-folder/x.LumvikEEFlash", 1}}) {
         const std::string command = std::string(LUMVIK_SIM_PROGRAM) + " " + c.args + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.args;
