@@ -39,6 +39,7 @@ std::optional<CliCommand> CommandNamed(const std::string& name)
     if (name == "scramble") return CliCommand::Scramble;
     if (name == "backups") return CliCommand::Backups;
     if (name == "undo") return CliCommand::Undo;
+    if (name == "info") return CliCommand::Info;
     return std::nullopt;
 }
 
@@ -52,6 +53,7 @@ std::string CommandName(CliCommand c)
     case CliCommand::Scramble: return "scramble";
     case CliCommand::Backups: return "backups";
     case CliCommand::Undo: return "undo";
+    case CliCommand::Info: return "info";
     }
     return {};
 }
@@ -101,11 +103,11 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             result.outcome = CliParseResult::Outcome::Version;
             return result;
         }
-        if (name == "--port" || name == "--trace") {
+        if (name == "--port" || name == "--trace" || name == "--from-dump") {
             const auto v = value();
             if (!v || v->empty())
                 return Usage(name + " needs a value");
-            (name == "--port" ? o.port : o.tracePath) = *v;
+            (name == "--port" ? o.port : name == "--trace" ? o.tracePath : o.fromDump) = *v;
             continue;
         }
         if (name == "--via-ftdi" || name == "--yes" || name == "--no-backup") {
@@ -118,7 +120,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         // after the command, anything but a global option is the text.
         const bool globalOption = name == "--port" || name == "--trace" || name == "--via-ftdi" || name == "--yes" ||
                                   name == "--help" || name == "-h" || name == "--version" ||
-                                  name == "--no-backup";
+                                  name == "--no-backup" || name == "--from-dump";
         if (command == CliCommand::Scramble && !scrambleTextSeen && !globalOption) {
             o.scrambleText = args[i];
             scrambleTextSeen = true;
@@ -190,6 +192,16 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         return Usage("scramble needs the text to scramble");
     if (o.viaFtdi && o.port.empty())
         return Usage("--via-ftdi needs --port");
+    if (!o.fromDump.empty()) {
+        // A dump is read, never written: only the commands that read go with it.
+        if (command == CliCommand::Repair || command == CliCommand::Erase || command == CliCommand::Restore ||
+            command == CliCommand::Undo || command == CliCommand::Dump)
+            return Usage(CommandName(*command) + " writes to the unit and cannot be used with --from-dump");
+        if (!o.port.empty() || !o.tracePath.empty())
+            return Usage(std::string(o.port.empty() ? "--trace" : "--port") + " cannot be used with --from-dump");
+    } else if (command == CliCommand::Info) {
+        return Usage("info needs --from-dump FILE");
+    }
     result.outcome = CliParseResult::Outcome::Run;
     return result;
 }
@@ -197,6 +209,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
 std::string CliUsage()
 {
     return "Usage: lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]\n"
+           "       lumvik-cli --from-dump FILE info\n"
            "\n"
            "Services the trip log of a Lumvik unit connected by USB.\n"
            "\n"
@@ -213,6 +226,7 @@ std::string CliUsage()
            "  scramble TEXT     print TEXT in the scrambled form the service settings file takes\n"
            "  backups           list the backups kept of the units' trip logs, newest first\n"
            "  undo [FILE]       put the connected unit back as the newest backup (or FILE) holds it\n"
+           "  info              with --from-dump: the unit's identity, EEPROM and flash index\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"
@@ -220,6 +234,7 @@ std::string CliUsage()
            "  --yes             answer Yes to every question\n"
            "  --trace FILE      write every byte on the line to FILE\n"
            "  --no-backup       write to the unit even when no backup can be kept\n"
+           "  --from-dump FILE  read a service dump (.LumvikEEFlash) instead of a unit\n"
            "  --help            print this text\n"
            "  --version         print the version\n"
            "\n"

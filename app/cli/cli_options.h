@@ -9,6 +9,7 @@
 //     scramble TEXT
 //     backups
 //     undo [FILE]
+//     info                 (with --from-dump FILE)
 //
 // Parsing only: nothing here touches a unit or a file.
 
@@ -19,7 +20,7 @@
 
 namespace lumvik {
 
-enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo };
+enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info };
 
 struct CliOptions {
     std::string port;       // empty: find the unit by its USB identity
@@ -32,6 +33,7 @@ struct CliOptions {
     std::string scrambleText;  // scramble: the text to scramble
     std::string undoFile;      // undo: the backup to write back; empty: the unit's newest
     bool noBackup = false;     // write even when no backup can be stored
+    std::string fromDump;      // a service dump to read instead of a unit; empty: the unit
 };
 
 struct CliParseResult {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/cli/backup_listing.h"
+#include "app/cli/dump_info.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
@@ -30,6 +31,9 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     if (options.command == CliCommand::Backups)
         return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out);
 
+    if (options.command == CliCommand::Info)
+        return RunDumpInfo(options.fromDump, streams.out, streams.err);
+
     MadeLink made = MakeLink({options.port, options.viaFtdi, options.tracePath});
     if (!made.traceOk) {
         std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
@@ -54,7 +58,8 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Dump: result = RunMemoryDumpFromSettings(ctx); break;
     case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
     case CliCommand::Scramble:
-    case CliCommand::Backups: break;
+    case CliCommand::Backups:
+    case CliCommand::Info: break;
     }
     ui.EndProgress();
     device.Disconnect();

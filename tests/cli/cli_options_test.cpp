@@ -59,6 +59,22 @@ TEST(CliOptions, HelpWinsAnywhere)
         EXPECT_EQ(ParseCliArguments(args).outcome, Outcome::Help) << args[0];
 }
 
+TEST(CliOptions, FromDumpGoesWithTheCommandsThatRead)
+{
+    const CliParseResult r = ParseCliArguments({"info", "--from-dump", "unit.LumvikEEFlash"});
+    ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+    EXPECT_EQ(r.options.command, CliCommand::Info);
+    EXPECT_EQ(r.options.fromDump, "unit.LumvikEEFlash");
+    EXPECT_EQ(ParseCliArguments({"--from-dump=d", "info"}).options.fromDump, "d");
+
+    // Every command that writes to the unit is refused, and says why.
+    for (const char* command : {"repair", "erase", "restore", "undo", "dump"}) {
+        const CliParseResult w = ParseCliArguments({"--from-dump", "d", command});
+        EXPECT_EQ(w.outcome, Outcome::UsageError) << command;
+        EXPECT_NE(w.error.find("--from-dump"), std::string::npos) << w.error;
+    }
+}
+
 class CliUsageErrors : public ::testing::TestWithParam<Args> {};
 
 TEST_P(CliUsageErrors, AreRefusedWithAReason)
@@ -78,7 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"repair", "--min-speed"}, Args{"repair", "--full"}, Args{"erase", "--whole-memory"},
                       Args{"restore", "--min-speed", "5"}, Args{"--full", "erase"}, Args{"--port"},
                       Args{"--port", "", "repair"}, Args{"--via-ftdi", "repair"}, Args{"erase", "--full=yes"},
-                      Args{"--yes=1", "erase"}));
+                      Args{"--yes=1", "erase"}, Args{"info"}, Args{"--from-dump"}, Args{"--from-dump", "", "info"},
+                      Args{"--from-dump", "d", "repair", "--whole-memory"}, Args{"--from-dump", "d", "erase", "--full"},
+                      Args{"--from-dump", "d", "--port", "p", "info"}, Args{"info", "extra", "--from-dump", "d"}));
 
 }  // namespace
 }  // namespace lumvik
