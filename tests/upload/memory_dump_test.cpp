@@ -6,10 +6,12 @@
 #include <QRegularExpression>
 #include <algorithm>
 
+#include "sim/dump_file.h"
 #include "sim/unit_state.h"
 #include "tests/support/operation_rig.h"
 #include "tests/upload/upload_support.h"
 #include "upload/memory_dump.h"
+#include "upload/service_dump.h"
 
 namespace lumvik::upload_test {
 namespace {
@@ -177,6 +179,47 @@ TEST(DumpOperation, Unit128MbitWithoutTripLogAndWithBadCheckBytesIsDumpedWhole)
     EXPECT_EQ(addresses[4096], 0u);
     EXPECT_EQ(addresses[8191], 0xFFF000u);
     EXPECT_TRUE(rig.NoPasswordShown());
+}
+
+// A dump as the operation stores it, read back by the client's reader and
+// played by the virtual unit: the same memory, firmware and ID, and the
+// played unit dumps to the same bytes.
+TEST(DumpOperation, StoredDumpReadsBackAndPlaysTheSameUnit)
+{
+    const sim::UnitState state = Unit(sim::kIdent4Flash64, true);
+    DumpRig rig(state);
+    ASSERT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Completed);
+    const auto files = rig.Files(kWriter);
+    ASSERT_EQ(files.size(), 1u);
+    const fs::path stored = rig.server.Home(kWriter.user) / files[0];
+
+    ServiceDump dump;
+    std::string error;
+    ASSERT_TRUE(ReadServiceDumpFile(stored, dump, error)) << error;
+    EXPECT_EQ(dump.geometry.flashPageSize, 1056);
+    EXPECT_TRUE(dump.flash == state.flash);
+    EXPECT_TRUE(std::equal(state.eeprom.begin(), state.eeprom.end(), dump.eeprom.bytes.begin()));
+    EXPECT_TRUE(dump.eepromChecksAgree);
+    ASSERT_TRUE(dump.name);
+    EXPECT_EQ(dump.name->deviceId, 0x0004A3B2C1D0E5F6u);
+    EXPECT_EQ(dump.name->firmwareMajor, 1);
+    EXPECT_EQ(dump.name->firmwareMinor, 5);
+    EXPECT_EQ(dump.name->releaseKind, 'c');
+    EXPECT_EQ(dump.name->releaseNumber, 3);
+
+    const auto played = sim::LoadUnitFromDump(stored, &error);
+    ASSERT_TRUE(played) << error;
+    EXPECT_TRUE(played->flash == state.flash);
+    EXPECT_EQ(played->eeprom, state.eeprom);
+    EXPECT_EQ(played->ident, state.ident);
+    EXPECT_TRUE(std::equal(state.idBlock.begin(), state.idBlock.begin() + 8, played->idBlock.begin()));
+
+    DumpRig again(*played);
+    ASSERT_EQ(again.Run(again.Settings(kWriter)), OperationResult::Completed);
+    const auto second = again.Files(kWriter);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].substr(0, 22), files[0].substr(0, 22));  // ID and firmware
+    EXPECT_TRUE(ReadBytes(again.server.Home(kWriter.user) / second[0]) == ReadBytes(stored));
 }
 
 TEST(DumpOperation, NavimotraIsRefusedBeforeAnything)
