@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -88,5 +89,37 @@ private:
 // A link factory for the window: the virtual unit's serial port, its waits
 // scaled down as in every test over a pseudo-terminal (tests/support/pty_port.h).
 std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit);
+
+// ---- the environment --------------------------------------------------------
+
+// Sets an environment variable for one test and puts the previous value back.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// Every window test program keeps unit backups in a temporary XDG_DATA_HOME
+// of its own, set before main() runs, so no test writes to the user's home.
+// A test that needs an empty backup store makes one with FreshDataHome; the
+// window reads the variable when it is built.
+class FreshDataHome {
+public:
+    FreshDataHome();
+    QString path() const { return dir_.path(); }
+    // The backup folder a window built now uses.
+    QString BackupFolder() const;
+
+private:
+    QTemporaryDir dir_;
+    ScopedVariable variable_;
+};
 
 }  // namespace lumvik::window_test
