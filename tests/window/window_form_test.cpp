@@ -191,7 +191,7 @@ void WindowFormTest::formTexts()
 {
     QFETCH(QByteArray, locale);
     QFETCH(bool, english);
-    ScopedVariable variable("LC_ALL", locale);
+    test::EnvGuard variable("LC_ALL", locale.constData());
     MainWindow window;  // language from the locale, as at start-up
 
     struct Row {
@@ -695,7 +695,7 @@ void WindowFormTest::backupsOpensTheFolder()
     // A data folder that does not exist yet: the backup folder is made, for
     // the owner only, and handed to the desktop to open.
     FreshDataHome home;
-    const ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")));
+    const test::EnvGuard dataHome("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")).constData());
     const QString folder = home.path() + QStringLiteral("/data/lumvik-repair/backups");
     MainWindow window(GatedConfig(std::make_shared<Gate>()));
 

@@ -243,7 +243,7 @@ void WindowSafetyTest::backupFailureStopsTheWrite()
     QFile blocker(dir.filePath(QStringLiteral("data")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    const ScopedVariable dataHome("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()));
+    const test::EnvGuard dataHome("XDG_DATA_HOME", QFile::encodeName(blocker.fileName()).constData());
     const sim::UnitState before = DamagedUnit();
     Rig rig(before);
 

@@ -198,21 +198,7 @@ std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
     return [path]() -> std::unique_ptr<SerialLink> { return test::PtyPort(path); };
 }
 
-ScopedVariable::ScopedVariable(const char* name, const QByteArray& value)
-    : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name))
-{
-    qputenv(name_, value);
-}
-
-ScopedVariable::~ScopedVariable()
-{
-    if (had_)
-        qputenv(name_, old_);
-    else
-        qunsetenv(name_);
-}
-
-FreshDataHome::FreshDataHome() : variable_("XDG_DATA_HOME", QFile::encodeName(dir_.path()))
+FreshDataHome::FreshDataHome() : variable_("XDG_DATA_HOME", QFile::encodeName(dir_.path()).constData())
 {
     if (!dir_.isValid()) {
         std::fprintf(stderr, "window tests: cannot make a temporary XDG_DATA_HOME\n");

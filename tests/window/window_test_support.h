@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/operation_ui.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/recording_ui.h"
 #include "link/serial_link.h"
 #include "sim/pty_unit.h"
@@ -92,20 +93,6 @@ std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit);
 
 // ---- the environment --------------------------------------------------------
 
-// Sets an environment variable for one test and puts the previous value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value);
-    ~ScopedVariable();
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray old_;
-};
-
 // Every window test program keeps unit backups in a temporary XDG_DATA_HOME
 // of its own, set before main() runs, so no test writes to the user's home.
 // A test that needs an empty backup store makes one with FreshDataHome; the
@@ -119,7 +106,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    ScopedVariable variable_;
+    test::EnvGuard variable_;
 };
 
 }  // namespace lumvik::window_test
