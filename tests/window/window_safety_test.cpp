@@ -341,43 +341,43 @@ void WindowSafetyTest::closeDuringQuestionIsNotLost()
 void WindowSafetyTest::interruptedWriteOfferedForUndo()
 {
     FreshDataHome home;
-    // An erase with a full overwrite that stopped half way: the first records
-    // overwritten, the record count already 0. Its backup is marked
-    // interrupted; a later write's backup (of other bytes) is the newest.
+    // A restore that stopped half way: the first records overwritten, the
+    // record count set to 0. Its backup is marked interrupted; a later
+    // write's backup (of other bytes) is the newest.
     const sim::UnitState before = DamagedUnit();
-    sim::UnitState halfErased = before;
-    std::fill(halfErased.flash.begin() + kLogStart, halfErased.flash.begin() + kLogStart + 256, uint8_t(0xFF));
-    sim::SetStoredRecordCount(halfErased, 0);
-    sim::UnitState later = halfErased;
+    sim::UnitState halfWritten = before;
+    std::fill(halfWritten.flash.begin() + kLogStart, halfWritten.flash.begin() + kLogStart + 256, uint8_t(0xFF));
+    sim::SetStoredRecordCount(halfWritten, 0);
+    sim::UnitState later = halfWritten;
     std::fill(later.flash.begin() + kLogStart, later.flash.begin() + kLogStart + 512, uint8_t(0xEE));
 
     BackupStore store(home.BackupFolder().toStdString());
     std::string error;
-    const int64_t erasedAt = 1709287200;  // 2024-03-01 11:00:00 in Stockholm
-    QVERIFY(store.Save(BackupOf(before, "erase-full", erasedAt, false, 512), error));
-    QVERIFY(store.Save(BackupOf(later, "repair", erasedAt + 3600, true, 512), error));
-    Rig rig(halfErased);
+    const int64_t stoppedAt = 1709287200;  // 2024-03-01 11:00:00 in Stockholm
+    QVERIFY(store.Save(BackupOf(before, "restore", stoppedAt, false, 512), error));
+    QVERIFY(store.Save(BackupOf(later, "repair", stoppedAt + 3600, true, 512), error));
+    Rig rig(halfWritten);
 
     // Continue: the repair goes on, and finds no log to repair.
     std::vector<SeenBox> seen = rig.Run(rig.Click("repairButton"), {Answer::ClickNo});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
     QCOMPARE(seen[0].text, QStringLiteral("En tidigare skrivning till denna enhet avbröts (2024-03-01 11:00:00, "
-                                          "erase-full). Kör \"lumvik-cli undo\" för att lägga tillbaka enheten som "
+                                          "restore). Kör \"lumvik-cli undo\" för att lägga tillbaka enheten som "
                                           "den var före den."));
     QCOMPARE(seen[0].buttonTexts.size(), 2);
     QVERIFY(seen[0].buttonTexts.contains(QStringLiteral("Ångra nu")));
     QVERIFY(seen[0].buttonTexts.contains(QStringLiteral("Fortsätt")));
     QVERIFY(seen[0].defaultIsYes);
     QCOMPARE(rig.Log(), (QStringList{kConnected, QStringLiteral("Finns ingen körjournaldata")}));
-    QVERIFY(SameMemory(rig.unit.StateCopy(), halfErased));
+    QVERIFY(SameMemory(rig.unit.StateCopy(), halfWritten));
 
     // Undo now: the repair ends there, and the window then puts back the
-    // interrupted erase's backup, not the newest one, without asking again.
+    // interrupted restore's backup, not the newest one, without asking again.
     seen = rig.Run(rig.Click("repairButton"), {Answer::ClickYes}, 2);
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(rig.Log().value(1),
-             QStringLiteral("Lägger tillbaka säkerhetskopian från 2024-03-01 11:00:00 (erase-full)"));
+             QStringLiteral("Lägger tillbaka säkerhetskopian från 2024-03-01 11:00:00 (restore)"));
     QCOMPARE(rig.Log().last(), QStringLiteral("Klart!"));
     QVERIFY(SameMemory(rig.unit.StateCopy(), before));
     QVERIFY(store.InterruptedFor(UnitId(before)).empty());
