@@ -142,6 +142,11 @@ fs::path BackupStore::DefaultFolder()
     return base / "lumvik-repair" / "backups";
 }
 
+bool BackupStore::EnsureFolder(std::string& error) const
+{
+    return MakeFolder(folder_, error);
+}
+
 std::optional<fs::path> BackupStore::Save(const UnitBackup& backup, std::string& error)
 {
     if (!MakeFolder(folder_, error))

@@ -31,6 +31,9 @@ public:
     static std::filesystem::path DefaultFolder();
 
     const std::filesystem::path& folder() const { return folder_; }
+    // Makes the folder (mode 0700) where it is missing, as Save does; false
+    // with the reason in `error` when it cannot be made.
+    bool EnsureFolder(std::string& error) const;
 
     // Stores `backup` durably. On failure nothing is left behind and `error`
     // says why (the folder cannot be made, the disk is full, ...).

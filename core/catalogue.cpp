@@ -145,6 +145,8 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "CLOSE_CANCEL_QUESTION", "Åtgärden har ännu inte skrivit något till enheten. Avbryta den nu?",
      "The operation has not written anything to the unit yet. Cancel it now?"},
     {Message, "UNDO_NOW_BUTTON", "Ångra nu", "Undo now"},
+    {Message, "CONTINUE_BUTTON", "Fortsätt", "Continue"},
+    {Message, "SAFE_FOLDER_FAILED", "Mappen med säkerhetskopior kan inte öppnas: %1", "The backup folder cannot be opened: %1"},
 
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},

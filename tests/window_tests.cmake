@@ -1,13 +1,15 @@
 # The desktop window (QtTest, offscreen platform). The form and the bridge
 # need no unit; the end-to-end cases run against the virtual unit on a
-# pseudo-terminal, split so that CTest can run them side by side.
+# pseudo-terminal, split so that CTest can run them side by side. Each test
+# program keeps unit backups in a temporary XDG_DATA_HOME of its own (the
+# shared support sets it), never in the user's home.
 if(TARGET lumvik_window)
   add_library(lumvik_window_test_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/window/window_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window/window_test_support.h)
   target_link_libraries(lumvik_window_test_support PUBLIC lumvik_window lumvik_sim Qt6::Test)
 
-  foreach(name window_form_test window_repair_test window_questions_test)
+  foreach(name window_form_test window_repair_test window_questions_test window_safety_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -41,7 +41,14 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
 
     std::filesystem::path file = options.file;
     if (file.empty()) {
-        const auto newest = ctx.backups ? ctx.backups->NewestFor(unit) : std::nullopt;
+        std::optional<BackupEntry> newest;
+        if (ctx.backups && options.interrupted) {
+            std::vector<BackupEntry> interrupted = ctx.backups->InterruptedFor(unit);
+            if (!interrupted.empty())
+                newest = std::move(interrupted.front());
+        } else if (ctx.backups) {
+            newest = ctx.backups->NewestFor(unit);
+        }
         if (!newest)
             return ctx.Stop("UNDO_NO_BACKUP");
         file = newest->path;
@@ -57,7 +64,11 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
 
     const QString when =
         QDateTime::fromSecsSinceEpoch(backup->createdUtc).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, QString::fromStdString(backup->operation)));
+    const QString operation = QString::fromStdString(backup->operation);
+    ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, operation));
+    if (options.confirm &&
+        !ctx.ui.AskYesNo(ctx.Text("UNDO_QUESTION").arg(when, operation), QuestionKind::Confirmation, false))
+        return ctx.Stop("TXT_OPERATION_CANCELLED");
 
     // The undo's own backup: the unit as it is now, over the same ranges.
     WriteGuard guard(ctx, "undo");

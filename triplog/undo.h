@@ -15,6 +15,14 @@ namespace lumvik {
 struct UndoOptions {
     // The backup to put back; empty: the newest backup of the connected unit.
     std::filesystem::path file;
+    // With no file: the newest backup of the connected unit whose write was
+    // interrupted (the one the prologue's offer names) instead of the newest
+    // of all.
+    bool interrupted = false;
+    // Asks before anything is written (UNDO_QUESTION, when and what the
+    // backup was taken before); No ends the undo as cancelled. The command
+    // line's undo is an explicit command and does not ask.
+    bool confirm = false;
 };
 
 OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options);

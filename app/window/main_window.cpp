@@ -2,17 +2,26 @@
 
 #include "upload/memory_dump.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <exception>
 
 #include "app/window/window_style.h"
 #include "lumvik_version.h"
 #include "triplog/operations.h"
+#include "triplog/undo.h"
 #include "ui_main_window.h"
 
 namespace lumvik {
@@ -40,24 +49,40 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
       ui_(std::make_unique<Ui::MainWindow>()),
       config_(std::move(config)),
       catalogue_(config_.language ? Catalogue(*config_.language) : Catalogue::ForLocale(config_.locale)),
+      backups_(BackupStore::DefaultFolder()),
       anchors_(kDesignedClientSize)
 {
-    // The form's layout; the texts follow from the catalogue.
-    ui_->setupUi(this);
+    // The menu bar on top; below it the form's layout at its designed places,
+    // its texts following from the catalogue.
+    setObjectName(QStringLiteral("MainWindow"));
+    clientArea_ = new QWidget(this);
+    clientArea_->setObjectName(QStringLiteral("clientArea"));
+    ui_->setupUi(clientArea_);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setObjectName(QStringLiteral("menuBar"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(clientArea_);
     setFont(FormFont());
     setWindowIcon(AppIcon());
 
     // The one device object of the window's life; nothing is connected yet.
     device_ = MakeDevice(config_);
 
+    SetUpMenu();
     ApplyTexts();
     SizeLabels();
     SetUpKeyboardOrder();
     SetUpAnchors();
-    setMinimumSize(kMinimumOuterSize - kNominalFrame);
-    resize(kDesignedClientSize);
+    clientArea_->setMinimumSize(kMinimumOuterSize - kNominalFrame);
+    clientArea_->installEventFilter(this);
+    resize(kDesignedClientSize.width(), kDesignedClientSize.height() + menuBar_->sizeHint().height());
 
     bridge_ = std::make_unique<WindowBridge>(ui_->logPane, ui_->progressBar, this, catalogue_);
+    connect(bridge_.get(), &WindowBridge::WritingChanged, this, &MainWindow::WritingChanged);
+    connect(bridge_.get(), &WindowBridge::UndoRequested, this, [this] { undoAfter_ = true; });
     deliveryTimer_.setInterval(kDeliveryIntervalMs);
     connect(&deliveryTimer_, &QTimer::timeout, this, &MainWindow::DeliverOutput);
 
@@ -65,10 +90,14 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     connect(ui_->dumpButton, &QPushButton::clicked, this, &MainWindow::StartMemoryDump);
     connect(ui_->eraseButton, &QPushButton::clicked, this, &MainWindow::StartErase);
     connect(ui_->restoreButton, &QPushButton::clicked, this, &MainWindow::StartRestore);
+    connect(undoAction_, &QAction::triggered, this, &MainWindow::StartUndo);
+    connect(backupsAction_, &QAction::triggered, this, &MainWindow::OpenBackupFolder);
 }
 
 MainWindow::~MainWindow()
 {
+    // The cancel question goes first, while what its answer touches exists.
+    delete cancelQuestion_.data();
     // Destroyed with an operation still running (the program is being torn
     // down): open and later questions answer No, and the operation runs to
     // its end (disconnecting the unit) before the device object goes.
@@ -76,6 +105,21 @@ MainWindow::~MainWindow()
         bridge_->Abandon();
         worker_.join();
     }
+}
+
+QString MainWindow::Text(const char* key) const
+{
+    return catalogue_.GetTextOrDefault(QString::fromLatin1(key));
+}
+
+void MainWindow::SetUpMenu()
+{
+    QMenu* file = menuBar_->addMenu(Text("MENU_FILE"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    undoAction_ = file->addAction(Text("MENU_UNDO"));
+    undoAction_->setObjectName(QStringLiteral("undoAction"));
+    backupsAction_ = file->addAction(Text("MENU_BACKUPS"));
+    backupsAction_->setObjectName(QStringLiteral("backupsAction"));
 }
 
 void MainWindow::ApplyTexts()
@@ -96,7 +140,7 @@ void MainWindow::ApplyTexts()
 
 void MainWindow::SizeLabels()
 {
-    for (QLabel* label : findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+    for (QLabel* label : clientArea_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         label->resize(label->sizeHint().width(), kLabelHeight);
 }
 
@@ -137,22 +181,71 @@ void MainWindow::SetUpAnchors()
     anchors_.Add(ui_->progressBar, bottomStrip);
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    anchors_.Apply(size());
-    QWidget::resizeEvent(event);
+    if (watched == clientArea_ && event->type() == QEvent::Resize)
+        anchors_.Apply(clientArea_->size());
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (running_) {
-        // Deferred: the window closes when the operation has ended.
-        closeRequested_ = true;
+        // The window closes when the operation has ended; said at once.
         event->ignore();
+        if (!closeRequested_) {
+            closeRequested_ = true;
+            bridge_->ShowNote(Text("CLOSE_WHEN_DONE"));
+        }
+        if (!wroteToUnit_ && !stop_.stop_requested() && !cancelQuestion_ && !bridge_->ShowingBox())
+            AskToCancel();
         return;
     }
     ReleaseDevice();
     QWidget::closeEvent(event);
+}
+
+void MainWindow::AskToCancel()
+{
+    auto* box = new QMessageBox(QMessageBox::Question, catalogue_.DialogCaption(QStringLiteral("Confirm")),
+                                Text("CLOSE_CANCEL_QUESTION"), QMessageBox::Yes | QMessageBox::No, this);
+    box->setObjectName(QStringLiteral("cancelQuestion"));
+    box->button(QMessageBox::Yes)->setText(catalogue_.DialogCaption(QStringLiteral("Yes")));
+    box->button(QMessageBox::No)->setText(catalogue_.DialogCaption(QStringLiteral("No")));
+    box->setDefaultButton(QMessageBox::Yes);
+    box->setEscapeButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    cancelQuestion_ = box;
+    // The operation's own boxes wait until this one is answered.
+    bridge_->HoldBoxes();
+    connect(box, &QDialog::finished, this, [this, box] {
+        cancelQuestion_ = nullptr;
+        const bool cancel = box->clickedButton() && box->clickedButton() == box->button(QMessageBox::Yes);
+        if (cancel && running_ && !wroteToUnit_) {
+            // The device ends at its next block; the operation disconnects and
+            // ends, and its questions meanwhile answer No.
+            stop_.request_stop();
+            bridge_->DeclineQuestions(true);
+        }
+        bridge_->ReleaseBoxes();
+    });
+    // Not blocking: the operation and the window's output go on meanwhile.
+    box->open();
+}
+
+void MainWindow::WithdrawCancelQuestion()
+{
+    if (cancelQuestion_)
+        cancelQuestion_->done(QMessageBox::No);
+}
+
+void MainWindow::WritingChanged(bool writing)
+{
+    if (!writing || !running_)
+        return;
+    // From here on the operation runs to its end: no cancel is offered.
+    wroteToUnit_ = true;
+    WithdrawCancelQuestion();
 }
 
 void MainWindow::ReleaseDevice()
@@ -165,6 +258,7 @@ void MainWindow::SetButtonsEnabled(bool enabled)
 {
     for (QPushButton* b : {ui_->repairButton, ui_->dumpButton, ui_->eraseButton, ui_->restoreButton})
         b->setEnabled(enabled);
+    undoAction_->setEnabled(enabled);
 }
 
 void MainWindow::StartOperation(Operation operation)
@@ -173,14 +267,22 @@ void MainWindow::StartOperation(Operation operation)
         return;
     running_ = true;
     workerEnded_ = false;
+    wroteToUnit_ = false;
+    undoAfter_ = false;
+    stop_ = std::stop_source();
+    bridge_->ClearNote();
+    bridge_->DeclineQuestions(false);
     SetButtonsEnabled(false);
     deliveryTimer_.start();
 
     // The worker has the device object to itself until it ends; the window's
-    // thread does not touch it meanwhile.
+    // thread does not touch it meanwhile. The worker keeps its backups in the
+    // window's store; the window's thread uses no more of it than its folder.
     worker_ = std::thread([this, operation = std::move(operation), locale = config_.locale,
-                           clock = config_.clock ? config_.clock : SystemClock()] {
+                           clock = config_.clock ? config_.clock : SystemClock(), stop = stop_.get_token()] {
         OperationContext ctx{*device_, *bridge_, catalogue_, locale, clock};
+        ctx.stop = stop;
+        ctx.backups = &backups_;
         try {
             operation(ctx);
         } catch (const std::exception& e) {
@@ -208,11 +310,26 @@ void MainWindow::DeliverOutput()
     // The operation has ended and all it reported is on screen.
     deliveryTimer_.stop();
     running_ = false;
+    WithdrawCancelQuestion();
     SetButtonsEnabled(true);
     emit OperationFinished();
     if (closeRequested_) {
+        // Closing wins over an undo asked for meanwhile: the interrupted
+        // write is offered again at the next start.
         closeRequested_ = false;
+        undoAfter_ = false;
+        bridge_->ClearNote();
         close();
+        return;
+    }
+    if (undoAfter_) {
+        // Undo now: the interrupted write the offer named, without asking again.
+        undoAfter_ = false;
+        StartOperation([](const OperationContext& ctx) {
+            UndoOptions options;
+            options.interrupted = true;
+            RunUndo(ctx, options);
+        });
     }
 }
 
@@ -244,6 +361,29 @@ void MainWindow::StartErase()
 void MainWindow::StartRestore()
 {
     StartOperation([](const OperationContext& ctx) { RunRestore(ctx); });
+}
+
+void MainWindow::StartUndo()
+{
+    StartOperation([](const OperationContext& ctx) {
+        UndoOptions options;
+        options.confirm = true;
+        RunUndo(ctx, options);
+    });
+}
+
+void MainWindow::OpenBackupFolder()
+{
+    // The folder is made as the store makes it (mode 0700): a file manager
+    // cannot show one that does not exist.
+    const QString folder = QFile::decodeName(backups_.folder().c_str());
+    std::string error;
+    if (!backups_.EnsureFolder(error)) {
+        bridge_->ShowErrorBox(Text("SAFE_FOLDER_FAILED").arg(QString::fromStdString(error)));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        bridge_->ShowErrorBox(Text("SAFE_FOLDER_FAILED").arg(folder));
 }
 
 }  // namespace lumvik

@@ -1,26 +1,37 @@
 #pragma once
-// MainWindow: the program's one window. Four bands, one per operation, a log
-// pane and a progress bar, built from main_window.ui at fixed positions, with
-// their texts from the catalogue; controls keep their distances to the edges
-// they are anchored to when the window is resized.
+// MainWindow: the program's one window. A File menu above four bands, one per
+// operation, a log pane and a progress bar, built from main_window.ui at fixed
+// positions in the client area below the menu bar, with their texts from the
+// catalogue; controls keep their distances to the edges they are anchored to
+// when the window is resized.
 //
 // The window owns the one device object from construction until it closes
-// (ReleaseDevice). Each button runs its operation on a worker thread through
-// the same operation code as the command-line tool; the window's thread only
-// shows what the worker reports (WindowBridge), so it never freezes. While an
-// operation runs the four buttons are disabled, and a close request is
-// deferred: the window stays open until the operation has ended and then
+// (ReleaseDevice), and the store of unit backups. Each button and the menu's
+// undo run their operation on a worker thread through the same operation code
+// as the command-line tool, with a backup kept before every write; the
+// window's thread only shows what the worker reports (WindowBridge), so it
+// never freezes. While an operation runs the four buttons and the undo entry
+// are disabled.
+//
+// A close request during an operation is never lost: the log pane says at
+// once that the window closes when the operation has ended, and it then
 // closes by itself, so the device object is never destroyed under a running
-// operation.
-
+// operation. While the operation has not yet begun to write, the window also
+// asks whether to cancel it; Yes asks the operation to stop (it disconnects
+// and ends, nothing written). Once it writes nothing is offered: a write is
+// never stopped half way. A close made while one of the operation's questions
+// is open asks nothing more: that question is the chance to say No.
 #include <QSize>
 #include <QTimer>
 #include <QWidget>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
+#include "core/backup_store.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "app/window/window_anchors.h"
@@ -28,6 +39,10 @@
 #include "device/lumvik_device.h"
 #include "link/serial_link.h"
 #include "triplog/record_time.h"
+
+class QAction;
+class QMenuBar;
+class QMessageBox;
 
 namespace Ui {
 class MainWindow;
@@ -54,13 +69,14 @@ struct WindowConfig {
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    // The client area the controls are laid out for, at 96 pixels per inch.
+    // The client area the controls are laid out for, at 96 pixels per inch;
+    // the menu bar sits above it.
     static constexpr QSize kDesignedClientSize{665, 508};
     // The smallest outer size of the window, frame included, and the frame
     // (borders and caption) the layout was designed with. The minimum is kept
-    // on the client area, 665 × 508, the size the window is created with:
-    // window managers draw frames of their own sizes, and the controls'
-    // places are given in client pixels.
+    // on the client area, 665 × 508, the size the client area is created
+    // with: window managers draw frames of their own sizes, and the controls'
+    // places are given in client pixels. The menu bar adds its own height.
     static constexpr QSize kMinimumOuterSize{681, 533};
     static constexpr QSize kNominalFrame{16, 25};
 
@@ -76,6 +92,11 @@ public:
     void StartMemoryDump();
     void StartErase();
     void StartRestore();
+    // File > Undo last change: puts the connected unit back as its newest
+    // backup holds it, after asking.
+    void StartUndo();
+    // File > Backups: the backup folder in the desktop's file manager.
+    void OpenBackupFolder();
 
 signals:
     // An operation has ended and everything it reported is on screen.
@@ -83,11 +104,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     using Operation = std::function<void(const OperationContext&)>;
 
+    QString Text(const char* key) const;
+    void SetUpMenu();
     void ApplyTexts();
     void SizeLabels();
     void SetUpKeyboardOrder();
@@ -96,6 +119,12 @@ private:
     void WorkerEnded();
     void DeliverOutput();
     void SetButtonsEnabled(bool enabled);
+    // The running operation began or ended a write phase.
+    void WritingChanged(bool writing);
+    // Asks whether to cancel the running operation, without blocking.
+    void AskToCancel();
+    // Closes the cancel question unanswered (nothing is stopped).
+    void WithdrawCancelQuestion();
     // Destroys the device object; runs once, when the window closes.
     void ReleaseDevice();
 
@@ -104,12 +133,21 @@ private:
     Catalogue catalogue_;
     std::unique_ptr<LumvikDevice> device_;
     std::unique_ptr<WindowBridge> bridge_;
+    BackupStore backups_;
     AnchorSet anchors_;
+    QMenuBar* menuBar_ = nullptr;
+    QWidget* clientArea_ = nullptr;  // the form, below the menu bar
+    QAction* undoAction_ = nullptr;
+    QAction* backupsAction_ = nullptr;
 
     std::thread worker_;
+    std::stop_source stop_;  // the running operation's
     bool running_ = false;
     bool workerEnded_ = false;
     bool closeRequested_ = false;
+    bool wroteToUnit_ = false;  // the running operation has entered a write phase
+    bool undoAfter_ = false;    // Undo now was chosen: undo when the operation has ended
+    QPointer<QMessageBox> cancelQuestion_;
     QTimer deliveryTimer_;
 };
 

@@ -73,45 +73,113 @@ void WindowBridge::SetProgressPosition(int64_t position)
 
 bool WindowBridge::AskYesNo(const QString& text, QuestionKind kind, bool defaultYes)
 {
-    return RunOnWindowThread([this, text, kind, defaultYes] { return ShowQuestion(text, kind, defaultYes); });
+    return RunOnWindowThread([this, text, kind, defaultYes] { return ShowQuestion(text, kind, defaultYes); }, true);
 }
 
 void WindowBridge::ShowError(const QString& text)
 {
-    RunOnWindowThread([this, text] {
-        ShowErrorBox(text);
-        return true;
-    });
+    RunOnWindowThread(
+        [this, text] {
+            ShowErrorBox(text);
+            return true;
+        },
+        false);
 }
 
-bool WindowBridge::RunOnWindowThread(std::function<bool()> show)
+bool WindowBridge::OfferUndo(const QString& text)
 {
-    struct Exchange {
-        bool done = false;
-        bool answer = false;
-    };
+    return RunOnWindowThread(
+        [this, text] {
+            const bool undo = ShowUndoOffer(text);
+            if (undo)
+                emit UndoRequested();
+            return undo;
+        },
+        true);
+}
+
+void WindowBridge::WritePhaseChanged(bool writing)
+{
+    QMetaObject::invokeMethod(this, [this, writing] { emit WritingChanged(writing); }, Qt::QueuedConnection);
+}
+
+bool WindowBridge::RunOnWindowThread(std::function<bool()> show, bool question)
+{
     auto exchange = std::make_shared<Exchange>();
     {
         std::lock_guard lock(mutex_);
         if (abandoned_)
             return false;
     }
-    // The box opens only after every line queued before it is in the log pane.
     QMetaObject::invokeMethod(
-        this,
-        [this, exchange, show = std::move(show)] {
-            Deliver(std::chrono::milliseconds::zero());
-            const bool answer = show();
-            std::lock_guard lock(mutex_);
-            exchange->answer = answer;
-            exchange->done = true;
-            answered_.notify_all();
-        },
-        Qt::QueuedConnection);
+        this, [this, box = Box{std::move(show), exchange, question}] { Dispatch(box); }, Qt::QueuedConnection);
 
     std::unique_lock lock(mutex_);
     answered_.wait(lock, [&] { return exchange->done || abandoned_; });
     return exchange->done && exchange->answer;
+}
+
+void WindowBridge::Dispatch(const Box& box)
+{
+    if (box.question && declining_)
+        Answer(box, false);
+    else if (holding_)
+        held_.push_back(box);
+    else
+        Present(box);
+}
+
+void WindowBridge::Present(const Box& box)
+{
+    // The box opens only after every line queued before it is in the log pane.
+    Deliver(std::chrono::milliseconds::zero());
+    ++boxesOpen_;
+    const bool answer = box.show();
+    --boxesOpen_;
+    Answer(box, answer);
+}
+
+void WindowBridge::Answer(const Box& box, bool answer)
+{
+    std::lock_guard lock(mutex_);
+    box.exchange->answer = answer;
+    box.exchange->done = true;
+    answered_.notify_all();
+}
+
+void WindowBridge::HoldBoxes()
+{
+    holding_ = true;
+}
+
+void WindowBridge::ReleaseBoxes()
+{
+    holding_ = false;
+    std::vector<Box> boxes;
+    boxes.swap(held_);
+    // Shown from the event loop, not from inside whatever released them.
+    for (Box& box : boxes)
+        QMetaObject::invokeMethod(this, [this, box = std::move(box)] { Dispatch(box); }, Qt::QueuedConnection);
+}
+
+void WindowBridge::DeclineQuestions(bool on)
+{
+    declining_ = on;
+    if (!on)
+        return;
+    std::erase_if(held_, [this](const Box& box) {
+        if (box.question)
+            Answer(box, false);
+        return box.question;
+    });
+}
+
+void WindowBridge::ShowNote(const QString& line)
+{
+    // After everything the operation reported so far.
+    Deliver(std::chrono::milliseconds::zero());
+    note_ = line;
+    AppendLines({line});
 }
 
 void WindowBridge::Abandon()
@@ -143,6 +211,17 @@ void WindowBridge::ShowErrorBox(const QString& text)
                     QMessageBox::Ok, dialogParent_);
     box.button(QMessageBox::Ok)->setText(catalogue_.DialogCaption(QStringLiteral("OK")));
     box.exec();
+}
+
+bool WindowBridge::ShowUndoOffer(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, catalogue_.DialogCaption(QStringLiteral("Warning")), text,
+                    QMessageBox::Yes | QMessageBox::No, dialogParent_);
+    box.button(QMessageBox::Yes)->setText(catalogue_.GetTextOrDefault(QStringLiteral("UNDO_NOW_BUTTON")));
+    box.button(QMessageBox::No)->setText(catalogue_.GetTextOrDefault(QStringLiteral("CONTINUE_BUTTON")));
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void WindowBridge::ApplyMaximum(int64_t maximum)
@@ -194,6 +273,8 @@ bool WindowBridge::Deliver(std::chrono::milliseconds budget)
             log_->clear();
             linesInLog_ = 0;
             pending_.pop_front();
+            if (!note_.isEmpty())
+                AppendLines({note_});
             break;
         case Item::Maximum:
             ApplyMaximum(item.value);

@@ -7,7 +7,13 @@
 //    holds the event loop;
 //  - a question or an error is shown as a standard message box on the
 //    window's thread while the worker waits for the answer. Everything queued
-//    before it is shown first.
+//    before it is shown first. While the window asks a question of its own
+//    (HoldBoxes) the operation's boxes wait unseen; once the operation is to
+//    stop its questions answer No without being shown (DeclineQuestions);
+//  - the offer to undo an interrupted earlier write is a box with "Undo now"
+//    and "Continue"; Undo now is also signalled to the window (UndoRequested),
+//    which runs the undo once the operation has ended;
+//  - the beginning and end of a write phase reach the window as WritingChanged.
 
 #include <QObject>
 #include <QString>
@@ -17,6 +23,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -46,6 +53,8 @@ public:
     void ShowError(const QString& text) override;
     void SetProgressMaximum(int64_t maximum) override;
     void SetProgressPosition(int64_t position) override;
+    void WritePhaseChanged(bool writing) override;
+    bool OfferUndo(const QString& text) override;
 
     // --- the window's thread ---
     // Applies queued output until the queue is empty or `budget` has passed;
@@ -56,9 +65,34 @@ public:
     void Abandon();
     void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
 
+    // A line of the window's own at the end of the log pane, shown at once
+    // and again after the operation clears the pane, until ClearNote.
+    void ShowNote(const QString& line);
+    void ClearNote() { note_.clear(); }
+
+    // Boxes the operation asks for from now on wait unseen (the operation
+    // waits with them) until ReleaseBoxes shows them, in order.
+    void HoldBoxes();
+    void ReleaseBoxes();
+    // On: the operation's questions, held ones included, answer No without
+    // being shown; errors are still shown.
+    void DeclineQuestions(bool on);
+    // A box of the operation is open.
+    bool ShowingBox() const { return boxesOpen_ > 0; }
+    // A box of the operation waits unseen.
+    bool HoldingBox() const { return !held_.empty(); }
+
     // The message boxes, as the window shows them.
     bool ShowQuestion(const QString& text, QuestionKind kind, bool defaultYes);
     void ShowErrorBox(const QString& text);
+    // True for Undo now.
+    bool ShowUndoOffer(const QString& text);
+
+signals:
+    // The operation has entered (true) or left (false) a write phase.
+    void WritingChanged(bool writing);
+    // Undo now was chosen in the offer to undo an interrupted write.
+    void UndoRequested();
 
 private:
     struct Item {
@@ -66,8 +100,23 @@ private:
         QString text;
         int64_t value = 0;
     };
+    // One box the operation waits for.
+    struct Exchange {
+        bool done = false;
+        bool answer = false;
+    };
+    struct Box {
+        std::function<bool()> show;
+        std::shared_ptr<Exchange> exchange;
+        bool question = false;
+    };
     // Runs `show` on the window's thread and waits for it (or for Abandon).
-    bool RunOnWindowThread(std::function<bool()> show);
+    // A question answers No when questions are declined.
+    bool RunOnWindowThread(std::function<bool()> show, bool question);
+    // On the window's thread: answers, holds or shows the box.
+    void Dispatch(const Box& box);
+    void Present(const Box& box);
+    void Answer(const Box& box, bool answer);
     void Push(Item item);
     void ApplyMaximum(int64_t maximum);
     void ApplyPosition(int64_t position);
@@ -85,6 +134,11 @@ private:
     bool abandoned_ = false;      // guarded by mutex_
     std::deque<Item> pending_;    // window thread only
     qsizetype linesInLog_ = 0;    // window thread only
+    QString note_;                // window thread only
+    bool holding_ = false;        // window thread only
+    bool declining_ = false;      // window thread only
+    std::vector<Box> held_;       // window thread only
+    int boxesOpen_ = 0;           // window thread only
 };
 
 }  // namespace lumvik

@@ -1,20 +1,28 @@
-// The window without a unit: the form as designed, its texts in both
-// languages, anchoring and the minimum size, the keyboard order, the bridge
-// between an operation's thread and the window, and what happens when the
-// window is closed while an operation runs.
+// The window without a unit: the form as designed below the menu bar, its
+// texts and the File menu in both languages, anchoring and the minimum size,
+// the keyboard order, the bridge between an operation's thread and the
+// window, what happens when the window is closed while an operation runs, and
+// the backup folder the File menu opens.
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QUrl>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 #include "app/window/main_window.h"
@@ -104,27 +112,6 @@ WindowConfig GatedConfig(const std::shared_ptr<Gate>& gate)
     return config;
 }
 
-// Sets LC_ALL for one test and puts the previous value back.
-class LocaleVariable {
-public:
-    explicit LocaleVariable(const char* value)
-        : had_(qEnvironmentVariableIsSet("LC_ALL")), old_(qgetenv("LC_ALL"))
-    {
-        qputenv("LC_ALL", value);
-    }
-    ~LocaleVariable()
-    {
-        if (had_)
-            qputenv("LC_ALL", old_);
-        else
-            qunsetenv("LC_ALL");
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
-
 QString TextOf(const QWidget& window, const char* name)
 {
     return window.findChild<QWidget*>(QString::fromLatin1(name))->property("text").toString();
@@ -134,6 +121,32 @@ QPushButton* Button(const QWidget& window, const char* name)
 {
     return window.findChild<QPushButton*>(QString::fromLatin1(name));
 }
+
+// The designed form sits in the client area below the menu bar.
+QWidget* ClientArea(const QWidget& window)
+{
+    return window.findChild<QWidget*>(QStringLiteral("clientArea"));
+}
+
+int MenuBarHeight(const QWidget& window)
+{
+    return window.findChild<QMenuBar*>(QStringLiteral("menuBar"))->height();
+}
+
+// Resizes the window so that its client area gets this size.
+void ResizeClient(QWidget& window, QSize client)
+{
+    window.resize(client.width(), client.height() + MenuBarHeight(window));
+}
+
+// Takes the URLs the desktop is asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls.push_back(url); }
+};
 
 }  // namespace
 
@@ -153,9 +166,12 @@ private slots:
     void bridgeQuestions_data();
     void bridgeQuestions();
     void bridgeErrorWaitsForTheUser();
+    void bridgeHeldBoxes_data();
+    void bridgeHeldBoxes();
     void abandonedQuestionAnswersNo();
     void closeWhileIdleDestroysDeviceOnce();
     void closeDuringOperationIsDeferred();
+    void backupsOpensTheFolder();
     void commandLine_data();
     void commandLine();
 };
@@ -175,7 +191,7 @@ void WindowFormTest::formTexts()
 {
     QFETCH(QByteArray, locale);
     QFETCH(bool, english);
-    LocaleVariable variable(locale.constData());
+    test::EnvGuard variable("LC_ALL", locale.constData());
     MainWindow window;  // language from the locale, as at start-up
 
     struct Row {
@@ -203,6 +219,18 @@ void WindowFormTest::formTexts()
         QCOMPARE(TextOf(window, row.control), QString::fromUtf8(expected));
     }
     QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, 1.93"));
+
+    // The menu bar holds one menu, File, with its two entries.
+    const QList<QAction*> menus = window.findChild<QMenuBar*>("menuBar")->actions();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus[0]->text(), english ? QStringLiteral("&File") : QStringLiteral("&Arkiv"));
+    QStringList entries;
+    for (const QAction* entry : menus[0]->menu()->actions())
+        entries.push_back(entry->text());
+    const QStringList expectedEntries =
+        english ? QStringList{QStringLiteral("Undo last change…"), QStringLiteral("Backups…")}
+                : QStringList{QStringLiteral("Ångra senaste ändringen…"), QStringLiteral("Säkerhetskopior…")};
+    QCOMPARE(entries, expectedEntries);
 }
 
 void WindowFormTest::controlsAsDesigned()
@@ -210,7 +238,13 @@ void WindowFormTest::controlsAsDesigned()
     MainWindow window(GatedConfig(std::make_shared<Gate>()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QCOMPARE(window.size(), QSize(665, 508));
+    // The menu bar spans the top; the designed client area lies right below
+    // it, and the places below are in that area.
+    const int menu = MenuBarHeight(window);
+    QVERIFY(menu > 0);
+    QCOMPARE(window.findChild<QMenuBar*>("menuBar")->geometry(), QRect(0, 0, 665, menu));
+    QCOMPARE(ClientArea(window)->geometry(), QRect(0, menu, 665, 508));
+    QCOMPARE(window.size(), QSize(665, 508 + menu));
 
     struct Place {
         const char* control;
@@ -270,8 +304,8 @@ void WindowFormTest::resizeFollowsAnchors()
     MainWindow window(GatedConfig(std::make_shared<Gate>()));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    window.resize(client);
-    QCOMPARE(window.size(), client);
+    ResizeClient(window, client);
+    QCOMPARE(ClientArea(window)->size(), client);
     const int dx = client.width() - 665;
     const int dy = client.height() - 508;
 
@@ -290,7 +324,7 @@ void WindowFormTest::resizeFollowsAnchors()
     QCOMPARE(at("fullEraseCheck"), QRect(144, 164, 369, 17));
 
     // Back to the designed size: back to the designed places.
-    window.resize(665, 508);
+    ResizeClient(window, QSize(665, 508));
     QCOMPARE(at("logPane"), QRect(8, 247, 649, 238));
     QCOMPARE(at("progressBar"), QRect(0, 491, 665, 17));
 }
@@ -301,14 +335,16 @@ void WindowFormTest::cannotShrinkBelowMinimum()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The minimum outer size 681 × 533 is the client area 665 × 508 inside
-    // the designed frame.
-    QCOMPARE(window.minimumSize(), QSize(665, 508));
+    // the designed frame; the menu bar comes on top of it.
+    const int menu = MenuBarHeight(window);
+    QCOMPARE(ClientArea(window)->minimumSize(), QSize(665, 508));
+    QCOMPARE(window.minimumSize(), QSize(665, 508 + menu));
 
     window.resize(900, 700);
     window.resize(300, 200);
-    QCOMPARE(window.size(), QSize(665, 508));
-    window.resize(500, 900);
-    QCOMPARE(window.size(), QSize(665, 900));
+    QCOMPARE(ClientArea(window)->size(), QSize(665, 508));
+    ResizeClient(window, QSize(500, 900));
+    QCOMPARE(ClientArea(window)->size(), QSize(665, 900));
     QCOMPARE(window.findChild<QWidget*>("logPane")->geometry(), QRect(8, 247, 649, 238 + 392));
 }
 
@@ -500,6 +536,58 @@ void WindowFormTest::bridgeErrorWaitsForTheUser()
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Anslutningen nekades"));
 }
 
+void WindowFormTest::bridgeHeldBoxes_data()
+{
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<bool>("decline");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("result");
+    QTest::newRow("question, released: shown") << false << false << true << true;
+    QTest::newRow("question, declined: No unseen") << false << true << false << false;
+    QTest::newRow("error, declined: still shown") << true << true << true << true;
+}
+
+void WindowFormTest::bridgeHeldBoxes()
+{
+    QFETCH(bool, error);
+    QFETCH(bool, decline);
+    QFETCH(bool, shown);
+    QFETCH(bool, result);
+
+    QWidget parent;
+    auto* log = new QPlainTextEdit(&parent);
+    auto* bar = new QProgressBar(&parent);
+    parent.show();
+    const Catalogue catalogue(Language::Swedish);
+    WindowBridge bridge(log, bar, &parent, catalogue);
+    BoxAnswerer answerer(&parent, {error ? Answer::ClickOk : Answer::ClickYes});
+
+    // While the window asks something of its own, the operation's box waits
+    // unseen, and the operation with it.
+    bridge.HoldBoxes();
+    std::atomic<int> answer{-1};
+    std::thread worker([&] {
+        if (error) {
+            bridge.ShowError(QStringLiteral("Fel"));
+            answer = 1;
+        } else {
+            answer = bridge.AskYesNo(QStringLiteral("Vill du?"), QuestionKind::Confirmation, true) ? 1 : 0;
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(bridge.HoldingBox(), 10000);
+    QCOMPARE(answer.load(), -1);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+
+    if (decline)
+        bridge.DeclineQuestions(true);
+    bridge.ReleaseBoxes();
+    QTRY_VERIFY_WITH_TIMEOUT(answer != -1, 10000);
+    worker.join();
+    QCOMPARE(answer == 1, result);
+    QCOMPARE(answerer.seen.size(), std::size_t(shown ? 1 : 0));
+    QVERIFY(!bridge.HoldingBox());
+}
+
 void WindowFormTest::abandonedQuestionAnswersNo()
 {
     QPlainTextEdit log;
@@ -565,8 +653,22 @@ void WindowFormTest::closeDuringOperationIsDeferred()
     QTest::mouseClick(Button(window, "eraseButton"), Qt::LeftButton);
     window.StartRestore();
 
-    // Closing now leaves the window open and the device object alive.
+    QVERIFY(!window.findChild<QAction*>("undoAction")->isEnabled());
+
+    // Closing now leaves the window open and the device object alive. The
+    // pane says at once that the window closes when the operation has ended;
+    // nothing has been written yet, so the window asks whether to cancel.
+    // No: the operation goes on.
+    const QString note = QStringLiteral("Fönstret stängs när åtgärden är klar.");
+    BoxAnswerer answerer(&window, {Answer::ClickNo});
     QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QCOMPARE(LogLines(logPane), QStringList{note});
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.Done(), 5000);
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Question);
+    QCOMPARE(answerer.seen[0].text,
+             QStringLiteral("Åtgärden har ännu inte skrivit något till enheten. Avbryta den nu?"));
+    QVERIFY(answerer.seen[0].defaultIsYes);
     QVERIFY(window.isVisible());
     QCOMPARE(gate->linksDestroyed, 0);
 
@@ -582,9 +684,31 @@ void WindowFormTest::closeDuringOperationIsDeferred()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(gate->Searches(), 1);
     QCOMPARE(gate->linksDestroyed, 1);
-    QCOMPARE(LogLines(logPane), QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
+    QCOMPARE(LogLines(logPane), (QStringList{note, QStringLiteral("Hittar ingen Navimotra eller Lumvik")}));
     for (const char* name : {"repairButton", "dumpButton", "eraseButton", "restoreButton"})
         QVERIFY2(Button(window, name)->isEnabled(), name);
+    QVERIFY(window.findChild<QAction*>("undoAction")->isEnabled());
+}
+
+void WindowFormTest::backupsOpensTheFolder()
+{
+    // A data folder that does not exist yet: the backup folder is made, for
+    // the owner only, and handed to the desktop to open.
+    FreshDataHome home;
+    const test::EnvGuard dataHome("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")).constData());
+    const QString folder = home.path() + QStringLiteral("/data/lumvik-repair/backups");
+    MainWindow window(GatedConfig(std::make_shared<Gate>()));
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+    window.findChild<QAction*>("backupsAction")->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(folder).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 0777, mode_t(0700));
 }
 
 void WindowFormTest::commandLine_data()

@@ -1,13 +1,17 @@
 #include "tests/window/window_test_support.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
 
 #include "device/eeprom_image.h"
 #include "tests/support/pty_port.h"
@@ -15,6 +19,20 @@
 namespace lumvik::window_test {
 
 namespace {
+
+// The temporary XDG_DATA_HOME of the whole test program (see FreshDataHome).
+struct ProgramDataHome {
+    QTemporaryDir dir;
+    ProgramDataHome()
+    {
+        if (!dir.isValid()) {
+            std::fprintf(stderr, "window tests: cannot make a temporary XDG_DATA_HOME\n");
+            std::abort();
+        }
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+    }
+};
+const ProgramDataHome kProgramDataHome;
 
 constexpr uint8_t kStart = 0x01;
 constexpr uint8_t kEnd = 0x07;
@@ -178,6 +196,19 @@ std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
 {
     const std::string path = unit.SlavePath();
     return [path]() -> std::unique_ptr<SerialLink> { return test::PtyPort(path); };
+}
+
+FreshDataHome::FreshDataHome() : variable_("XDG_DATA_HOME", QFile::encodeName(dir_.path()).constData())
+{
+    if (!dir_.isValid()) {
+        std::fprintf(stderr, "window tests: cannot make a temporary XDG_DATA_HOME\n");
+        std::abort();
+    }
+}
+
+QString FreshDataHome::BackupFolder() const
+{
+    return dir_.path() + QStringLiteral("/lumvik-repair/backups");
 }
 
 }  // namespace lumvik::window_test

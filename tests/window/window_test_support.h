@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/operation_ui.h"
+#include "tests/support/env_guard.h"
 #include "tests/support/recording_ui.h"
 #include "link/serial_link.h"
 #include "sim/pty_unit.h"
@@ -88,5 +90,23 @@ private:
 // A link factory for the window: the virtual unit's serial port, its waits
 // scaled down as in every test over a pseudo-terminal (tests/support/pty_port.h).
 std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit);
+
+// ---- the environment --------------------------------------------------------
+
+// Every window test program keeps unit backups in a temporary XDG_DATA_HOME
+// of its own, set before main() runs, so no test writes to the user's home.
+// A test that needs an empty backup store makes one with FreshDataHome; the
+// window reads the variable when it is built.
+class FreshDataHome {
+public:
+    FreshDataHome();
+    QString path() const { return dir_.path(); }
+    // The backup folder a window built now uses.
+    QString BackupFolder() const;
+
+private:
+    QTemporaryDir dir_;
+    test::EnvGuard variable_;
+};
 
 }  // namespace lumvik::window_test
