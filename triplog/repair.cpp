@@ -276,14 +276,16 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     // What a write-back may overwrite, as read, for the backup: the checks
     // below sort and correct the records in place.
     std::vector<TripRecord> original;
-    if (ctx.backups)
+    if (ctx.backups && !options.dryRun)
         original.assign(working.begin(), working.begin() + static_cast<std::ptrdiff_t>(n - 1));
 
-    std::vector<TripRecord> output(n);
+    // A dry run only counts what would be kept.
+    std::vector<TripRecord> output(options.dryRun ? 0 : n);
     DateAdjustment dateAdjustment;
     const RepairCheckEnvironment env{ctx.catalogue, ctx.locale, ctx.clock, dateAdjustment};
     const RepairCheckResult result =
-        RepairInMemory(working.data(), n, options, env, output.data(), [&](const QString& line) { ctx.ui.AddLine(line); });
+        RepairInMemory(working.data(), n, options, env, options.dryRun ? nullptr : output.data(),
+                       [&](const QString& line) { ctx.ui.AddLine(line); });
     std::vector<TripRecord>().swap(working);
 
     if (result.errorCount == 0) {
@@ -299,6 +301,13 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     if (result.kept > kMaxRepairWriteBackRecords)
         return ctx.StopWith(
             ctx.Text("TXT_REPAIR_TOO_MANY").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+    // A dry run ends where the write would begin: the same report up to
+    // here, then what would be written.
+    if (options.dryRun) {
+        ctx.ui.AddLine(ctx.Text("REPAIR_DRY_RUN").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+        dev.Disconnect();
+        return OperationResult::Completed;
+    }
     ctx.Log("IDS_28");
 
     // The log goes back in the split it was read in: all kept records but
