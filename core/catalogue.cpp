@@ -146,9 +146,10 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
      "The operation has not written anything to the unit yet. Cancel it now?"},
     {Message, "UNDO_NOW_BUTTON", "Ångra nu", "Undo now"},
 
-    // The repair's dry run; both languages.
+    // The repair's dry run and the journal export; both languages.
     {Message, "REPAIR_DRY_RUN", "Provkörning: %1 poster skulle behållas och skrivas, inget skrivs.",
      "Dry run: %1 records would be kept and written; nothing is written."},
+    {Message, "EXPORT_WRITE_FAILED", "Körjournalen kunde inte skrivas ut.", "The journal could not be written out."},
 
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},

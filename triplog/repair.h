@@ -2,8 +2,9 @@
 // The repair's work on the trip log in memory, apart from the unit: the
 // checks that walk the log trip by trip, report every inconsistency as a
 // line and collect the records that pass. RunRepair reads the log, calls
-// RepairInMemory and writes the kept records back; the benchmark and the
-// tests call it on arrays of their own.
+// RepairInMemory and writes the kept records back; the journal calls the
+// checks for their findings alone; the benchmark and the tests call them on
+// arrays of their own.
 
 #include <QLocale>
 #include <QString>
