@@ -250,7 +250,7 @@ std::string CliUsage()
            "    --format csv|gpx      CSV (the default) or GPX 1.1\n"
            "    --output FILE         write FILE (created or emptied) instead of standard output\n"
            "    --min-speed, --min-distance, --max-speed, --whole-memory\n"
-           "                          as for repair: the limits of the CSV's check column\n"
+           "                          as for repair; the limits decide the CSV's check column\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"
