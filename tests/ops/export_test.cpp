@@ -389,7 +389,10 @@ TEST(Export, ReportsAsTheRepairReadsAndWritesTheGpxDocumentAsItGoes)
 
 TEST(Export, WithoutALogNothingIsWrittenAndTheReasonIsReported)
 {
-    InProcessRig rig(UnitWithLog({}, 0, AsCurrentPoint(Point(kEnd, kLat, kLon, 5000, At(8)))), kSwedish);
+    // An erased log: its records are still in the area, the count is 0.
+    InProcessRig rig(UnitWithLog({Point(kStart, kLat, kLon, 0, At(7))}, 0,
+                                 AsCurrentPoint(Point(kEnd, kLat, kLon, 5000, At(8)))),
+                     kSwedish);
     const ExportRun csv = Export(rig, ExportFormat::Csv, {});
     EXPECT_EQ(csv.result, OperationResult::Stopped);
     EXPECT_EQ(csv.text, "");
