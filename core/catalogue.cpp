@@ -148,6 +148,11 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "CONTINUE_BUTTON", "Fortsätt", "Continue"},
     {Message, "SAFE_FOLDER_FAILED", "Mappen med säkerhetskopior kan inte öppnas: %1", "The backup folder cannot be opened: %1"},
 
+    // The repair's dry run and the journal export; both languages.
+    {Message, "REPAIR_DRY_RUN", "Provkörning: %1 poster skulle behållas och skrivas, inget skrivs.",
+     "Dry run: %1 records would be kept and written; nothing is written."},
+    {Message, "EXPORT_WRITE_FAILED", "Körjournalen kunde inte skrivas ut.", "The journal could not be written out."},
+
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},
     {DialogCaption, "Information", "Information", ""},

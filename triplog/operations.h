@@ -1,5 +1,5 @@
 #pragma once
-// The three trip-log operations. Each runs from its prologue to its last line
+// The trip-log operations. Each runs from its prologue to its last line
 // on the calling thread, talks to the user only through the context's
 // OperationUi, and leaves the unit disconnected on every path.
 
@@ -12,6 +12,7 @@ struct RepairOptions {
     int minDistanceMetres = 100; // shortest allowed distance, 0 … 10000
     int maxSpeedKmh = 200;       // highest allowed average speed, 30 … 2000
     bool wholeMemory = false;    // search the whole trip-log area and sort by time
+    bool dryRun = false;         // report what a write-back would keep, and write nothing
 };
 
 struct EraseOptions {

@@ -19,6 +19,8 @@ namespace lumvik {
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMillisecondsPerDay = 86400000.0;
+// 1970-01-01 00:00:00 as a day count.
+constexpr double kUnixEpochDayCount = 25569.0;
 // 1024 weeks: how far the GPS week rollover moves a date into the future.
 constexpr int kRolloverDays = 7168;
 

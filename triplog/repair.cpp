@@ -1,14 +1,13 @@
-#include <algorithm>
-#include "core/prologue.h"
-#include "core/write_guard.h"
 #include "triplog/repair.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/locale_format.h"
-#include "triplog/triplog_area.h"
+#include "core/write_guard.h"
+#include "triplog/triplog_read.h"
 
 namespace lumvik {
 
@@ -24,7 +23,10 @@ enum class TripState { Pending, AfterEnd, AfterSpecial };
 // each counts as one reported finding.
 class CheckReport {
 public:
-    CheckReport(const RepairCheckEnvironment& env, const LineSink& sink) : env_(env), sink_(sink) {}
+    CheckReport(const RepairCheckEnvironment& env, const LineSink& sink, const FindingSink& findings)
+        : env_(env), sink_(sink), findings_(findings)
+    {
+    }
 
     QString Text(const char* key) const { return env_.catalogue.GetTextOrDefault(QString::fromLatin1(key)); }
     QString Index(std::size_t i) const { return FormatCount(env_.locale, static_cast<int64_t>(i)); }
@@ -32,16 +34,19 @@ public:
     QString Speed(float kmh) const { return FormatSpeed(env_.locale, kmh); }
     QString Date(double dayCount) const { return FormatShortDate(env_.locale, dayCount); }
 
-    void Line(const QString& line)
+    void Line(CheckFinding finding, std::size_t record, const QString& line)
     {
         ++count_;
         if (sink_)
             sink_(line);
+        if (findings_)
+            findings_({finding, record});
     }
-    void Indexed(const char* key, std::size_t i) { Line(Text(key) + Index(i)); }
-    void Adjusted(const char* key, const DateAdjustment& adj)
+    void Indexed(CheckFinding finding, const char* key, std::size_t i) { Line(finding, i, Text(key) + Index(i)); }
+    void Adjusted(CheckFinding finding, std::size_t record, const char* key, const DateAdjustment& adj)
     {
-        Line(Text(key) + Date(adj.dateBeforeAdjustment) + Text("IDS_57") + Date(adj.dateAfterAdjustment));
+        Line(finding, record,
+             Text(key) + Date(adj.dateBeforeAdjustment) + Text("IDS_57") + Date(adj.dateAfterAdjustment));
     }
 
     std::size_t count() const { return count_; }
@@ -49,16 +54,64 @@ public:
 private:
     const RepairCheckEnvironment& env_;
     const LineSink& sink_;
+    const FindingSink& findings_;
     std::size_t count_ = 0;
 };
 
+// Commits a passing record: to the output array when there is one.
+void Keep(TripRecord* output, std::size_t& kept, const TripRecord& record)
+{
+    if (output)
+        output[kept] = record;
+    ++kept;
+}
+
 }  // namespace
+
+const char* CheckFindingName(CheckFinding finding)
+{
+    switch (finding) {
+    case CheckFinding::OutsideTrip: return "outside a trip";
+    case CheckFinding::StartTripMeterNotZero: return "start trip meter not zero";
+    case CheckFinding::StartBeforePreviousEnd: return "starts before previous end";
+    case CheckFinding::InvalidStartPosition: return "invalid start position";
+    case CheckFinding::InvalidStartTripMeter: return "invalid start trip meter";
+    case CheckFinding::InvalidStartTime: return "invalid start time";
+    case CheckFinding::StartDateCorrected: return "start date corrected";
+    case CheckFinding::InvalidPosition: return "invalid position";
+    case CheckFinding::InvalidTripMeter: return "invalid trip meter";
+    case CheckFinding::InvalidTime: return "invalid time";
+    case CheckFinding::EndDateCorrected: return "end date corrected";
+    case CheckFinding::EndBeforeStart: return "ends before start";
+    case CheckFinding::StraightLineTooLong: return "straight line too long";
+    case CheckFinding::TooShort: return "too short";
+    case CheckFinding::SpeedTooLow: return "speed too low";
+    case CheckFinding::SpeedTooHigh: return "speed too high";
+    case CheckFinding::SecondEndPoint: return "second end point";
+    case CheckFinding::SpecialMadeStart: return "special point made start";
+    case CheckFinding::NoFollowingPoint: return "no end point";
+    }
+    return "unknown";
+}
+
+bool FindingDropsRecords(CheckFinding finding)
+{
+    switch (finding) {
+    case CheckFinding::StartDateCorrected:
+    case CheckFinding::EndDateCorrected:
+    case CheckFinding::SecondEndPoint:
+    case CheckFinding::SpecialMadeStart:
+        return false;
+    default:
+        return true;
+    }
+}
 
 RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const RepairOptions& options,
                                const RepairCheckEnvironment& env, TripRecord* output,
-                               const LineSink& addLine)
+                               const LineSink& addLine, const FindingSink& addFinding)
 {
-    CheckReport report(env, addLine);
+    CheckReport report(env, addLine, addFinding);
     DateAdjustment& adj = env.dateAdjustment;
     // The pass is one uninterrupted step: "now" is taken once for all records.
     const double now = env.clock ? env.clock() : SystemClock()();
@@ -76,7 +129,7 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
     while (j < count) {
         // Points before the next start point belong to no trip.
         while (j < count && records[j].kind() != PointKind::Start) {
-            report.Indexed("IDS_8", j);
+            report.Indexed(CheckFinding::OutsideTrip, "IDS_8", j);
             ++j;
         }
         if (j >= count)
@@ -89,25 +142,25 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
         bool dateOk = RecordTimeToLocal(adj, start, startTime, clock);
         if (tripMeterOk && start.tripMeter() != 0.0f) {
             tripMeterOk = false;
-            report.Indexed("IDS_9", j);
+            report.Indexed(CheckFinding::StartTripMeterNotZero, "IDS_9", j);
         }
         if (dateOk) {
             if (adj.dateAdjusted)
-                report.Adjusted("IDS_44", adj);
+                report.Adjusted(CheckFinding::StartDateCorrected, j, "IDS_44", adj);
             if (firstStart) {
                 firstStart = false;
             } else if (previousEndTime > startTime) {
                 dateOk = false;
-                report.Indexed("IDS_10", j);
+                report.Indexed(CheckFinding::StartBeforePreviousEnd, "IDS_10", j);
             }
         }
         if (!(positionOk && tripMeterOk && dateOk)) {
             if (!positionOk)
-                report.Indexed("IDS_24", j);
+                report.Indexed(CheckFinding::InvalidStartPosition, "IDS_24", j);
             if (!tripMeterOk)
-                report.Indexed("IDS_25", j);
+                report.Indexed(CheckFinding::InvalidStartTripMeter, "IDS_25", j);
             if (!dateOk)
-                report.Indexed("IDS_26", j);
+                report.Indexed(CheckFinding::InvalidStartTime, "IDS_26", j);
             ++j;
             continue;
         }
@@ -131,17 +184,17 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
             if (pointDateOk) {
                 previousEndTime = pointTime;
                 if (adj.dateAdjusted)
-                    report.Adjusted("IDS_58", adj);
+                    report.Adjusted(CheckFinding::EndDateCorrected, i, "IDS_58", adj);
             }
             if (pointTripMeterOk && point.tripMeter() < 0.0f)
                 pointTripMeterOk = false;
             if (!(pointPositionOk && pointTripMeterOk && pointDateOk)) {
                 if (!pointPositionOk)
-                    report.Indexed("IDS_20", i);
+                    report.Indexed(CheckFinding::InvalidPosition, "IDS_20", i);
                 if (!pointTripMeterOk)
-                    report.Indexed("IDS_21", i);
+                    report.Indexed(CheckFinding::InvalidTripMeter, "IDS_21", i);
                 if (!pointDateOk)
-                    report.Indexed("IDS_22", i);
+                    report.Indexed(CheckFinding::InvalidTime, "IDS_22", i);
                 continue;
             }
 
@@ -159,20 +212,22 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
 
             if (timeOk && straightOk && lengthOk && speedOk) {
                 if (state == TripState::Pending)
-                    output[kept++] = pendingStart;
-                output[kept++] = point;
+                    Keep(output, kept, pendingStart);
+                Keep(output, kept, point);
                 if (state == TripState::AfterEnd && kind == PointKind::End)
-                    report.Indexed("IDS_11", i);
+                    report.Indexed(CheckFinding::SecondEndPoint, "IDS_11", i);
             } else {
                 if (!timeOk)
-                    report.Indexed("IDS_12", i);
+                    report.Indexed(CheckFinding::EndBeforeStart, "IDS_12", i);
                 if (!straightOk)
-                    report.Line(report.Text("IDS_13") + report.Km(straight) + report.Text("IDS_14") +
+                    report.Line(CheckFinding::StraightLineTooLong, i,
+                                report.Text("IDS_13") + report.Km(straight) + report.Text("IDS_14") +
                                 report.Km(travelled) + report.Text("IDS_15") + report.Index(i));
                 if (!lengthOk)
-                    report.Indexed("IDS_16", i);
+                    report.Indexed(CheckFinding::TooShort, "IDS_16", i);
                 if (!speedOk)
-                    report.Line(report.Text("IDS_17") + report.Speed(speed) + report.Text("IDS_18") +
+                    report.Line(speed < minSpeed ? CheckFinding::SpeedTooLow : CheckFinding::SpeedTooHigh, i,
+                                report.Text("IDS_17") + report.Speed(speed) + report.Text("IDS_18") +
                                 report.Index(i));
             }
 
@@ -187,12 +242,12 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
                 if (i + 1 < count && records[i + 1].kind() == PointKind::Special) {
                     records[i + 1].setPointType(kRepairedStartCode);
                     records[i + 1].setTripMeter(0.0f);
-                    report.Indexed("IDS_19", i);
+                    report.Line(CheckFinding::SpecialMadeStart, i + 1, report.Text("IDS_19") + report.Index(i));
                 }
             }
         }
         if (state == TripState::Pending)
-            report.Indexed("IDS_23", i);
+            report.Line(CheckFinding::NoFollowingPoint, j, report.Text("IDS_23") + report.Index(i));
         j = i;
     }
 
@@ -201,60 +256,36 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
 
 RepairCheckResult RepairInMemory(TripRecord* records, std::size_t count, const RepairOptions& options,
                                  const RepairCheckEnvironment& env, TripRecord* output,
-                                 const LineSink& addLine)
+                                 const LineSink& addLine, const FindingSink& addFinding)
 {
     if (options.wholeMemory)
         SortRecordsByTime(records, count);
-    return CheckTripLog(records, count, options, env, output, addLine);
+    return CheckTripLog(records, count, options, env, output, addLine, addFinding);
 }
 
 OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& options)
 {
-    if (!ConnectAndCheckDevice(ctx, true))
+    std::optional<TripLogRead> log = ReadTripLogFromUnit(ctx, options.wholeMemory);
+    if (!log)
         return OperationResult::Stopped;
     LumvikDevice& dev = ctx.device;
-
-    if (dev.identity().FirmwareOlderThan(0, 8))
-        return ctx.Stop("IDS_61");
-    if (!dev.ReadEeprom(true))
-        return ctx.Stop("IDS_1");
-    if (!ReadTripLogIndex(dev))
-        return ctx.Stop("IDS_3");
-
-    const FlashArea area = dev.tripLogArea();
-    const std::size_t storedCount = dev.eeprom().storedRecordCount();
-    std::size_t n = options.wholeMemory ? area.count : storedCount;
-    if (!options.wholeMemory && n == 0)
-        return ctx.Stop("IDS_2");
-
-    ctx.Log("IDS_4", FormatCount(ctx.locale, static_cast<int64_t>(storedCount) + 1));
-    ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
-    ctx.Log("IDS_6", FormatCount(ctx.locale, area.count));
-
-    // A count whose records lie beyond the reserved area is not a log that
-    // can be read; the area's neighbours are never taken for records.
-    if (n > area.count)
-        return ctx.Stop("IDS_7");
-
-    std::vector<TripRecord> working(n + 1);
-    if (!dev.ReadFlash(area.start, static_cast<uint32_t>(n * TripRecord::kSize), &ctx.ui,
-                       reinterpret_cast<uint8_t*>(working.data())))
-        return ctx.Stop("IDS_7");
-    const std::array<uint8_t, TripRecord::kSize> current = dev.eeprom().CurrentPointRecord();
-    std::memcpy(&working[n], current.data(), TripRecord::kSize);
-    ++n;
+    const FlashArea area = log->area;
+    std::vector<TripRecord> working = std::move(log->records);
+    const std::size_t n = working.size();
 
     // What a write-back may overwrite, as read, for the backup: the checks
     // below sort and correct the records in place.
     std::vector<TripRecord> original;
-    if (ctx.backups)
+    if (ctx.backups && !options.dryRun)
         original.assign(working.begin(), working.begin() + static_cast<std::ptrdiff_t>(n - 1));
 
-    std::vector<TripRecord> output(n);
+    // A dry run only counts what would be kept.
+    std::vector<TripRecord> output(options.dryRun ? 0 : n);
     DateAdjustment dateAdjustment;
     const RepairCheckEnvironment env{ctx.catalogue, ctx.locale, ctx.clock, dateAdjustment};
     const RepairCheckResult result =
-        RepairInMemory(working.data(), n, options, env, output.data(), [&](const QString& line) { ctx.ui.AddLine(line); });
+        RepairInMemory(working.data(), n, options, env, options.dryRun ? nullptr : output.data(),
+                       [&](const QString& line) { ctx.ui.AddLine(line); });
     std::vector<TripRecord>().swap(working);
 
     if (result.errorCount == 0) {
@@ -270,6 +301,13 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     if (result.kept > kMaxRepairWriteBackRecords)
         return ctx.StopWith(
             ctx.Text("TXT_REPAIR_TOO_MANY").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+    // A dry run ends where the write would begin: the same report up to
+    // here, then what would be written.
+    if (options.dryRun) {
+        ctx.ui.AddLine(ctx.Text("REPAIR_DRY_RUN").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+        dev.Disconnect();
+        return OperationResult::Completed;
+    }
     ctx.Log("IDS_28");
 
     // The log goes back in the split it was read in: all kept records but

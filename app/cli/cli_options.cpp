@@ -1,6 +1,8 @@
 #include "app/cli/cli_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <optional>
 
 namespace lumvik {
@@ -40,6 +42,7 @@ std::optional<CliCommand> CommandNamed(const std::string& name)
     if (name == "backups") return CliCommand::Backups;
     if (name == "undo") return CliCommand::Undo;
     if (name == "info") return CliCommand::Info;
+    if (name == "export") return CliCommand::Export;
     return std::nullopt;
 }
 
@@ -54,6 +57,7 @@ std::string CommandName(CliCommand c)
     case CliCommand::Backups: return "backups";
     case CliCommand::Undo: return "undo";
     case CliCommand::Info: return "info";
+    case CliCommand::Export: return "export";
     }
     return {};
 }
@@ -141,12 +145,13 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             continue;
         }
 
-        // Options of one command.
-        const auto belongsTo = [&](CliCommand owner) -> std::optional<CliParseResult> {
-            if (command == owner)
+        // Options of one command, or of a few; before any command the first
+        // is named.
+        const auto belongsTo = [&](std::initializer_list<CliCommand> owners) -> std::optional<CliParseResult> {
+            if (command && std::find(owners.begin(), owners.end(), *command) != owners.end())
                 return std::nullopt;
             if (!command)
-                return Usage(name + " belongs after the command " + CommandName(owner));
+                return Usage(name + " belongs after the command " + CommandName(*owners.begin()));
             return Usage(name + " is not an option of " + CommandName(*command));
         };
         bool isLimit = false;
@@ -154,7 +159,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             if (name != limit.name)
                 continue;
             isLimit = true;
-            if (auto wrong = belongsTo(CliCommand::Repair))
+            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export}))
                 return *wrong;
             const auto v = value();
             if (!v)
@@ -168,15 +173,42 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         if (isLimit)
             continue;
         if (name == "--whole-memory") {
-            if (auto wrong = belongsTo(CliCommand::Repair))
+            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export}))
                 return *wrong;
             if (!flag())
                 return Usage(name + " takes no value");
             o.repair.wholeMemory = true;
             continue;
         }
+        if (name == "--dry-run") {
+            if (auto wrong = belongsTo({CliCommand::Repair}))
+                return *wrong;
+            if (!flag())
+                return Usage(name + " takes no value");
+            o.repair.dryRun = true;
+            continue;
+        }
+        if (name == "--format") {
+            if (auto wrong = belongsTo({CliCommand::Export}))
+                return *wrong;
+            const auto v = value();
+            if (v == "csv" || v == "gpx")
+                o.exportFormat = *v == "csv" ? ExportFormat::Csv : ExportFormat::Gpx;
+            else
+                return Usage(name + " must be csv or gpx" + (v ? ", not '" + *v + "'" : std::string()));
+            continue;
+        }
+        if (name == "--output") {
+            if (auto wrong = belongsTo({CliCommand::Export}))
+                return *wrong;
+            const auto v = value();
+            if (!v || v->empty())
+                return Usage(name + " needs a value");
+            o.outputPath = *v;
+            continue;
+        }
         if (name == "--full") {
-            if (auto wrong = belongsTo(CliCommand::Erase))
+            if (auto wrong = belongsTo({CliCommand::Erase}))
                 return *wrong;
             if (!flag())
                 return Usage(name + " takes no value");
@@ -197,6 +229,9 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         if (command == CliCommand::Repair || command == CliCommand::Erase || command == CliCommand::Restore ||
             command == CliCommand::Undo || command == CliCommand::Dump)
             return Usage(CommandName(*command) + " writes to the unit and cannot be used with --from-dump");
+        // The journal is not yet read from a dump: only info is served.
+        if (command != CliCommand::Info)
+            return Usage(CommandName(*command) + " cannot be used with --from-dump yet; only info can");
         if (!o.port.empty() || !o.tracePath.empty())
             return Usage(std::string(o.port.empty() ? "--trace" : "--port") + " cannot be used with --from-dump");
     } else if (command == CliCommand::Info) {
@@ -219,6 +254,7 @@ std::string CliUsage()
            "    --min-distance METRES shortest allowed distance, 0 to 10000 (default 100)\n"
            "    --max-speed KMH       highest allowed average speed, 30 to 2000 (default 200)\n"
            "    --whole-memory        search the whole trip-log area and sort by time\n"
+           "    --dry-run             report what a repair would write, and write nothing\n"
            "  erase             erase the trip log (its records stay restorable)\n"
            "    --full                also overwrite the whole trip-log area (not restorable)\n"
            "  restore           bring back an earlier trip log left in the flash\n"
@@ -227,6 +263,11 @@ std::string CliUsage()
            "  backups           list the backups kept of the units' trip logs, newest first\n"
            "  undo [FILE]       put the connected unit back as the newest backup (or FILE) holds it\n"
            "  info              with --from-dump: the unit's identity, EEPROM and flash index\n"
+           "  export            write the journal, one trip a row or track, and nothing to the unit\n"
+           "    --format csv|gpx      CSV (the default) or GPX 1.1\n"
+           "    --output FILE         write FILE (created or emptied) instead of standard output\n"
+           "    --min-speed, --min-distance, --max-speed, --whole-memory\n"
+           "                          as for repair; the limits decide the CSV's check column\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"
@@ -240,6 +281,7 @@ std::string CliUsage()
            "\n"
            "The report goes to standard output, one line per message; questions go to\n"
            "standard error and are answered from standard input (j, ja, y or yes for Yes).\n"
+           "An export to standard output sends the report to standard error instead.\n"
            "The service server's host[:port], user and password are read from\n"
            "$XDG_CONFIG_HOME/lumvik-repair/service.ini (by default ~/.config/...), as lines\n"
            "host=HEX, user=HEX and password=HEX, each value written by 'lumvik-cli scramble'.\n"

@@ -2,7 +2,9 @@
 // The command line of lumvik-cli:
 //
 //   lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]
-//     repair [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory]
+//     repair [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory] [--dry-run]
+//     export [--format csv|gpx] [--output FILE] [--min-speed KMH] [--min-distance METRES]
+//            [--max-speed KMH] [--whole-memory]
 //     erase [--full]
 //     restore
 //     dump
@@ -16,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "triplog/export.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
 
-enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info };
+enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info, Export };
 
 struct CliOptions {
     std::string port;       // empty: find the unit by its USB identity
@@ -28,7 +31,9 @@ struct CliOptions {
     bool assumeYes = false; // answer Yes to every question
     std::string tracePath;  // empty: no wire trace
     CliCommand command = CliCommand::Repair;
-    RepairOptions repair;
+    RepairOptions repair;   // repair, and export's check column: limits and the whole-memory search
+    ExportFormat exportFormat = ExportFormat::Csv;
+    std::string outputPath;    // export: the file to write; empty: standard output
     EraseOptions erase;
     std::string scrambleText;  // scramble: the text to scramble
     std::string undoFile;      // undo: the backup to write back; empty: the unit's newest

@@ -1,7 +1,11 @@
 #include "app/cli/cli_run.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <ostream>
+#include <streambuf>
 
 #include "app/cli/backup_listing.h"
 #include "app/cli/dump_info.h"
@@ -9,12 +13,40 @@
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
 #include "link/link_factory.h"
+#include "triplog/export.h"
 #include "triplog/operations.h"
 #include "triplog/undo.h"
 #include "upload/memory_dump.h"
 #include "upload/service_settings.h"
 
 namespace lumvik {
+
+namespace {
+
+// An output stream onto a C stream, for an export to standard output; a
+// failed write or flush sets the stream's badbit.
+class StdioBuffer : public std::streambuf {
+public:
+    explicit StdioBuffer(std::FILE* file) : file_(file) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (traits_type::eq_int_type(c, traits_type::eof()))
+            return traits_type::not_eof(c);
+        return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), file_));
+    }
+    int sync() override { return std::fflush(file_) == 0 ? 0 : -1; }
+
+private:
+    std::FILE* file_;
+};
+
+}  // namespace
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
 {
@@ -34,6 +66,22 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     if (options.command == CliCommand::Info)
         return RunDumpInfo(options.fromDump, streams.out, streams.err);
 
+    // The export's file is opened before the unit is touched, so a path that
+    // cannot be written costs no connection.
+    const bool exporting = options.command == CliCommand::Export;
+    std::ofstream exportFile;
+    StdioBuffer stdoutBuffer(streams.out);
+    std::ostream exportStdout(&stdoutBuffer);
+    if (exporting && !options.outputPath.empty()) {
+        exportFile.open(options.outputPath, std::ios::binary | std::ios::trunc);
+        if (!exportFile.is_open()) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile;
+
     MadeLink made = MakeLink({options.port, options.viaFtdi, options.tracePath});
     if (!made.traceOk) {
         std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
@@ -41,7 +89,11 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     }
 
     InterruptWatch watch(streams.err);
-    TerminalUi ui(streams, options.assumeYes, progressBar);
+    // Standard output carries the export itself when it goes there.
+    TerminalUi::Streams uiStreams = streams;
+    if (exporting && options.outputPath.empty())
+        uiStreams.out = streams.err;
+    TerminalUi ui(uiStreams, options.assumeYes, progressBar);
     ui.SetInterruptWatch(&watch);
     LumvikDevice device(std::move(made.link));
     const Catalogue catalogue = Catalogue::FromEnvironment();
@@ -57,6 +109,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Restore: result = RunRestore(ctx); break;
     case CliCommand::Dump: result = RunMemoryDumpFromSettings(ctx); break;
     case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
+    case CliCommand::Export: result = RunExport(ctx, {options.exportFormat, options.repair}, exportOut); break;
     case CliCommand::Scramble:
     case CliCommand::Backups:
     case CliCommand::Info: break;

@@ -53,6 +53,36 @@ TEST(CliOptions, GlobalAndCommandOptionsAreTaken)
     EXPECT_FALSE(ParseCliArguments({"erase"}).options.erase.fullOverwrite);
 }
 
+TEST(CliOptions, ExportTakesTheFormatTheFileAndTheRepairsLimits)
+{
+    const CliParseResult r = ParseCliArguments(
+        {"export", "--format", "gpx", "--output=trips.gpx", "--whole-memory", "--min-distance", "300", "--port", "p"});
+    ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+    EXPECT_EQ(r.options.command, CliCommand::Export);
+    EXPECT_EQ(r.options.exportFormat, ExportFormat::Gpx);
+    EXPECT_EQ(r.options.outputPath, "trips.gpx");
+    EXPECT_TRUE(r.options.repair.wholeMemory);
+    EXPECT_EQ(r.options.repair.minDistanceMetres, 300);
+    EXPECT_EQ(r.options.port, "p");
+
+    const CliParseResult defaults = ParseCliArguments({"export"});
+    ASSERT_EQ(defaults.outcome, Outcome::Run);
+    EXPECT_EQ(defaults.options.exportFormat, ExportFormat::Csv);
+    EXPECT_TRUE(defaults.options.outputPath.empty());
+    EXPECT_EQ(ParseCliArguments({"export", "--format=csv"}).options.exportFormat, ExportFormat::Csv);
+
+    EXPECT_TRUE(ParseCliArguments({"repair", "--dry-run"}).options.repair.dryRun);
+    EXPECT_FALSE(ParseCliArguments({"repair"}).options.repair.dryRun);
+}
+
+TEST(CliOptions, MisplacedOptionsNameTheirCommand)
+{
+    EXPECT_EQ(ParseCliArguments({"--min-speed", "5", "repair"}).error, "--min-speed belongs after the command repair");
+    EXPECT_EQ(ParseCliArguments({"--format", "csv", "export"}).error, "--format belongs after the command export");
+    EXPECT_EQ(ParseCliArguments({"export", "--dry-run"}).error, "--dry-run is not an option of export");
+    EXPECT_EQ(ParseCliArguments({"export", "--format", "kml"}).error, "--format must be csv or gpx, not 'kml'");
+}
+
 TEST(CliOptions, HelpWinsAnywhere)
 {
     for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"repair", "--help"}, Args{"--port", "p", "erase", "-h"}})
@@ -96,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"--port", "", "repair"}, Args{"--via-ftdi", "repair"}, Args{"erase", "--full=yes"},
                       Args{"--yes=1", "erase"}, Args{"info"}, Args{"--from-dump"}, Args{"--from-dump", "", "info"},
                       Args{"--from-dump", "d", "repair", "--whole-memory"}, Args{"--from-dump", "d", "erase", "--full"},
-                      Args{"--from-dump", "d", "--port", "p", "info"}, Args{"info", "extra", "--from-dump", "d"}));
+                      Args{"--from-dump", "d", "--port", "p", "info"}, Args{"info", "extra", "--from-dump", "d"},
+                      Args{"--yes=1", "erase"}, Args{"export", "--format"}, Args{"export", "--format", "GPX"},
+                      Args{"export", "--output"}, Args{"export", "--output", ""}, Args{"repair", "--output", "x"},
+                      Args{"erase", "--format", "csv"}, Args{"restore", "--dry-run"}, Args{"repair", "--dry-run=1"},
+                      Args{"export", "--full"}, Args{"--from-dump", "d", "export"},
+                      Args{"--from-dump", "d", "repair", "--dry-run"}));
 
 }  // namespace
 }  // namespace lumvik

@@ -166,5 +166,78 @@ TEST(CliProcess, YesAnswersEveryQuestion)
     EXPECT_EQ(StoredCount(rig.State()), 1);
 }
 
+const std::string kCleanUnitReport =
+    Lines({kConnected, "Antal poster med körjournaldata: 2", "Start adress för Loggerdata: 001000h",
+           "Reserverat utrymme för körjournal (antal poster): 2000", "Klart!"});
+
+TEST(CliProcess, ExportToStandardOutputLeavesItToTheJournalAlone)
+{
+    // A Swedish locale writes decimal commas; the journal keeps its dots.
+    PtyRig rig(CleanUnit());
+    const ProcessResult r = RunCli({"--port", rig.unit->SlavePath(), "export"}, kSwedish);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "trip,start,end,start_lat,start_lon,end_lat,end_lon,distance_km,straight_km,duration,avg_kmh,check\r\n"
+              "1,2024-03-05T08:00:00+00:00,2024-03-05T08:10:00+00:00,59.000000,18.000000,59.005000,18.000000,"
+              "5.00,0.56,600,30.0,ok\r\n");
+    EXPECT_EQ(r.err, kCleanUnitReport);
+    EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos) << HeardLetters(*rig.unit);
+}
+
+TEST(CliProcess, ExportToAFileLeavesTheReportOnStandardOutput)
+{
+    PtyRig rig(CleanUnit());
+    const std::string file = ::testing::TempDir() + "lumvik-cli-journal.gpx";
+    std::ofstream(file) << "an older file, longer than the export that replaces it" << std::string(2000, '.');
+    const ProcessResult r =
+        RunCli({"--port", rig.unit->SlavePath(), "export", "--format", "gpx", "--output", file}, kSwedish);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kCleanUnitReport);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    std::ifstream in(file);
+    std::stringstream written;
+    written << in.rdbuf();
+    EXPECT_EQ(written.str(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<gpx version=\"1.1\" creator=\"lumvik-cli\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n"
+              "  <wpt lat=\"59.000000\" lon=\"18.000000\"><time>2024-03-05T08:00:00Z</time><name>Trip 1 start</name></wpt>\n"
+              "  <wpt lat=\"59.005000\" lon=\"18.000000\"><time>2024-03-05T08:10:00Z</time><name>Trip 1 end</name></wpt>\n"
+              "  <trk><name>Trip 1</name><trkseg>\n"
+              "    <trkpt lat=\"59.000000\" lon=\"18.000000\"><time>2024-03-05T08:00:00Z</time></trkpt>\n"
+              "    <trkpt lat=\"59.005000\" lon=\"18.000000\"><time>2024-03-05T08:10:00Z</time></trkpt>\n"
+              "  </trkseg></trk>\n"
+              "</gpx>\n");
+    std::remove(file.c_str());
+}
+
+TEST(CliProcess, AnExportFileThatCannotBeWrittenIsRefusedBeforeTheUnitIsAsked)
+{
+    PtyRig rig(CleanUnit());
+    const ProcessResult r =
+        RunCli({"--port", rig.unit->SlavePath(), "export", "--output", "/nonexistent/lumvik/journal.csv"}, kSwedish);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(r.err, "lumvik-cli: cannot write /nonexistent/lumvik/journal.csv: No such file or directory\n");
+    EXPECT_TRUE(rig.unit->Log().empty());
+}
+
+TEST(CliProcess, DryRunSaysWhatTheRepairWouldWriteAndLeavesTheUnitAsItWas)
+{
+    const sim::UnitState before =
+        UnitWithLog({Point(kStart, 59.0f, 18.0f, 0, {2024, 3, 5, 7, 0, 0}),
+                     Point(kEnd, 59.0005f, 18.0f, 60, {2024, 3, 5, 7, 0, 20}),  // too short
+                     Point(kStart, 59.0f, 18.0f, 0, {2024, 3, 5, 8, 0, 0})},
+                    3, kCurrent);
+    PtyRig rig(before);
+    const ProcessResult r = RunCli({"--port", rig.unit->SlavePath(), "repair", "--dry-run"}, {"LANG=en_US.UTF-8"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, Lines({kConnected, "Antal poster med körjournaldata: 4", "Start adress för Loggerdata: 001000h",
+                            "Reserverat utrymme för körjournal (antal poster): 2000", "Too short travel distance, index1",
+                            "Antal fel funna: 1", "Dry run: 2 records would be kept and written; nothing is written."}));
+    EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos) << HeardLetters(*rig.unit);
+    EXPECT_EQ(rig.State().flash, before.flash);
+    EXPECT_EQ(rig.State().eeprom, before.eeprom);
+}
+
 }  // namespace
 }  // namespace lumvik::ops_test

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -29,6 +31,24 @@ sim::UnitState StateAfter(const std::vector<std::string>& args)
     const auto r = RunOn(twin, args);
     EXPECT_EQ(r.status, 0) << r.err;
     return twin.State();
+}
+
+// Waits (bounded) until no signal is pending for the whole process: its
+// watcher thread has taken it.
+void WaitUntilTaken(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        bool pending = false;
+        while (std::getline(status, line))
+            if (line.rfind("ShdPnd:", 0) == 0)
+                pending = line.find_first_not_of("0\t ", 7) != std::string::npos;
+        if (!pending)
+            return;
+        std::this_thread::yield();
+    }
 }
 
 TEST(CliSafety, ASignalBeforeTheWriteStopsAndOneDuringItWaitsForItsEnd)
@@ -56,8 +76,14 @@ TEST(CliSafety, ASignalBeforeTheWriteStopsAndOneDuringItWaitsForItsEnd)
         std::atomic<pid_t> pid{0};
         std::atomic<bool> sent{false};
         rig.unit->OnCommand([&](char letter) {
-            if (letter == c.at && !sent.exchange(true))
+            if (letter == c.at && !sent.exchange(true)) {
                 kill(pid, c.signal);
+                // Before the write, the answer waits until the program has
+                // taken the signal, so that it is seen before the write can
+                // begin however the threads are scheduled.
+                if (!c.written)
+                    WaitUntilTaken(pid);
+            }
         });
         test::CliProcessOptions options;
         options.started = [&](pid_t p) { pid = p; };

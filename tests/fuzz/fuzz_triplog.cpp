@@ -1,11 +1,17 @@
-// The repair's sort and checks and the restore's scan and trimming over any
-// records and any limits: no out-of-bounds access, no more kept records than
-// there are, and a kept range inside what the scan accepted.
+// The repair's sort and checks, the journal with its two export formats, and
+// the restore's scan and trimming over any records and any limits: no
+// out-of-bounds access, no more kept records than there are, trips that
+// cover the records they name, and a kept range inside what the scan
+// accepted.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include <sstream>
+
 #include "core/catalogue.h"
+#include "triplog/export.h"
+#include "triplog/journal.h"
 #include "triplog/repair.h"
 #include "triplog/restore.h"
 
@@ -40,6 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (count > 0)
         std::memcpy(records.data(), data, count * TripRecord::kSize);
     std::vector<TripRecord> areaSlots = records;  // the restore's buffer: the area plus the extra slot
+
+    const Journal journal = BuildJournal(records, options, FixedClock(EncodeDateTime(2024, 6, 1, 12, 0, 0)));
+    std::size_t covered = 0;
+    for (const JournalTrip& trip : journal.trips) {
+        if (trip.first < covered || trip.count == 0 || trip.first + trip.count > journal.records.size() ||
+            journal.records[trip.first].kind() != PointKind::Start ||
+            (trip.end && (*trip.end <= trip.first || *trip.end >= trip.first + trip.count)))
+            abort();
+        covered = trip.first + trip.count;
+    }
+    std::ostringstream exported;
+    WriteJournalCsv(journal, exported);
+    WriteJournalGpx(journal, exported);
 
     static const Catalogue catalogue(Language::Swedish);
     DateAdjustment adjustment;

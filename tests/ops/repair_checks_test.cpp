@@ -25,6 +25,7 @@ struct CheckRun {
     QStringList lines;
     RepairCheckResult result;
     DateAdjustment adjustment;
+    std::vector<CheckFindingAt> findings;  // one for each line, in order
 };
 
 CheckRun Check(std::vector<TripRecord> records, RepairOptions options = {}, const QLocale& locale = kSwedish,
@@ -36,7 +37,8 @@ CheckRun Check(std::vector<TripRecord> records, RepairOptions options = {}, cons
     run.output.resize(records.size());
     const RepairCheckEnvironment env{catalogue, locale, FixedClock(kRigNow), run.adjustment};
     run.result = RepairInMemory(records.data(), records.size(), options, env, run.output.data(),
-                                [&](const QString& line) { run.lines.push_back(line); });
+                                [&](const QString& line) { run.lines.push_back(line); },
+                                [&](const CheckFindingAt& f) { run.findings.push_back(f); });
     run.output.resize(run.result.kept);
     run.working = std::move(records);
     return run;
@@ -83,6 +85,7 @@ TEST_P(RepairChecks, ReportsAndKeeps)
     const CheckRun run = Check(c.records, c.options);
     EXPECT_EQ(run.lines, c.lines);
     EXPECT_EQ(run.result.errorCount, static_cast<std::size_t>(run.lines.size()));
+    EXPECT_EQ(run.findings.size(), static_cast<std::size_t>(run.lines.size()));
     std::vector<TripRecord> expected;
     for (int i : c.kept)
         expected.push_back(run.working[static_cast<std::size_t>(i)]);
@@ -165,6 +168,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Allt för kort körsträcka, index 2", "Otillåten medelhastighet (0,3), index: 2"},
                   {0, 1}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RepairChecksFindings, NameTheRecordTheyConcernAndTheLimitASpeedBreaks)
+{
+    const Time noon = k0800.Plus(4 * 3600);
+    const CheckRun run = Check(Join({{Point(kStart, kLat, kLon, 0, k0800)},  // 0: no point follows
+                                     Trip(k0900, 1000, 3600),                // 1-2: 1 km/h
+                                     Trip(k0800.Plus(3 * 3600), 5000, 60),   // 3-4: 300 km/h
+                                     {Point(kSpecial, kLat, kLon, 900, noon),  // 5: made a start point
+                                      Point(kEnd, kLat + 0.005f, kLon, 5000, noon.Plus(600))}}));
+    std::vector<std::string> found;
+    for (const CheckFindingAt& f : run.findings)
+        found.push_back(std::string(CheckFindingName(f.finding)) + " @" + std::to_string(f.record) +
+                        (FindingDropsRecords(f.finding) ? "" : " (notice)"));
+    EXPECT_EQ(found, (std::vector<std::string>{"no end point @0", "speed too low @2", "speed too high @4",
+                                               "special point made start @5 (notice)"}));
+    // The lines name the indexes they always named.
+    EXPECT_EQ(run.lines, (QStringList{"Varning: Ingen slutpunkt efterföljs startpunkt, index: 1",
+                                      "Otillåten medelhastighet (1,0), index: 2",
+                                      "Otillåten medelhastighet (300,0), index: 4",
+                                      "Justerar ogiltig specialpunkt till startpunkt, index: 4"}));
+}
 
 TEST(RepairChecksDistance, StraightLineMayExceedTheTripMeterBy800MetresButNotMore)
 {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/sample_triplog.h"
 #include "tests/ops/ops_support.h"
 #include "triplog/repair.h"
 
@@ -199,6 +200,61 @@ TEST(Repair, MoreKeptRecordsThanTheCountCanDescribeAreNotWritten)
     EXPECT_EQ(rig.ui.lines, expected);
     EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
+}
+
+RepairOptions DryRun()
+{
+    RepairOptions options;
+    options.dryRun = true;
+    return options;
+}
+
+// The unit as it was: every byte of its memory.
+void ExpectUnchanged(const sim::UnitState& before, const sim::UnitState& after)
+{
+    EXPECT_EQ(after.flash, before.flash);
+    EXPECT_EQ(after.eeprom, before.eeprom);
+    EXPECT_EQ(after.idBlock, before.idBlock);
+}
+
+TEST(RepairDryRun, ReportsTheRepairsLinesUpToTheWriteThenWhatItWouldWriteAndWritesNothing)
+{
+    EnvGuard utc("TZ", "UTC");
+    const sim::UnitState sample = sim::MakeDamagedTripLogSample();
+    InProcessRig real(sample, kSwedish);
+    InProcessRig dry(sample, kSwedish);
+    EXPECT_EQ(RunRepair(real.Context(), {}), OperationResult::Completed);
+    EXPECT_EQ(RunRepair(dry.Context(), DryRun()), OperationResult::Completed);
+
+    // The real repair wrote 50 stored records and the current point.
+    EXPECT_EQ(StoredCount(real.State()), 50);
+    const qsizetype write = real.ui.lines.indexOf("Återställer körjournal...");
+    ASSERT_GT(write, 5) << real.ui.lines.join('\n').toStdString();
+    QStringList expected = real.ui.lines.mid(0, write);
+    expected << "Provkörning: 51 poster skulle behållas och skrivas, inget skrivs.";
+    EXPECT_EQ(dry.ui.lines, expected);
+
+    EXPECT_EQ(HeardLetters(*dry.unit).find_first_of("df"), std::string::npos) << HeardLetters(*dry.unit);
+    ExpectUnchanged(sample, dry.State());
+    EXPECT_FALSE(dry.device->isConnected());
+}
+
+TEST(RepairDryRun, WhereTheRepairWritesNothingItIsTheRepairItself)
+{
+    EnvGuard utc("TZ", "UTC");
+    const TripRecord current = AsCurrentPoint(Point(kEnd, kLat + 0.005f, kLon, 5000, Hour(8, 600)));
+    const std::vector<sim::UnitState> units{
+        UnitWithLog({Point(kStart, kLat, kLon, 0, Hour(8))}, 1, current),     // clean
+        UnitWithLog({Point(kStart, kLat, kLon, 0.5f, Hour(8))}, 1, current),  // nothing passes
+    };
+    for (const sim::UnitState& unit : units) {
+        InProcessRig real(unit, kSwedish);
+        InProcessRig dry(unit, kSwedish);
+        const OperationResult realResult = RunRepair(real.Context(), {});
+        EXPECT_EQ(RunRepair(dry.Context(), DryRun()), realResult);
+        EXPECT_EQ(dry.ui.lines, real.ui.lines);
+        ExpectUnchanged(unit, dry.State());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+#include "triplog/export.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "triplog/record_time.h"
+#include "triplog/triplog_read.h"
+
+namespace lumvik {
+
+namespace {
+
+// Every number is written by std::to_chars: a dot and no grouping, whatever
+// the locale of the process or of the stream.
+
+std::string Integer(int64_t value)
+{
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string Fixed(double value, int decimals)
+{
+    char text[400];  // room for any double in fixed notation
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    std::string s(text, end);
+    // A value that rounds to zero has no sign.
+    if (s.starts_with('-') && s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+// Degrees with 6 decimals, from the shortest decimal that reads back as the
+// stored single float: 59.005f is "59.005000", not the float's exact
+// 59.0050010681.
+std::string Degrees(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    double shortest = 0.0;
+    std::from_chars(text, end, shortest);
+    return Fixed(shortest, 6);
+}
+
+DateTimeParts PartsOf(int64_t seconds)
+{
+    return DecodeDateTime(kUnixEpochDayCount + static_cast<double>(seconds) / kSecondsPerDay);
+}
+
+std::string IsoDateTime(const DateTimeParts& p)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
+    return text;
+}
+
+// Local time with its UTC offset: 2024-03-05T08:10:00+01:00.
+std::string IsoLocal(const JournalTime& t)
+{
+    const int offset = t.offsetSeconds;
+    const int minutes = (offset < 0 ? -offset : offset) / 60;
+    char zone[8];
+    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
+    return IsoDateTime(PartsOf(t.utcSeconds + offset)) + zone;
+}
+
+std::string IsoUtc(int64_t utcSeconds)
+{
+    return IsoDateTime(PartsOf(utcSeconds)) + 'Z';
+}
+
+// An RFC 4180 field: quoted when it holds a comma, a quote or a line break,
+// with its quotes doubled.
+std::string CsvField(std::string_view value)
+{
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(value);
+    std::string quoted = "\"";
+    for (const char c : value) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
+}
+
+template <class T, class F>
+std::string Optional(const std::optional<T>& value, F format)
+{
+    return value ? format(*value) : std::string();
+}
+
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& fields)
+{
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out << ',';
+        out << CsvField(fields[i]);
+    }
+    out << "\r\n";
+}
+
+void WriteWaypoint(std::ostream& out, const TripRecord& point, std::size_t trip, std::string_view which)
+{
+    if (!IsValidPosition(point.latitude(), point.longitude()))
+        return;
+    out << "  <wpt lat=\"" << Degrees(point.latitude()) << "\" lon=\"" << Degrees(point.longitude()) << "\">";
+    if (const std::optional<int64_t> t = PointUtcSeconds(point))
+        out << "<time>" << IsoUtc(*t) << "</time>";
+    out << "<name>Trip " << Integer(static_cast<int64_t>(trip)) << ' ' << which << "</name></wpt>\n";
+}
+
+void WriteTrack(std::ostream& out, const Journal& journal, const JournalTrip& trip)
+{
+    // The trip's placed and dated points, in time order (points of one time
+    // in log order).
+    std::vector<std::pair<int64_t, std::size_t>> points;
+    for (std::size_t i = trip.first; i < trip.first + trip.count; ++i) {
+        const TripRecord& r = journal.records[i];
+        const std::optional<int64_t> t = PointUtcSeconds(r);
+        if (t && IsValidPosition(r.latitude(), r.longitude()))
+            points.emplace_back(*t, i);
+    }
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    out << "  <trk><name>Trip " << Integer(static_cast<int64_t>(trip.number)) << "</name><trkseg>\n";
+    for (const auto& [seconds, i] : points) {
+        const TripRecord& r = journal.records[i];
+        out << "    <trkpt lat=\"" << Degrees(r.latitude()) << "\" lon=\"" << Degrees(r.longitude())
+            << "\"><time>" << IsoUtc(seconds) << "</time></trkpt>\n";
+    }
+    out << "  </trkseg></trk>\n";
+}
+
+}  // namespace
+
+void WriteJournalCsv(const Journal& journal, std::ostream& out)
+{
+    WriteCsvRow(out, {"trip", "start", "end", "start_lat", "start_lon", "end_lat", "end_lon", "distance_km",
+                      "straight_km", "duration", "avg_kmh", "check"});
+    const auto degrees = [](float v) { return Degrees(v); };
+    const auto twoDecimals = [](double v) { return Fixed(v, 2); };
+    for (const JournalTrip& trip : journal.trips) {
+        WriteCsvRow(out, {Integer(static_cast<int64_t>(trip.number)), Optional(trip.startTime, IsoLocal),
+                          Optional(trip.endTime, IsoLocal), Optional(trip.startLatitude, degrees),
+                          Optional(trip.startLongitude, degrees), Optional(trip.endLatitude, degrees),
+                          Optional(trip.endLongitude, degrees), Optional(trip.distanceKm, twoDecimals),
+                          Optional(trip.straightKm, twoDecimals), Optional(trip.durationSeconds, Integer),
+                          Optional(trip.averageKmh, [](double v) { return Fixed(v, 1); }),
+                          trip.failure ? CheckFindingName(*trip.failure) : "ok"});
+    }
+}
+
+void WriteJournalGpx(const Journal& journal, std::ostream& out)
+{
+    // The schema wants every waypoint before the first track.
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<gpx version=\"1.1\" creator=\"lumvik-cli\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    for (const JournalTrip& trip : journal.trips) {
+        WriteWaypoint(out, journal.records[trip.first], trip.number, "start");
+        if (trip.end)
+            WriteWaypoint(out, journal.records[*trip.end], trip.number, "end");
+    }
+    for (const JournalTrip& trip : journal.trips)
+        WriteTrack(out, journal, trip);
+    out << "</gpx>\n";
+}
+
+OperationResult RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)
+{
+    std::optional<TripLogRead> log = ReadTripLogFromUnit(ctx, options.limits.wholeMemory);
+    if (!log)
+        return OperationResult::Stopped;
+    // Everything needed is read; the unit is free while the file is written.
+    ctx.device.Disconnect();
+
+    const Journal journal = BuildJournal(std::move(log->records), options.limits, ctx.clock);
+    if (options.format == ExportFormat::Gpx)
+        WriteJournalGpx(journal, out);
+    else
+        WriteJournalCsv(journal, out);
+    out.flush();
+    if (!out)
+        return ctx.Stop("EXPORT_WRITE_FAILED");
+    ctx.Log("IDS_32");
+    return OperationResult::Completed;
+}
+
+}  // namespace lumvik

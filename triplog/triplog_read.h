@@ -1,0 +1,28 @@
+#pragma once
+// Reading the trip log from the unit, as the repair and the export take it:
+// the prologue, the EEPROM and the flash index, the report's first lines,
+// then the records.
+
+#include <optional>
+#include <vector>
+
+#include "core/operation_context.h"
+#include "device/flash_index.h"
+#include "triplog/trip_record.h"
+
+namespace lumvik {
+
+struct TripLogRead {
+    FlashArea area;
+    // The stored records (or, for the whole-memory search, every slot of the
+    // area) followed by the unit's current point as an end point.
+    std::vector<TripRecord> records;
+};
+
+// Runs the prologue, reads the EEPROM and the flash index, reports the
+// record count, the area's start and its size, and reads the records. On
+// every failure the reason is in the report, the unit is disconnected and
+// the result is empty; otherwise the unit is still connected.
+std::optional<TripLogRead> ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory);
+
+}  // namespace lumvik
