@@ -11,9 +11,10 @@ namespace {
 using enum EntryGroup;
 
 constexpr std::array kEntries = std::to_array<CatalogueEntry>({
-    // The window's caption (%1: the program version) and its controls, by
-    // object name. The form file holds only the layout.
-    {Form, "MainWindow", "Lumvik Logger Repair, %1", ""},
+    // The window's caption, as delivered (the title itself shows the build's
+    // version), and its controls, by object name. The form file holds only
+    // the layout.
+    {Form, "MainWindow", "Lumvik Logger Repair, 1.92", ""},
     {Form, "repairButton", "Reparera Körjournal", "Repair log"},
     {Form, "dumpButton", "Sänd Flash och EEPROM data till Varnholt", "Send Flash and EEPROM data to Varnholt"},
     {Form, "eraseButton", "Radera Körjournal", "Erase logger"},

@@ -131,8 +131,10 @@ void MainWindow::ApplyTexts()
             continue;
         const QString key = QString::fromLatin1(entry.key);
         const QString text = catalogue_.FormText(key);
+        // The caption entry keeps the text the catalogue was delivered with;
+        // the title names the version of this build.
         if (key == objectName())
-            setWindowTitle(text.arg(QStringLiteral(LUMVIK_VERSION)));
+            setWindowTitle(QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION));
         else if (QWidget* control = findChild<QWidget*>(key))
             control->setProperty("text", text);
     }

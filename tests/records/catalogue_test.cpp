@@ -30,11 +30,11 @@ TEST(Catalogue, LookupInTheActiveLanguageWithSwedishFallback) {
         // A fixed text, looked up as a message: one wording in both.
         {Message, Language::Swedish, "TXT_RESTORE_FOUND", "Hittat %1st loggposter, med start från index %2"},
         {Message, Language::English, "TXT_RESTORE_FOUND", "Hittat %1st loggposter, med start från index %2"},
-        // Form texts by object name, the caption with the version to fill in.
+        // Form texts by object name; the caption entry keeps the text it was delivered with.
         {Form, Language::Swedish, "repairButton", "Reparera Körjournal"},
         {Form, Language::English, "repairButton", "Repair log"},
         {Form, Language::English, "restoreButton", "Återställ en tidigare körjournal"},
-        {Form, Language::English, "MainWindow", "Lumvik Logger Repair, %1"},
+        {Form, Language::English, "MainWindow", "Lumvik Logger Repair, 1.92"},
         {Caption, Language::Swedish, "No To All", "N&o to All"},
         {Caption, Language::English, "Yes", "&Yes"},
         // Unknown or not exactly matching keys give an empty text, also
