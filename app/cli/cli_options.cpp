@@ -226,12 +226,11 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         return Usage("--via-ftdi needs --port");
     if (!o.fromDump.empty()) {
         // A dump is read, never written: only the commands that read go with it.
-        if (command == CliCommand::Repair || command == CliCommand::Erase || command == CliCommand::Restore ||
+        if ((command == CliCommand::Repair && !o.repair.dryRun) || command == CliCommand::Erase || command == CliCommand::Restore ||
             command == CliCommand::Undo || command == CliCommand::Dump)
             return Usage(CommandName(*command) + " writes to the unit and cannot be used with --from-dump");
-        // The journal is not yet read from a dump: only info is served.
-        if (command != CliCommand::Info)
-            return Usage(CommandName(*command) + " cannot be used with --from-dump yet; only info can");
+        if (command == CliCommand::Scramble || command == CliCommand::Backups)
+            return Usage(CommandName(*command) + " does not read a unit and takes no --from-dump");
         if (!o.port.empty() || !o.tracePath.empty())
             return Usage(std::string(o.port.empty() ? "--trace" : "--port") + " cannot be used with --from-dump");
     } else if (command == CliCommand::Info) {
@@ -244,7 +243,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
 std::string CliUsage()
 {
     return "Usage: lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]\n"
-           "       lumvik-cli --from-dump FILE info\n"
+           "       lumvik-cli --from-dump FILE info | export [OPTIONS] | repair --dry-run [OPTIONS]\n"
            "\n"
            "Services the trip log of a Lumvik unit connected by USB.\n"
            "\n"

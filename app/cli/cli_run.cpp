@@ -16,7 +16,9 @@
 #include "triplog/export.h"
 #include "triplog/operations.h"
 #include "triplog/undo.h"
+#include "upload/dump_unit_link.h"
 #include "upload/memory_dump.h"
+#include "upload/service_dump.h"
 #include "upload/service_settings.h"
 
 namespace lumvik {
@@ -82,10 +84,22 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     }
     std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile;
 
-    MadeLink made = MakeLink({options.port, options.viaFtdi, options.tracePath});
-    if (!made.traceOk) {
-        std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
-        return 1;
+    MadeLink made;
+    if (!options.fromDump.empty()) {
+        // A service dump played as a unit that is only read.
+        ServiceDump dump;
+        std::string error;
+        if (!ReadServiceDumpFile(options.fromDump, dump, error)) {
+            std::fprintf(streams.err, "lumvik-cli: %s\n", error.c_str());
+            return 1;
+        }
+        made.link = std::make_unique<DumpUnitLink>(std::move(dump));
+    } else {
+        made = MakeLink({options.port, options.viaFtdi, options.tracePath});
+        if (!made.traceOk) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
+            return 1;
+        }
     }
 
     InterruptWatch watch(streams.err);
@@ -100,7 +114,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     BackupStore store(BackupStore::DefaultFolder());
     OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};
     ctx.stop = watch.token();
-    ctx.backups = options.noBackup ? nullptr : &store;
+    ctx.backups = options.noBackup || !options.fromDump.empty() ? nullptr : &store;
 
     OperationResult result = OperationResult::Stopped;
     switch (options.command) {

@@ -130,8 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"--yes=1", "erase"}, Args{"export", "--format"}, Args{"export", "--format", "GPX"},
                       Args{"export", "--output"}, Args{"export", "--output", ""}, Args{"repair", "--output", "x"},
                       Args{"erase", "--format", "csv"}, Args{"restore", "--dry-run"}, Args{"repair", "--dry-run=1"},
-                      Args{"export", "--full"}, Args{"--from-dump", "d", "export"},
-                      Args{"--from-dump", "d", "repair", "--dry-run"}));
+                      Args{"export", "--full"}, Args{"--from-dump", "d", "backups"}));
 
 }  // namespace
 }  // namespace lumvik

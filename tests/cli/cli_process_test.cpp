@@ -239,5 +239,42 @@ TEST(CliProcess, DryRunSaysWhatTheRepairWouldWriteAndLeavesTheUnitAsItWas)
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
 }
 
+// A service dump of a unit gives the same export and the same dry run as the
+// unit itself, and nothing can be written to it.
+TEST(CliProcess, ADumpIsReadAsTheUnitItCameFrom)
+{
+    const sim::UnitState state = UnitToChange();
+    uint64_t id = 0;
+    for (int i = 7; i >= 0; --i)
+        id = (id << 8) | state.idBlock[static_cast<std::size_t>(i)];
+    char name[64];
+    std::snprintf(name, sizeof name, "%016llX_1.12c0_0001.LumvikEEFlash", static_cast<unsigned long long>(id));
+    const std::string file = ::testing::TempDir() + name;
+    {
+        std::vector<uint8_t> bytes(state.flash.begin(), state.flash.end());
+        bytes.insert(bytes.end(), state.eeprom.begin(), state.eeprom.end());
+        bytes.resize(bytes.size() + 256 - state.eeprom.size(), 0);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const std::vector<std::string>& command : {std::vector<std::string>{"export"},
+                                                   {"export", "--format", "gpx", "--whole-memory"},
+                                                   {"repair", "--dry-run"}}) {
+        PtyRig rig(state);
+        std::vector<std::string> onUnit{"--port", rig.unit->SlavePath()};
+        std::vector<std::string> onDump{"--from-dump", file};
+        onUnit.insert(onUnit.end(), command.begin(), command.end());
+        onDump.insert(onDump.end(), command.begin(), command.end());
+        const ProcessResult fromUnit = RunCli(onUnit, kSwedish);
+        const ProcessResult fromDump = RunCli(onDump, kSwedish);
+        EXPECT_EQ(fromUnit.status, 0) << fromUnit.err;
+        EXPECT_EQ(fromDump.status, 0) << fromDump.err;
+        EXPECT_FALSE(fromDump.out.empty());
+        EXPECT_EQ(fromDump.out, fromUnit.out) << command[0];
+    }
+    EXPECT_EQ(RunCli({"--from-dump", file, "repair"}, kSwedish).status, 2);
+    std::remove(file.c_str());
+}
+
 }  // namespace
 }  // namespace lumvik::ops_test

@@ -1,0 +1,99 @@
+#include "upload/dump_unit_link.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace lumvik {
+
+namespace {
+
+constexpr uint8_t kFrameStart = 0x2A;
+// Firmware of a dump whose file name does not say.
+constexpr uint8_t kDefaultMajor = 1;
+constexpr uint8_t kDefaultMinor = 5;
+
+uint32_t Le24(const uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16); }
+
+}  // namespace
+
+DumpUnitLink::DumpUnitLink(ServiceDump dump) : dump_(std::move(dump)) {}
+
+void DumpUnitLink::Answer(const uint8_t* bytes, std::size_t n, uint8_t ack)
+{
+    out_.insert(out_.end(), bytes, bytes + n);
+    out_.push_back(ack);
+}
+
+std::size_t DumpUnitLink::Read(uint8_t* dst, std::size_t n)
+{
+    const std::size_t got = std::min(n, out_.size());
+    std::copy_n(out_.begin(), got, dst);
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(got));
+    return got;
+}
+
+bool DumpUnitLink::Write(const uint8_t* src, std::size_t n)
+{
+    if (!open_)
+        return false;
+    // Every frame arrives whole in one write; the hex dialect is not spoken.
+    if (n < 2 || src[0] != kFrameStart)
+        return true;
+    const uint8_t letter = src[1];
+    const uint8_t* p = src + 2;
+    const std::size_t params = n - 2;
+    switch (letter) {
+    case 'a': {
+        const uint16_t page = dump_.geometry.flashPageSize;
+        std::array<uint8_t, 6> ident{};
+        ident[0] = dump_.name ? dump_.name->firmwareMajor : kDefaultMajor;
+        ident[1] = dump_.name ? dump_.name->firmwareMinor : kDefaultMinor;
+        ident[4] = page == 4096 ? 0x02 : page == 1056 ? 0x01 : 0x00;
+        ident[5] = dump_.HasTripLog() ? 0x04 : 0x00;
+        Answer(ident.data(), ident.size(), 0x06);
+        break;
+    }
+    case 'g':
+        if (params >= 2) {
+            const std::size_t size = p[1] == 0 ? 256 : p[1];
+            Answer(dump_.eeprom.bytes.data(), size, 0x06);
+        }
+        break;
+    case 'e':
+        if (params >= 6) {
+            const uint32_t address = Le24(p);
+            const uint32_t count = Le24(p + 3);
+            std::vector<uint8_t> bytes(count, 0xFF);
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint64_t at = uint64_t{address} + i;
+                if (at < dump_.flash.size())
+                    bytes[i] = dump_.flash[at];
+            }
+            Answer(bytes.data(), bytes.size(), 0x06);
+        }
+        break;
+    case 'i': {
+        std::array<uint8_t, 256> block{};
+        const uint64_t id = dump_.name ? dump_.name->deviceId : 0;
+        for (int i = 0; i < 8; ++i)
+            block[i] = static_cast<uint8_t>(id >> (8 * i));
+        Answer(block.data(), block.size(), 0x06);
+        break;
+    }
+    case 'c': {
+        const uint8_t flags = 0;
+        Answer(&flags, 1, 0x06);
+        break;
+    }
+    case 'd':
+    case 'f':
+        out_.push_back(0x15);  // a dump is never written
+        break;
+    default:
+        break;  // 'b' (goodbye) and anything else: no answer
+    }
+    return true;
+}
+
+}  // namespace lumvik
