@@ -144,7 +144,7 @@ UnitState MakeDamagedTripLogSample()
     return s;
 }
 
-UnitState MakeFullTripLogSample()
+UnitState MakeFullTripLogSample(bool fillArea)
 {
     constexpr uint32_t kAreaStart = 0x1000;
     constexpr uint32_t kStored = 65535;
@@ -154,7 +154,8 @@ UnitState MakeFullTripLogSample()
 
     std::vector<Record> log;
     const int64_t first = Utc(2020, 1, 6, 7, 0);
-    for (uint32_t trip = 0; log.size() < kStored + 1; ++trip) {
+    const std::size_t wanted = fillArea ? slots + 1 : kStored + 1;
+    for (uint32_t trip = 0; log.size() < wanted; ++trip) {
         const int64_t t = first + int64_t{trip} * 2 * 3600;
         const float lat = 59.0f + 0.001f * static_cast<float>(trip % 500);
         const float lon = 17.0f + 0.001f * static_cast<float>(trip % 700);
@@ -163,9 +164,11 @@ UnitState MakeFullTripLogSample()
         log.push_back({lat, lon, 0.0f, t, kStartCode});
         log.push_back({lat + 0.03f, lon + 0.03f, metres, t + 960, kEndCode});
     }
-    log.resize(kStored + 1);
+    log.resize(wanted);
     log.back().flags = kEndCode;
     StoreLog(s, kAreaStart, log);
+    if (fillArea)  // the records past the stored count stay in the area
+        SetStoredRecordCount(s, static_cast<uint16_t>(kStored));
     return s;
 }
 

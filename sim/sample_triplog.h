@@ -15,7 +15,9 @@ UnitState MakeDamagedTripLogSample();
 
 // A Lumvik 1.12 with the 128-Mbit flash, its trip-log area filling the flash
 // from 0x1000, and the largest log a unit keeps (65535 stored points and the
-// current point), one trip in fifty too short. For benchmarks.
-UnitState MakeFullTripLogSample();
+// current point), one trip in fifty too short. With `fillArea` every slot of
+// the area holds a record of the same trips (about 880,000), the count still
+// 65535. For benchmarks.
+UnitState MakeFullTripLogSample(bool fillArea = false);
 
 }  // namespace lumvik::sim
