@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench/quiet_ui.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
@@ -21,20 +22,9 @@
 #include "upload/service_dump.h"
 
 using namespace lumvik;
+using bench::QuietUi;
 
 namespace {
-
-class QuietUi : public OperationUi {
-public:
-    void ClearLog() override {}
-    void AddLine(const QString& line) override { last = line; }
-    bool AskYesNo(const QString&, QuestionKind, bool) override { return false; }
-    void ShowError(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    void SetProgressMaximum(int64_t) override {}
-    void SetProgressPosition(int64_t) override {}
-    QString last;
-};
-
 long PeakKiB()
 {
     rusage usage{};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/backup_store.h"
+#include "bench/quiet_ui.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
@@ -22,20 +23,9 @@
 #include "triplog/operations.h"
 
 using namespace lumvik;
+using bench::QuietUi;
 
 namespace {
-
-class QuietUi : public OperationUi {
-public:
-    void ClearLog() override {}
-    void AddLine(const QString& line) override { last = line; }
-    bool AskYesNo(const QString&, QuestionKind, bool) override { return true; }
-    void ShowError(const QString& text) override { std::fprintf(stderr, "%s\n", qPrintable(text)); }
-    void SetProgressMaximum(int64_t) override {}
-    void SetProgressPosition(int64_t) override {}
-    QString last;
-};
-
 struct Run {
     double seconds = 0;
     std::size_t flashReads = 0;
