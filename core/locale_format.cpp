@@ -28,10 +28,17 @@ DateAndTime Split(double dayCount) {
             QTime::fromMSecsSinceStartOfDay(static_cast<int>(msOfDay))};
 }
 
+// Only the decimal separator follows the locale: some locales (Swedish
+// among them) write the sign as U+2212, but the log's numbers keep the
+// ASCII hyphen-minus everywhere.
 QString Fixed(const QLocale& locale, double value, int decimals) {
     QLocale plain = locale;
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
-    return plain.toString(value, 'f', decimals);
+    QString text = plain.toString(value, 'f', decimals);
+    const QString sign = plain.negativeSign();
+    if (!sign.isEmpty() && sign != QLatin1String("-") && text.startsWith(sign))
+        text.replace(0, sign.size(), QLatin1Char('-'));
+    return text;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ QString FormatCount(const QLocale& locale, int64_t value);
 QString FormatAddress(const QLocale& locale, uint32_t address);
 
 // Metres as kilometres (× 0.001), fixed with two decimals, the locale's
-// decimal separator and no grouping: Swedish "1,72".
+// decimal separator, no grouping and a hyphen-minus for the sign in every
+// locale: Swedish "1,72", "-0,54".
 QString FormatKm(const QLocale& locale, float metres);
 
 // km/h, fixed with one decimal, otherwise as FormatKm.

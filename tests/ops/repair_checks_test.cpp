@@ -143,8 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Otillåten medelhastighet (36,0), index: 1"}, {}},
         CheckCase{"EndBeforeItsStart", Trip(k0800, 5000, -600), {},
                   {"Slutpunktens tidpunkt ligger före Startpunkten, index 1",
-                   // the Swedish locale's minus sign
-                   "Otillåten medelhastighet (\u221230,0), index: 1"},
+                   // hyphen-minus, not the Swedish locale's U+2212
+                   "Otillåten medelhastighet (-30,0), index: 1"},
                   {}},
         CheckCase{"InvalidFollowingPointsAreReportedAndPassedOver",
                   {Point(kStart, kLat, kLon, 0, k0800),

@@ -23,11 +23,14 @@ TEST(LocaleFormat, NumbersFollowTheDecimalSeparatorButNeverGroup) {
         const char* speed;    // 45.36 km/h
         const char* bigSpeed; // 1999.96 km/h
         const char* zeroKm;
+        const char* negKm;    // -540 m: the sign is a hyphen-minus everywhere
+        const char* negSpeed; // -54 km/h
     };
     const Case cases[] = {
-        {"sv_SE", "1,72", "1234,57", "45,4", "2000,0", "0,00"},
-        {"en_US", "1.72", "1234.57", "45.4", "2000.0", "0.00"},
-        {"de_DE", "1,72", "1234,57", "45,4", "2000,0", "0,00"},
+        {"sv_SE", "1,72", "1234,57", "45,4", "2000,0", "0,00", "-0,54", "-54,0"},
+        {"en_US", "1.72", "1234.57", "45.4", "2000.0", "0.00", "-0.54", "-54.0"},
+        {"de_DE", "1,72", "1234,57", "45,4", "2000,0", "0,00", "-0,54", "-54,0"},
+        {"fi_FI", "1,72", "1234,57", "45,4", "2000,0", "0,00", "-0,54", "-54,0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -37,6 +40,8 @@ TEST(LocaleFormat, NumbersFollowTheDecimalSeparatorButNeverGroup) {
         EXPECT_EQ(FormatKm(l, 0.0f), c.zeroKm);
         EXPECT_EQ(FormatSpeed(l, 45.36f), c.speed);
         EXPECT_EQ(FormatSpeed(l, 1999.96f), c.bigSpeed);
+        EXPECT_EQ(FormatKm(l, -540.0f), c.negKm);
+        EXPECT_EQ(FormatSpeed(l, -54.0f), c.negSpeed);
         EXPECT_EQ(FormatCount(l, 5000), "5000");
         EXPECT_EQ(FormatCount(l, 1234567), "1234567");
         EXPECT_EQ(FormatCount(l, 0), "0");
