@@ -147,6 +147,8 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
      "The operation has not written anything to the unit yet. Cancel it now?"},
     {Message, "UNDO_NOW_BUTTON", "Ångra nu", "Undo now"},
     {Message, "CONTINUE_BUTTON", "Fortsätt", "Continue"},
+    {Message, "SAFE_PAST_AREA_END", "Skrivningen skulle nå förbi körjournalens område i flashminnet (slut %1); flashminnet lämnas oförändrat.",
+     "The write would reach past the end of the trip log's area in the flash memory (end %1); the flash memory is left unchanged."},
     {Message, "SAFE_FOLDER_FAILED", "Mappen med säkerhetskopior kan inte öppnas: %1", "The backup folder cannot be opened: %1"},
 
     // The repair's dry run and the journal export; both languages.

@@ -49,6 +49,11 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
     ctx.Log("IDS_6", FormatCount(ctx.locale, area.count));
 
+    // The count is zero already; the overwrite itself stays inside the area.
+    if (!WriteStaysInArea(area, area.count)) {
+        guard.Complete();
+        return ctx.StopWith(ctx.Text("SAFE_PAST_AREA_END").arg(FormatAddress(ctx.locale, area.end)));
+    }
     const uint32_t bytes = area.count * static_cast<uint32_t>(TripRecord::kSize);
     bool programmed = false;
     {

@@ -7,6 +7,7 @@
 
 #include "core/locale_format.h"
 #include "core/write_guard.h"
+#include "triplog/triplog_area.h"
 #include "triplog/triplog_read.h"
 
 namespace lumvik {
@@ -301,6 +302,8 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& opti
     if (result.kept > kMaxRepairWriteBackRecords)
         return ctx.StopWith(
             ctx.Text("TXT_REPAIR_TOO_MANY").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+    if (!WriteStaysInArea(area, result.kept - 1))
+        return ctx.StopWith(ctx.Text("SAFE_PAST_AREA_END").arg(FormatAddress(ctx.locale, area.end)));
     // A dry run ends where the write would begin: the same report up to
     // here, then what would be written.
     if (options.dryRun) {

@@ -84,6 +84,8 @@ OperationResult RunRestore(const OperationContext& ctx)
     ctx.Log("IDS_6", count(area.count));
 
     // Every reserved slot, and one more for the current point.
+    if (!ReadStaysInFlash(dev, area, area.count))
+        return ctx.Stop("IDS_7");
     std::vector<TripRecord> slotRecords(std::size_t{area.count} + 1);
     if (!dev.ReadFlash(area.start, area.count * static_cast<uint32_t>(TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(slotRecords.data())))
@@ -128,6 +130,8 @@ OperationResult RunRestore(const OperationContext& ctx)
     const std::size_t inFlash = hadLog ? keptCount - 1 : keptCount;
     if (inFlash > kMaxStoredRecords)
         return ctx.StopWith(ctx.Text("TXT_RESTORE_TOO_MANY").arg(count(inFlash)));
+    if (!WriteStaysInArea(area, inFlash))
+        return ctx.StopWith(ctx.Text("SAFE_PAST_AREA_END").arg(FormatAddress(ctx.locale, area.end)));
 
     WriteGuard guard(ctx, "restore");
     guard.KeepEeprom(dev.eeprom());

@@ -38,7 +38,7 @@ std::optional<TripLogRead> ReadTripLogFromUnit(const OperationContext& ctx, bool
 
     // A count whose records lie beyond the reserved area is not a log that
     // can be read; the area's neighbours are never taken for records.
-    if (n > log.area.count)
+    if (n > log.area.count || !ReadStaysInFlash(dev, log.area, n))
         return stop("IDS_7");
 
     log.records.resize(n + 1);

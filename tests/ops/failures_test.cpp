@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
+
+#include "triplog/export.h"
 
 #include "tests/ops/ops_support.h"
 
@@ -75,6 +79,17 @@ sim::UnitState AreaSmallerThanTheCount()
     return Standard(layout, {});
 }
 
+// The index's own rule lets an area's count run past its end: 16 records
+// from 001000h but the area ends at 001010h. Its records are read as usual;
+// only a write may not reach past the end.
+sim::UnitState NarrowArea()
+{
+    sim::UnitState s = Standard();
+    const sim::FlashIndexEntry narrow{1, 0x1000, 0x1010, 16};
+    sim::WriteFlashIndex(s.flash, std::span(&narrow, 1));
+    return s;
+}
+
 sim::UnitState NothingWholeToRestore()
 {
     // An end point, a special point and a start point: the trimming drops all.
@@ -136,6 +151,10 @@ const QString kRestoring = "Återställer data...";
 const QStringList kAreaLines{"Start adress för Loggerdata: 001000h",
                              "Reserverat utrymme för körjournal (antal poster): 2000"};
 const QString kTooShort = "Allt för kort körsträcka, index 3";
+const QStringList kNarrowReport{"Antal poster med körjournaldata: 8", "Start adress för Loggerdata: 001000h",
+                                "Reserverat utrymme för körjournal (antal poster): 16"};
+const QString kPastAreaEnd =
+    "Skrivningen skulle nå förbi körjournalens område i flashminnet (slut 001010h); flashminnet lämnas oförändrat.";
 
 class Failures : public ::testing::TestWithParam<FailureCase> {};
 
@@ -182,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Antal poster med körjournaldata: 8", "Start adress för Loggerdata: 001000h",
                      "Reserverat utrymme för körjournal (antal poster): 5", "Kan ej läsa körjournaldata."},
                     Unchanged},
+        FailureCase{"WriteBackPastTheAreaEnd", Op::Repair, NarrowArea, {}, {},
+                    kNarrowReport + QStringList{kTooShort, "Antal fel funna: 1", kPastAreaEnd}, Unchanged},
         FailureCase{"LogUnreadable", Op::Repair, [] { return Standard(); }, {FaultRule::Nak('e', 0x01, 2)}, {},
                     kReport + QStringList{"Kan ej läsa körjournaldata."}, Unchanged},
         FailureCase{"FlashVerificationFails", Op::Repair, [] { return Standard(); },
@@ -210,6 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Raderar...", "Kan ej läsa från flashminnet."}, CountZeroFlashUntouched},
         FailureCase{"IndexWithoutTripLogArea", Op::FullErase, WithoutTripLogArea, {}, {true},
                     {"Raderar...", "Kan ej läsa från flashminnet."}, CountZeroFlashUntouched},
+        FailureCase{"OverwritePastTheAreaEnd", Op::FullErase, NarrowArea, {}, {true},
+                    {"Raderar...", "Start adress för Loggerdata: 001000h",
+                     "Reserverat utrymme för körjournal (antal poster): 16", kPastAreaEnd},
+                    CountZeroFlashUntouched},
         FailureCase{"ProgrammingRefused", Op::FullErase, [] { return Standard(); }, {FaultRule::Nak('d', 0x02, 3)},
                     {true}, QStringList{"Raderar..."} + kAreaLines + QStringList{"Kunde ej nollställa flashminnet i körjournalen"},
                     CountZero},
@@ -237,6 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kReport + QStringList{kSpan, "Hittade inga poster att återställa"}, Unchanged},
         FailureCase{"SecondQuestionNotYes", Op::Restore, [] { return Standard(); }, {}, {true, false},
                     kReport + QStringList{kSpan} + kFound + QStringList{kCancelled}, Unchanged},
+        FailureCase{"RestorePastTheAreaEnd", Op::Restore, NarrowArea, {}, {true, true},
+                    kNarrowReport + QStringList{kSpan} + kFound + QStringList{kRestoring, kPastAreaEnd}, Unchanged},
         FailureCase{"NothingLeftAfterTrimming", Op::Restore, NothingWholeToRestore, {}, {true, true},
                     kReport + QStringList{kSpan, "Hittat 3st loggposter, med start från index 7",
                                           "Tidsspan: 2024-02-01 07:00:00 --> 2024-02-01 07:10:00", kRestoring,
@@ -251,6 +278,20 @@ INSTANTIATE_TEST_SUITE_P(
                     kReport + QStringList{kSpan} + kFound + QStringList{kRestoring, "Kan ej programmera Flashminnet."},
                     RestoredEeprom}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Reading runs past a narrow area's end as it always did: the journal of
+// the four trips comes out whole, and nothing is written.
+TEST(NarrowArea, ItsRecordsAreReadAsUsual)
+{
+    EnvGuard utc("TZ", "UTC");
+    const sim::UnitState before = NarrowArea();
+    InProcessRig rig(before, kSwedish);
+    std::ostringstream csv;
+    EXPECT_EQ(RunExport(rig.Context(), {}, csv), OperationResult::Completed);
+    const std::string text = csv.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4) << text;
+    Unchanged(before, rig.State());
+}
 
 }  // namespace
 }  // namespace lumvik::ops_test
