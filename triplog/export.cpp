@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <initializer_list>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -53,11 +54,31 @@ DateTimeParts PartsOf(int64_t seconds)
     return DecodeDateTime(kUnixEpochDayCount + static_cast<double>(seconds) / kSecondsPerDay);
 }
 
+// `digits` decimal digits of a value that has no more, zero-padded.
+void AppendDigits(std::string& out, int value, int digits)
+{
+    char text[12];
+    for (int k = digits - 1; k >= 0; --k, value /= 10)
+        text[k] = static_cast<char>('0' + value % 10);
+    out.append(text, static_cast<std::size_t>(digits));
+}
+
+// 2024-03-05T08:10:00; a year outside 0…9999 cannot come from a record.
 std::string IsoDateTime(const DateTimeParts& p)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
+    std::string text;
+    text.reserve(25);
+    AppendDigits(text, p.year, 4);
+    text += '-';
+    AppendDigits(text, p.month, 2);
+    text += '-';
+    AppendDigits(text, p.day, 2);
+    text += 'T';
+    AppendDigits(text, p.hour, 2);
+    text += ':';
+    AppendDigits(text, p.minute, 2);
+    text += ':';
+    AppendDigits(text, p.second, 2);
     return text;
 }
 
@@ -66,9 +87,12 @@ std::string IsoLocal(const JournalTime& t)
 {
     const int offset = t.offsetSeconds;
     const int minutes = (offset < 0 ? -offset : offset) / 60;
-    char zone[8];
-    std::snprintf(zone, sizeof zone, "%c%02d:%02d", offset < 0 ? '-' : '+', minutes / 60 % 100, minutes % 60);
-    return IsoDateTime(PartsOf(t.utcSeconds + offset)) + zone;
+    std::string text = IsoDateTime(PartsOf(t.utcSeconds + offset));
+    text += offset < 0 ? '-' : '+';
+    AppendDigits(text, minutes / 60 % 100, 2);
+    text += ':';
+    AppendDigits(text, minutes % 60, 2);
+    return text;
 }
 
 std::string IsoUtc(int64_t utcSeconds)
@@ -78,17 +102,19 @@ std::string IsoUtc(int64_t utcSeconds)
 
 // An RFC 4180 field: quoted when it holds a comma, a quote or a line break,
 // with its quotes doubled.
-std::string CsvField(std::string_view value)
+void AppendCsvField(std::string& out, std::string_view value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos)
-        return std::string(value);
-    std::string quoted = "\"";
+    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += value;
+        return;
+    }
+    out += '"';
     for (const char c : value) {
         if (c == '"')
-            quoted += '"';
-        quoted += c;
+            out += '"';
+        out += c;
     }
-    return quoted + '"';
+    out += '"';
 }
 
 template <class T, class F>
@@ -97,14 +123,18 @@ std::string Optional(const std::optional<T>& value, F format)
     return value ? format(*value) : std::string();
 }
 
-void WriteCsvRow(std::ostream& out, const std::vector<std::string>& fields)
+// One row, written in one piece.
+void WriteCsvRow(std::ostream& out, std::initializer_list<std::string_view> fields)
 {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            out << ',';
-        out << CsvField(fields[i]);
+    std::string row;
+    row.reserve(256);
+    for (const std::string_view field : fields) {
+        if (!row.empty())
+            row += ',';
+        AppendCsvField(row, field);
     }
-    out << "\r\n";
+    row += "\r\n";
+    out.write(row.data(), static_cast<std::streamsize>(row.size()));
 }
 
 void WriteWaypoint(std::ostream& out, const TripRecord& point, std::size_t trip, std::string_view which)
@@ -131,13 +161,20 @@ void WriteTrack(std::ostream& out, const Journal& journal, const JournalTrip& tr
     std::stable_sort(points.begin(), points.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    out << "  <trk><name>Trip " << Integer(static_cast<int64_t>(trip.number)) << "</name><trkseg>\n";
+    // The track is written in one piece.
+    std::string text = "  <trk><name>Trip " + Integer(static_cast<int64_t>(trip.number)) + "</name><trkseg>\n";
     for (const auto& [seconds, i] : points) {
         const TripRecord& r = journal.records[i];
-        out << "    <trkpt lat=\"" << Degrees(r.latitude()) << "\" lon=\"" << Degrees(r.longitude())
-            << "\"><time>" << IsoUtc(seconds) << "</time></trkpt>\n";
+        text += "    <trkpt lat=\"";
+        text += Degrees(r.latitude());
+        text += "\" lon=\"";
+        text += Degrees(r.longitude());
+        text += "\"><time>";
+        text += IsoUtc(seconds);
+        text += "</time></trkpt>\n";
     }
-    out << "  </trkseg></trk>\n";
+    text += "  </trkseg></trk>\n";
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 }  // namespace
@@ -148,7 +185,8 @@ void WriteJournalCsv(const Journal& journal, std::ostream& out)
                       "straight_km", "duration", "avg_kmh", "check"});
     const auto degrees = [](float v) { return Degrees(v); };
     const auto twoDecimals = [](double v) { return Fixed(v, 2); };
-    for (const JournalTrip& trip : journal.trips) {
+    for (std::size_t k = 0; k < journal.TripCount(); ++k) {
+        const JournalTrip trip = journal.Trip(k);
         WriteCsvRow(out, {Integer(static_cast<int64_t>(trip.number)), Optional(trip.startTime, IsoLocal),
                           Optional(trip.endTime, IsoLocal), Optional(trip.startLatitude, degrees),
                           Optional(trip.startLongitude, degrees), Optional(trip.endLatitude, degrees),
@@ -164,13 +202,14 @@ void WriteJournalGpx(const Journal& journal, std::ostream& out)
     // The schema wants every waypoint before the first track.
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<gpx version=\"1.1\" creator=\"lumvik-cli\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
-    for (const JournalTrip& trip : journal.trips) {
+    for (std::size_t k = 0; k < journal.TripCount(); ++k) {
+        const JournalTrip trip = journal.Trip(k);
         WriteWaypoint(out, journal.records[trip.first], trip.number, "start");
         if (trip.end)
             WriteWaypoint(out, journal.records[*trip.end], trip.number, "end");
     }
-    for (const JournalTrip& trip : journal.trips)
-        WriteTrack(out, journal, trip);
+    for (std::size_t k = 0; k < journal.TripCount(); ++k)
+        WriteTrack(out, journal, journal.Trip(k));
     out << "</gpx>\n";
 }
 

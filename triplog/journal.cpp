@@ -1,8 +1,8 @@
 #include "triplog/journal.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 #include "core/catalogue.h"
 #include "triplog/record_time.h"
@@ -60,13 +60,33 @@ std::optional<JournalTime> PointTime(const TripRecord& record)
         return std::nullopt;
     JournalTime time;
     time.utcSeconds = *utc;
-    // Qt's local time follows the process's TZ.
-    time.offsetSeconds = QDateTime::fromSecsSinceEpoch(time.utcSeconds, Qt::LocalTime).offsetFromUtc();
+    // localtime_r, unlike localtime, does not look at the zone file again on
+    // every call: a journal converts two times per trip.
+    const std::time_t t = static_cast<std::time_t>(time.utcSeconds);
+    std::tm parts{};
+    if (localtime_r(&t, &parts))
+        time.offsetSeconds = static_cast<int>(parts.tm_gmtoff);
     return time;
+}
+
+JournalTrip Journal::Trip(std::size_t k) const
+{
+    JournalTrip trip;
+    trip.number = k + 1;
+    trip.first = tripStarts[k];
+    const std::size_t next = k + 1 < tripStarts.size() ? tripStarts[k + 1] : records.size();
+    trip.count = next - trip.first;
+    for (std::size_t i = trip.first + 1; i < next; ++i)
+        if (records[i].kind() == PointKind::End)
+            trip.end = i;
+    trip.failure = tripFailures[k];
+    Summarise(records, trip);
+    return trip;
 }
 
 Journal BuildJournal(std::vector<TripRecord> records, const RepairOptions& limits, const Clock& clock)
 {
+    tzset();
     Journal journal;
     if (limits.wholeMemory) {
         // The repair's order; records without a valid time sort last and
@@ -82,41 +102,36 @@ Journal BuildJournal(std::vector<TripRecord> records, const RepairOptions& limit
     static const Catalogue kCatalogue(Language::English);
     DateAdjustment adjustment;
     const RepairCheckEnvironment env{kCatalogue, QLocale::c(), clock, adjustment};
-    std::vector<CheckFindingAt> drops;
-    CheckTripLog(records.data(), records.size(), limits, env, nullptr, {}, [&drops](const CheckFindingAt& f) {
-        if (FindingDropsRecords(f.finding))
-            drops.push_back(f);
+    // Per record, the first finding that drops it and when it was reported:
+    // a full area has close to a million records, so no list of findings.
+    constexpr uint32_t kNotDropped = UINT32_MAX;
+    std::vector<uint32_t> dropOrder(records.size(), kNotDropped);
+    std::vector<CheckFinding> dropFinding(records.size());
+    uint32_t reported = 0;
+    CheckTripLog(records.data(), records.size(), limits, env, nullptr, {}, [&](const CheckFindingAt& f) {
+        if (FindingDropsRecords(f.finding) && f.record < records.size() && dropOrder[f.record] == kNotDropped) {
+            dropOrder[f.record] = reported;
+            dropFinding[f.record] = f.finding;
+        }
+        ++reported;
     });
 
     // Trips as the checks walk them: a start point and every point up to the
-    // next start point.
-    const std::size_t n = records.size();
-    for (std::size_t i = 0; i < n;) {
-        if (records[i].kind() != PointKind::Start) {
-            ++i;
-            continue;
+    // next start point. A trip's verdict is the first finding reported that
+    // drops one of its records.
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].kind() == PointKind::Start)
+            journal.tripStarts.push_back(static_cast<uint32_t>(i));
+    journal.tripFailures.resize(journal.tripStarts.size());
+    for (std::size_t k = 0; k < journal.tripStarts.size(); ++k) {
+        const std::size_t next = k + 1 < journal.tripStarts.size() ? journal.tripStarts[k + 1] : records.size();
+        uint32_t first = kNotDropped;
+        for (std::size_t i = journal.tripStarts[k]; i < next; ++i) {
+            if (dropOrder[i] < first) {
+                first = dropOrder[i];
+                journal.tripFailures[k] = dropFinding[i];
+            }
         }
-        JournalTrip trip;
-        trip.number = journal.trips.size() + 1;
-        trip.first = i;
-        std::size_t k = i + 1;
-        for (; k < n && records[k].kind() != PointKind::Start; ++k)
-            if (records[k].kind() == PointKind::End)
-                trip.end = k;
-        trip.count = k - i;
-        Summarise(records, trip);
-        journal.trips.push_back(trip);
-        i = k;
-    }
-
-    for (const CheckFindingAt& f : drops) {
-        auto after = std::upper_bound(journal.trips.begin(), journal.trips.end(), f.record,
-                                      [](std::size_t record, const JournalTrip& t) { return record < t.first; });
-        if (after == journal.trips.begin())
-            continue;  // before the first start point
-        JournalTrip& trip = *(after - 1);
-        if (f.record < trip.first + trip.count && !trip.failure)
-            trip.failure = f.finding;
     }
 
     journal.records = std::move(records);

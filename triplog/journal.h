@@ -26,7 +26,8 @@ struct JournalTime {
     int offsetSeconds = 0;   // local time = UTC + offset
 };
 
-// A point's time, or none when its time bytes are no date and time.
+// A point's time, or none when its time bytes are no date and time. The
+// offset follows the time zone as last read (tzset).
 std::optional<JournalTime> PointTime(const TripRecord& record);
 // The same as seconds since 1970-01-01 00:00:00 UTC.
 std::optional<int64_t> PointUtcSeconds(const TripRecord& record);
@@ -57,10 +58,20 @@ struct JournalTrip {
     std::optional<CheckFinding> failure;
 };
 
+// The log's records and where its trips begin. A trip's figures are made
+// when it is asked for, one at a time: a full area has hundreds of thousands
+// of trips, and the export writes each as soon as it is made.
 struct Journal {
     // The records the trips index, as the checks left them.
     std::vector<TripRecord> records;
-    std::vector<JournalTrip> trips;
+    // Each trip's start point, an index into records, in log order.
+    std::vector<uint32_t> tripStarts;
+    // Each trip's verdict (see JournalTrip::failure).
+    std::vector<std::optional<CheckFinding>> tripFailures;
+
+    std::size_t TripCount() const { return tripStarts.size(); }
+    // Trip k (from 0), numbered k + 1, with its figures.
+    JournalTrip Trip(std::size_t k) const;
 };
 
 // Builds the journal of a log. `records` is the log in the order the repair
@@ -69,7 +80,8 @@ struct Journal {
 // here by time as the repair sorts them; records whose time bytes are no
 // date and time are left out). The checks run with `limits` and `clock`
 // ("now", for the rollover correction); local times follow the process's
-// time zone. Points before the first start point belong to no trip.
+// time zone (TZ, read again here). Points before the first start point
+// belong to no trip.
 Journal BuildJournal(std::vector<TripRecord> records, const RepairOptions& limits, const Clock& clock);
 
 }  // namespace lumvik

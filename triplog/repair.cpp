@@ -35,19 +35,26 @@ public:
     QString Speed(float kmh) const { return FormatSpeed(env_.locale, kmh); }
     QString Date(double dayCount) const { return FormatShortDate(env_.locale, dayCount); }
 
-    void Line(CheckFinding finding, std::size_t record, const QString& line)
+    // `line` makes the text; it is made only when there is someone to read
+    // it (the journal wants the findings alone, for up to a million records).
+    template <class MakeLine>
+    void Line(CheckFinding finding, std::size_t record, MakeLine&& line)
     {
         ++count_;
         if (sink_)
-            sink_(line);
+            sink_(line());
         if (findings_)
             findings_({finding, record});
     }
-    void Indexed(CheckFinding finding, const char* key, std::size_t i) { Line(finding, i, Text(key) + Index(i)); }
+    void Indexed(CheckFinding finding, const char* key, std::size_t i)
+    {
+        Line(finding, i, [&] { return Text(key) + Index(i); });
+    }
     void Adjusted(CheckFinding finding, std::size_t record, const char* key, const DateAdjustment& adj)
     {
-        Line(finding, record,
-             Text(key) + Date(adj.dateBeforeAdjustment) + Text("IDS_57") + Date(adj.dateAfterAdjustment));
+        Line(finding, record, [&] {
+            return Text(key) + Date(adj.dateBeforeAdjustment) + Text("IDS_57") + Date(adj.dateAfterAdjustment);
+        });
     }
 
     std::size_t count() const { return count_; }
@@ -221,15 +228,16 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
                 if (!timeOk)
                     report.Indexed(CheckFinding::EndBeforeStart, "IDS_12", i);
                 if (!straightOk)
-                    report.Line(CheckFinding::StraightLineTooLong, i,
-                                report.Text("IDS_13") + report.Km(straight) + report.Text("IDS_14") +
-                                report.Km(travelled) + report.Text("IDS_15") + report.Index(i));
+                    report.Line(CheckFinding::StraightLineTooLong, i, [&] {
+                        return report.Text("IDS_13") + report.Km(straight) + report.Text("IDS_14") +
+                               report.Km(travelled) + report.Text("IDS_15") + report.Index(i);
+                    });
                 if (!lengthOk)
                     report.Indexed(CheckFinding::TooShort, "IDS_16", i);
                 if (!speedOk)
-                    report.Line(speed < minSpeed ? CheckFinding::SpeedTooLow : CheckFinding::SpeedTooHigh, i,
-                                report.Text("IDS_17") + report.Speed(speed) + report.Text("IDS_18") +
-                                report.Index(i));
+                    report.Line(speed < minSpeed ? CheckFinding::SpeedTooLow : CheckFinding::SpeedTooHigh, i, [&] {
+                        return report.Text("IDS_17") + report.Speed(speed) + report.Text("IDS_18") + report.Index(i);
+                    });
             }
 
             if (kind == PointKind::Special) {
@@ -243,12 +251,13 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
                 if (i + 1 < count && records[i + 1].kind() == PointKind::Special) {
                     records[i + 1].setPointType(kRepairedStartCode);
                     records[i + 1].setTripMeter(0.0f);
-                    report.Line(CheckFinding::SpecialMadeStart, i + 1, report.Text("IDS_19") + report.Index(i));
+                    report.Line(CheckFinding::SpecialMadeStart, i + 1,
+                                [&] { return report.Text("IDS_19") + report.Index(i); });
                 }
             }
         }
         if (state == TripState::Pending)
-            report.Line(CheckFinding::NoFollowingPoint, j, report.Text("IDS_23") + report.Index(i));
+            report.Line(CheckFinding::NoFollowingPoint, j, [&] { return report.Text("IDS_23") + report.Index(i); });
         j = i;
     }
 

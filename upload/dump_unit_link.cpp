@@ -21,15 +21,17 @@ DumpUnitLink::DumpUnitLink(ServiceDump dump) : dump_(std::move(dump)) {}
 
 void DumpUnitLink::Answer(const uint8_t* bytes, std::size_t n, uint8_t ack)
 {
+    if (taken_ == out_.size())
+        Purge();
     out_.insert(out_.end(), bytes, bytes + n);
     out_.push_back(ack);
 }
 
 std::size_t DumpUnitLink::Read(uint8_t* dst, std::size_t n)
 {
-    const std::size_t got = std::min(n, out_.size());
-    std::copy_n(out_.begin(), got, dst);
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(got));
+    const std::size_t got = std::min(n, out_.size() - taken_);
+    std::copy_n(out_.begin() + static_cast<std::ptrdiff_t>(taken_), got, dst);
+    taken_ += got;
     return got;
 }
 
@@ -64,12 +66,11 @@ bool DumpUnitLink::Write(const uint8_t* src, std::size_t n)
         if (params >= 6) {
             const uint32_t address = Le24(p);
             const uint32_t count = Le24(p + 3);
+            // Past the flash's end a unit answers erased bytes.
             std::vector<uint8_t> bytes(count, 0xFF);
-            for (uint32_t i = 0; i < count; ++i) {
-                const uint64_t at = uint64_t{address} + i;
-                if (at < dump_.flash.size())
-                    bytes[i] = dump_.flash[at];
-            }
+            if (address < dump_.flash.size())
+                std::copy_n(dump_.flash.begin() + address, std::min<std::size_t>(count, dump_.flash.size() - address),
+                            bytes.begin());
             Answer(bytes.data(), bytes.size(), 0x06);
         }
         break;
@@ -88,7 +89,7 @@ bool DumpUnitLink::Write(const uint8_t* src, std::size_t n)
     }
     case 'd':
     case 'f':
-        out_.push_back(0x15);  // a dump is never written
+        Answer(nullptr, 0, 0x15);  // a dump is never written
         break;
     default:
         break;  // 'b' (goodbye) and anything else: no answer

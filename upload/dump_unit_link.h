@@ -5,7 +5,7 @@
 // write. The operations then read a dump exactly as they read a unit.
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "link/serial_link.h"
 #include "upload/service_dump.h"
@@ -20,7 +20,7 @@ public:
     void Close() override
     {
         open_ = false;
-        out_.clear();
+        Purge();
     }
     bool IsOpen() const override { return open_; }
     bool ViaFtdi() const override { return false; }
@@ -30,10 +30,11 @@ public:
     bool Purge() override
     {
         out_.clear();
+        taken_ = 0;
         return true;
     }
     bool Flush() override { return true; }
-    std::size_t BytesWaiting() override { return out_.size(); }
+    std::size_t BytesWaiting() override { return out_.size() - taken_; }
     bool SetBaud(uint32_t) override { return true; }
     // Nothing is on a line: there is nothing to wait for.
     void Sleep(int) override {}
@@ -43,7 +44,9 @@ private:
 
     ServiceDump dump_;
     bool open_ = false;
-    std::deque<uint8_t> out_;
+    // The answers not yet read: out_[taken_, size).
+    std::vector<uint8_t> out_;
+    std::size_t taken_ = 0;
 };
 
 }  // namespace lumvik

@@ -38,6 +38,28 @@ std::string SizeList()
     return text;
 }
 
+// The page size of the unit whose dump has this many bytes.
+std::optional<uint16_t> PageSizeForDumpSize(uint64_t size)
+{
+    for (uint16_t p : kPageSizes)
+        if (ServiceDumpSize(p) == size)
+            return p;
+    return std::nullopt;
+}
+
+std::string NotADump(uint64_t size)
+{
+    return "not a service dump: " + std::to_string(size) + " bytes, a dump has one of these sizes: " + SizeList();
+}
+
+// What follows from the flash and EEPROM once they are in place.
+void Complete(ServiceDump& dump, std::string_view fileName)
+{
+    dump.eepromChecksAgree = VerifyEepromCheckBytes(dump.eeprom.bytes.data(), dump.geometry.eepromSize);
+    dump.name = ParseDumpFileName(fileName);
+    dump.indexValid = ParseFlashIndex(dump.flash.data(), dump.geometry.flashSize, dump.index, dump.indexError);
+}
+
 template <typename T>
 bool Number(std::string_view text, T& value, int base = 10)
 {
@@ -90,22 +112,17 @@ uint64_t ServiceDumpSize(uint16_t flashPageSize)
 bool ReadServiceDump(std::span<const uint8_t> bytes, std::string_view fileName, ServiceDump& dump,
                      std::string& error)
 {
-    const auto page = std::find_if(kPageSizes.begin(), kPageSizes.end(),
-                                        [&](uint16_t p) { return ServiceDumpSize(p) == bytes.size(); });
-    if (page == kPageSizes.end()) {
-        error = "not a service dump: " + std::to_string(bytes.size()) +
-                " bytes, a dump has one of these sizes: " + SizeList();
+    const std::optional<uint16_t> page = PageSizeForDumpSize(bytes.size());
+    if (!page) {
+        error = NotADump(bytes.size());
         return false;
     }
     dump = ServiceDump{};
     dump.geometry = GeometryForPageSize(*page);
-    const uint32_t flashBytes = DumpFlashBytes(*page);
     // A 4096-byte-page dump holds its 16 MiB of flash twice; the first copy counts.
     dump.flash.assign(bytes.begin(), bytes.begin() + dump.geometry.flashSize);
-    std::copy_n(bytes.begin() + flashBytes, EepromImage::kSize, dump.eeprom.bytes.begin());
-    dump.eepromChecksAgree = VerifyEepromCheckBytes(dump.eeprom.bytes.data(), dump.geometry.eepromSize);
-    dump.name = ParseDumpFileName(fileName);
-    dump.indexValid = ParseFlashIndex(dump.flash.data(), dump.geometry.flashSize, dump.index, dump.indexError);
+    std::copy_n(bytes.begin() + DumpFlashBytes(*page), EepromImage::kSize, dump.eeprom.bytes.begin());
+    Complete(dump, fileName);
     return true;
 }
 
@@ -126,21 +143,26 @@ bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, s
         error = "cannot read " + path.string() + ": " + ec.message();
         return false;
     }
-    bool known = false;
-    for (uint16_t p : kPageSizes)
-        known = known || ServiceDumpSize(p) == size;
-    if (!known) {
-        error = "not a service dump: " + std::to_string(size) +
-                " bytes, a dump has one of these sizes: " + SizeList();
+    const std::optional<uint16_t> page = PageSizeForDumpSize(size);
+    if (!page) {
+        error = NotADump(size);
         return false;
     }
-    std::vector<uint8_t> bytes(size);
+    // Only the parts kept are read, straight into place: the second flash
+    // copy of a 4096-byte-page dump is skipped.
+    ServiceDump read;
+    read.geometry = GeometryForPageSize(*page);
+    read.flash.resize(read.geometry.flashSize);
     std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    if (!in.read(reinterpret_cast<char*>(read.flash.data()), static_cast<std::streamsize>(read.flash.size())) ||
+        !in.seekg(DumpFlashBytes(*page)) ||
+        !in.read(reinterpret_cast<char*>(read.eeprom.bytes.data()), static_cast<std::streamsize>(EepromImage::kSize))) {
         error = "cannot read " + path.string();
         return false;
     }
-    return ReadServiceDump(bytes, path.filename().string(), dump, error);
+    Complete(read, path.filename().string());
+    dump = std::move(read);
+    return true;
 }
 
 }  // namespace lumvik

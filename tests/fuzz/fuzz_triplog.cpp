@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const Journal journal = BuildJournal(records, options, FixedClock(EncodeDateTime(2024, 6, 1, 12, 0, 0)));
     std::size_t covered = 0;
-    for (const JournalTrip& trip : journal.trips) {
+    for (std::size_t k = 0; k < journal.TripCount(); ++k) {
+        const JournalTrip trip = journal.Trip(k);
         if (trip.first < covered || trip.count == 0 || trip.first + trip.count > journal.records.size() ||
             journal.records[trip.first].kind() != PointKind::Start ||
             (trip.end && (*trip.end <= trip.first || *trip.end >= trip.first + trip.count)))
