@@ -8,7 +8,7 @@ lumvik_add_gtest(cli_unit_test
 
 lumvik_add_gtest(cli_process_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_process_test.cpp
-  LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support)
+  LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support lumvik_version)
 target_compile_definitions(cli_process_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_process_test lumvik-cli)
 

@@ -9,6 +9,7 @@
 
 #include "app/cli/backup_listing.h"
 #include "app/cli/dump_info.h"
+#include "app/cli/secret_input.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
@@ -48,19 +49,35 @@ private:
     std::FILE* file_;
 };
 
+// `lumvik-cli scramble`: the text from the command line or standard input.
+int RunScramble(const CliOptions& options, TerminalUi::Streams streams)
+{
+    std::string text = options.scrambleText;
+    if (options.scrambleFromInput) {
+        auto line = ReadSecretLine(fileno(streams.in), streams.err, "Text to scramble (not shown): ");
+        if (!line) {
+            std::fputs("lumvik-cli: no text to scramble on standard input\n", streams.err);
+            return 1;
+        }
+        text = *line;
+        WipeSecret(*line);
+    }
+    const std::string hex = ScrambleCommandOutput(text);
+    WipeSecret(text);
+    if (hex.empty()) {
+        std::fputs("lumvik-cli: the text is too long to scramble (at most 255 bytes)\n", streams.err);
+        return 1;
+    }
+    std::fprintf(streams.out, "%s\n", hex.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
 {
-    if (options.command == CliCommand::Scramble) {
-        const std::string hex = ScrambleCommandOutput(options.scrambleText);
-        if (hex.empty()) {
-            std::fputs("lumvik-cli: the text is too long to scramble (at most 255 bytes)\n", streams.err);
-            return 1;
-        }
-        std::fprintf(streams.out, "%s\n", hex.c_str());
-        return 0;
-    }
+    if (options.command == CliCommand::Scramble)
+        return RunScramble(options, streams);
 
     if (options.command == CliCommand::Backups)
         return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out);
