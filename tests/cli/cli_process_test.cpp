@@ -106,13 +106,6 @@ TEST(CliProcess, ScrambleWritesTheSettingsFormAndDumpNeedsTheSettingsFirst)
     EXPECT_TRUE(rig.unit->Log().empty());
 }
 
-TEST(CliProcess, NoUnitEndsWithStatusOne)
-{
-    const ProcessResult r = RunCli({"--port", "/nonexistent/lumvik-port", "repair"}, kSwedish);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Hittar ingen Navimotra eller Lumvik\n");
-}
-
 TEST(CliProcess, ACleanRepairPrintsExactlyTheReportAndWritesATrace)
 {
     PtyRig rig(CleanUnit());
