@@ -120,6 +120,10 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {FixedText, "TXT_SETTINGS_KEY_DAMAGED", "The key \"%1\" in the %2 is damaged: its length byte does not match the number of characters it holds.", ""},
     {FixedText, "TXT_SETTINGS_HOST_NOT_A_SERVER", "The key \"host\" in the %1 does not name a server (host or host:port).", ""},
     {FixedText, "TXT_SETTINGS_USER_EMPTY", "The key \"user\" in the %1 is empty.", ""},
+    // %1 the key, %2 TXT_SETTINGS_FILE, %3 and %4 the two line numbers.
+    {FixedText, "TXT_SETTINGS_KEY_TWICE", "The key \"%1\" is given twice in the %2, on lines %3 and %4.", ""},
+    // A warning, not an error: %1 TXT_SETTINGS_FILE, %2 the file's path.
+    {FixedText, "TXT_SETTINGS_OPEN_TO_OTHERS", "Warning: the %1 can be read or changed by other users; make it yours alone with \"chmod 600 %2\".", ""},
     {FixedText, "TXT_HOST_NOT_A_SERVER", "The service server's host setting does not name a server.", ""},
 
     // The safety net: backups before writes, undo, interrupted writes, the

@@ -17,6 +17,7 @@ MadeLink MakeLink(const LinkOptions& options)
     }
     auto traced = std::make_unique<TracingLink>(std::move(serial), options.tracePath);
     made.traceOk = traced->TraceOpen();
+    made.trace = traced.get();
     made.link = std::move(traced);
     return made;
 }

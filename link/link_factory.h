@@ -10,6 +10,8 @@
 
 namespace lumvik {
 
+class TracingLink;
+
 struct LinkOptions {
     std::string port;       // fixed serial port; empty: search by USB identity
     bool viaFtdi = false;   // the fixed port sits behind the FTDI converter
@@ -18,9 +20,12 @@ struct LinkOptions {
 
 struct MadeLink {
     std::unique_ptr<SerialLink> link;
-    // False when a trace was asked for and its file cannot be written; the
-    // link then works untraced.
+    // False when a trace was asked for and its file cannot be written (or
+    // its path is a symbolic link); the link then works untraced.
     bool traceOk = true;
+    // The trace inside `link`, when one was asked for: what went wrong with
+    // its file. Lives as long as `link`.
+    TracingLink* trace = nullptr;
 };
 
 MadeLink MakeLink(const LinkOptions& options);

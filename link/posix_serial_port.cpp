@@ -73,6 +73,7 @@ bool PosixSerialPort::FindAndOpen(uint32_t baud)
     openError_ = Status::Ok;
     if (isOpen_)
         return true;
+    openFailure_ = {};
     if (!FindDevicePort()) {
         openError_ = Status::NoUnit;
         return false;
@@ -80,36 +81,43 @@ bool PosixSerialPort::FindAndOpen(uint32_t baud)
     return Open(portName_, baud);
 }
 
+bool PosixSerialPort::OpenFailed(const std::string& port, Status status, int error)
+{
+    openError_ = status;
+    openFailure_ = {port, error, status};
+    return false;
+}
+
 bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
 {
+    openFailure_ = {};
     int fd = ::open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         // EBUSY: another program holds the port exclusively.
-        openError_ = errno == EBUSY ? Status::PortInUse : Status::IoError;
-        return false;
+        return OpenFailed(port, errno == EBUSY ? Status::PortInUse : Status::IoError, errno);
     }
-    // The terminal this program was started from is never taken for the unit.
-    if (isatty(fd) && tcgetsid(fd) != -1) {
+    // Closes the descriptor and records the failure with the errno of the
+    // call that failed (taken before close() can change it).
+    const auto fail = [&](Status status, int error) {
         ::close(fd);
-        openError_ = Status::IoError;
-        return false;
-    }
+        fd_ = -1;
+        return OpenFailed(port, status, error);
+    };
+    // The terminal this program was started from is never taken for the unit.
+    if (isatty(fd) && tcgetsid(fd) != -1)
+        return fail(Status::IoError, 0);
     // One program per port: a lock the kernel drops when its holder dies
     // (root included), taken before a byte is sent.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        openError_ = errno == EWOULDBLOCK ? Status::PortInUse : Status::IoError;
-        ::close(fd);
-        return false;
+        const int error = errno;
+        return fail(error == EWOULDBLOCK ? Status::PortInUse : Status::IoError, error);
     }
     // Exclusive use of the port; a device that refuses exclusivity still serves.
     ioctl(fd, TIOCEXCL);
 
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0) {
-        ::close(fd);
-        openError_ = Status::IoError;
-        return false;
-    }
+    if (tcgetattr(fd, &tio) != 0)
+        return fail(Status::IoError, errno);
     // Given back on closing, so the port is left as it was found.
     foundSettings_ = tio;
     cfmakeraw(&tio);
@@ -120,19 +128,13 @@ bool PosixSerialPort::Open(const std::string& port, uint32_t baud)
     // that a read of 0 bytes means the line hung up (the unit went away).
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &tio) != 0) {
-        ::close(fd);
-        openError_ = Status::IoError;
-        return false;
-    }
+    if (tcsetattr(fd, TCSANOW, &tio) != 0)
+        return fail(Status::IoError, errno);
     fd_ = fd;
     lineSettings_ = tio;
-    if (!ApplySpeed(baud)) {
-        ::close(fd);
-        fd_ = -1;
-        openError_ = Status::IoError;
-        return false;
-    }
+    errno = 0;
+    if (!ApplySpeed(baud))
+        return fail(Status::IoError, errno != 0 ? errno : EIO);
     // Raise DTR and RTS. A device without modem lines (a pseudo-terminal)
     // refuses this; that is not a failure.
     int lines = TIOCM_DTR | TIOCM_RTS;

@@ -44,6 +44,7 @@ public:
     bool IsOpen() const override { return isOpen_; }
     bool ViaFtdi() const override { return viaFtdi_; }
     Status OpenError() const override { return openError_; }
+    OpenFailure LastOpenFailure() const override { return openFailure_; }
     // The port found or opened last; empty when the search found none.
     const std::string& PortName() const { return portName_; }
     // Size of the receive and transmit buffers: kLinkBufferSize while open, else 0.
@@ -69,6 +70,8 @@ public:
     void Sleep(int ms) override;
 
 private:
+    // Records why opening `port` failed (errno `error`, 0 for none) and returns false.
+    bool OpenFailed(const std::string& port, Status status, int error);
     bool ApplySpeed(uint32_t baud);
     // `multiplier` ms per byte plus `constant` ms, times the time scale.
     std::chrono::milliseconds Timeout(uint32_t multiplier, std::size_t bytes, uint32_t constant) const;
@@ -80,6 +83,7 @@ private:
     bool viaFtdi_ = false;
     std::string portName_;
     Status openError_ = Status::Ok;
+    OpenFailure openFailure_;
 
     int fd_ = -1;
     termios lineSettings_{};

@@ -16,6 +16,18 @@ namespace lumvik {
 // Size of the link's receive and transmit buffers; no transfer is larger.
 constexpr std::size_t kLinkBufferSize = 8192;
 
+// Why the last attempt to open a port failed, for a front end to tell the
+// user beside the operation's own report.
+struct OpenFailure {
+    std::string path;       // the port tried; empty when none was (no port found, or the open succeeded)
+    int errorNumber = 0;    // errno of the call that failed; 0 when no system call failed
+    Status status = Status::Ok;  // as OpenError(): IoError or PortInUse
+};
+
+// The reason in words: "port in use by another program", the system's text
+// for the error number, or why a port that opened was not taken.
+std::string OpenFailureReason(const OpenFailure& failure);
+
 class SerialLink {
 public:
     virtual ~SerialLink() = default;
@@ -28,6 +40,9 @@ public:
     virtual bool ViaFtdi() const = 0;
     // Ok, or why the last open failed: NoUnit (no port found) or IoError.
     virtual Status OpenError() const = 0;
+    // The port and the system's reason when the last open of a port failed;
+    // an empty path otherwise. Links that open no port have none.
+    virtual OpenFailure LastOpenFailure() const { return {}; }
 
     // Reads up to n bytes into dst. Returns as soon as n bytes arrived, at the
     // latest after the read time-out (2 ms per byte + 1000 ms), with what arrived.

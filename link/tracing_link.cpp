@@ -1,10 +1,40 @@
 #include "link/tracing_link.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace lumvik {
 
-TracingLink::TracingLink(std::unique_ptr<SerialLink> inner, const std::string& tracePath)
-    : inner_(std::move(inner)), file_(std::fopen(tracePath.c_str(), "w")), start_(std::chrono::steady_clock::now())
+namespace {
+
+std::string Format(const char* format, auto... values)
 {
+    char text[128];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+}  // namespace
+
+TracingLink::TracingLink(std::unique_ptr<SerialLink> inner, const std::string& tracePath)
+    : inner_(std::move(inner)), start_(std::chrono::steady_clock::now())
+{
+    const int fd = ::open(tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        struct stat st {};
+        refusedLink_ = errno == ELOOP && ::lstat(tracePath.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+        return;
+    }
+    // An older trace may have been made readable by others; this one is not.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0)
+        ::fchmod(fd, 0600);
+    file_ = ::fdopen(fd, "w");
+    if (!file_)
+        ::close(fd);
 }
 
 TracingLink::~TracingLink()
@@ -13,34 +43,43 @@ TracingLink::~TracingLink()
         std::fclose(file_);
 }
 
+void TracingLink::Put(const std::string& line)
+{
+    if (!file_ || writeError_ != 0)
+        return;
+    errno = 0;
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0)
+        writeError_ = errno != 0 ? errno : EIO;
+}
+
 void TracingLink::Line(const char* what, const uint8_t* bytes, std::size_t n)
 {
     if (!file_)
         return;
     auto ms = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count();
-    std::fprintf(file_, "%10.3f %s", static_cast<double>(ms) / 1000.0, what);
-    for (std::size_t i = 0; i < n; ++i)
-        std::fprintf(file_, " %02X", bytes[i]);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    std::string line = Format("%10.3f %s", static_cast<double>(ms) / 1000.0, what);
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    line.reserve(line.size() + 3 * n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        line += ' ';
+        line += kDigits[bytes[i] >> 4];
+        line += kDigits[bytes[i] & 0x0F];
+    }
+    line += '\n';
+    Put(line);
 }
 
 bool TracingLink::FindAndOpen(uint32_t baud)
 {
     bool ok = inner_->FindAndOpen(baud);
-    if (file_) {
-        std::fprintf(file_, "# open %s at %u bit/s\n", ok ? "ok" : "failed", baud);
-        std::fflush(file_);
-    }
+    Put(Format("# open %s at %u bit/s\n", ok ? "ok" : "failed", baud));
     return ok;
 }
 
 void TracingLink::Close()
 {
-    if (file_ && inner_->IsOpen()) {
-        std::fputs("# close\n", file_);
-        std::fflush(file_);
-    }
+    if (inner_->IsOpen())
+        Put("# close\n");
     inner_->Close();
 }
 
@@ -61,19 +100,13 @@ bool TracingLink::Write(const uint8_t* src, std::size_t n)
 
 void TracingLink::Note(const std::string& text)
 {
-    if (!file_)
-        return;
-    std::fprintf(file_, "# %s\n", text.c_str());
-    std::fflush(file_);
+    Put("# " + text + "\n");
 }
 
 bool TracingLink::SetBaud(uint32_t baud)
 {
     bool ok = inner_->SetBaud(baud);
-    if (file_) {
-        std::fprintf(file_, "# speed %u bit/s%s\n", baud, ok ? "" : " refused");
-        std::fflush(file_);
-    }
+    Put(Format("# speed %u bit/s%s\n", baud, ok ? "" : " refused"));
     return ok;
 }
 

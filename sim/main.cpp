@@ -14,6 +14,7 @@
 #include <string>
 
 #include "sim/dump_file.h"
+#include "sim/fault_spec.h"
 #include "sim/pty_unit.h"
 #include "sim/state_files.h"
 
@@ -38,6 +39,27 @@ void PrintUsage(FILE* to)
         "  --link PATH      also make PATH a symbolic link to the port (removed at exit)\n"
         "  --trace          print every command the unit receives on standard error\n"
         "  --until-eof      also end when standard input reaches end of file\n"
+        "  --fault SPEC     inject a fault; repeat the option for several. SPEC is\n"
+        "                     silent                 the unit hears nothing at all\n"
+        "                     unplug-after=BYTES     unplug after BYTES more answer bytes\n"
+        "                     KIND:CMD[:N]           a fault on the frames with command\n"
+        "                                            letter CMD (any: every command), on\n"
+        "                                            the N-th one only, or on every one\n"
+        "                   KIND is one of\n"
+        "                     silent                 no answer (the command takes effect)\n"
+        "                     nak[=FLAGS]            NAK with status FLAGS (default 0x01)\n"
+        "                     wrong-ack[=BYTE]       BYTE instead of ACK (default 0x9A)\n"
+        "                     short[=COUNT]          the last COUNT answer bytes dropped\n"
+        "                                            (default 1)\n"
+        "                     corrupt[=OFFSET]       answer data byte OFFSET inverted\n"
+        "                                            (default 0)\n"
+        "                     bad-hex[=OFFSET]       hex answer character OFFSET made 'G'\n"
+        "                     no-stick               d or f: acknowledged, not stored\n"
+        "                     write-wrong[=OFFSET]   d or f: data byte OFFSET stored\n"
+        "                                            inverted\n"
+        "                   Numbers are decimal or 0x-hexadecimal. For example\n"
+        "                   --fault nak=0x10:d:1 refuses the first flash program\n"
+        "                   command, --fault silent:a leaves identification unanswered.\n"
         "  --help           print this text\n"
         "\n"
         "Sample kinds:");
@@ -87,6 +109,7 @@ int main(int argc, char** argv)
 {
     std::optional<std::string> stateDir, initKind, linkPath, dumpFile;
     bool saveOnExit = false, lineSpeed = false, trace = false, untilEof = false;
+    Faults faults;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](const char* name) -> std::optional<std::string> {
@@ -119,6 +142,15 @@ int main(int argc, char** argv)
             trace = true;
         } else if (a == "--until-eof") {
             untilEof = true;
+        } else if (a == "--fault") {
+            const auto spec = value("--fault");
+            if (!spec)
+                return 2;
+            std::string error;
+            if (!AddFaultSpec(*spec, faults, error)) {
+                std::fprintf(stderr, "lumvik-sim: --fault %s: %s\n", spec->c_str(), error.c_str());
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "lumvik-sim: unknown option %s\n", a.c_str());
             PrintUsage(stderr);
@@ -188,6 +220,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "lumvik-sim: cannot open a pseudo-terminal: %s\n", unit.LastError().c_str());
         return 1;
     }
+    // Counted from here: the first frame the client sends is the first occurrence.
+    unit.SetFaults(faults);
     const std::string path = unit.SlavePath();
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);

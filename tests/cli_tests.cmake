@@ -8,7 +8,7 @@ lumvik_add_gtest(cli_unit_test
 
 lumvik_add_gtest(cli_process_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_process_test.cpp
-  LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support)
+  LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support lumvik_version)
 target_compile_definitions(cli_process_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_process_test lumvik-cli)
 
@@ -18,3 +18,13 @@ lumvik_add_gtest(cli_safety_test
   LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_safety_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_safety_test lumvik-cli)
+
+# Why a run failed, told on standard error (ports, traces, the service
+# server, a unit behind --via-ftdi, lumvik-sim's faults), and the text to
+# scramble read from standard input: lumvik-cli as a process.
+lumvik_add_gtest(cli_reasons_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_reasons_test.cpp
+  LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support)
+target_compile_definitions(cli_reasons_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>"
+  LUMVIK_SIM_PROGRAM="$<TARGET_FILE:lumvik-sim>" LUMVIK_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/upload/ftp_server.py")
+add_dependencies(cli_reasons_test lumvik-cli lumvik-sim)

@@ -3,10 +3,12 @@
 #include "core/catalogue.h"
 #include "device/hex_text.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
-#include <QVariant>
+#include <map>
 #include <random>
 
 namespace lumvik {
@@ -123,7 +125,51 @@ QString DefaultServiceSettingsPath()
            QStringLiteral("/lumvik-repair/service.ini");
 }
 
-bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error)
+namespace {
+
+struct SettingLine {
+    std::string value;
+    int line = 0;
+};
+
+// The key=value lines of a settings file, by key. Blank lines, comments
+// (";" or "#") and section headers ("[server]") are passed over; a key given
+// twice or a line of another form ends the reading with `error` set.
+std::optional<std::map<std::string, SettingLine>> ReadKeyValueLines(const QByteArray& content, const QString& where,
+                                                                  QString& error)
+{
+    const auto text = [](const char* key) { return Catalogue::FixedText(key); };
+    std::map<std::string, SettingLine> entries;
+    int number = 0;
+    for (const QByteArray& raw : content.split('\n')) {
+        ++number;
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[') && line.endsWith(']'))
+            continue;
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = eq > 0 ? line.left(eq).trimmed() : QByteArray();
+        if (key.isEmpty()) {
+            error = text("TXT_SETTINGS_NOT_KEY_VALUE").arg(where);
+            return std::nullopt;
+        }
+        QByteArray value = line.mid(eq + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+            value = value.mid(1, value.size() - 2);
+        const auto [at, added] = entries.try_emplace(key.toStdString(), SettingLine{value.toStdString(), number});
+        if (!added) {
+            error = text("TXT_SETTINGS_KEY_TWICE")
+                        .arg(QString::fromUtf8(key), where, QString::number(at->second.line), QString::number(number));
+            return std::nullopt;
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error, QStringList* warnings)
 {
     const auto text = [](const char* key) { return Catalogue::FixedText(key); };
     const QString where = text("TXT_SETTINGS_FILE").arg(path);
@@ -132,16 +178,19 @@ bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString
         error = text("TXT_SETTINGS_MISSING").arg(where);
         return false;
     }
-    if (!info.isFile() || !info.isReadable()) {
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
         error = text("TXT_SETTINGS_UNREADABLE").arg(where);
         return false;
     }
+    // The password's scrambled form is no secret from a reader of the file.
+    struct stat st {};
+    if (warnings && ::fstat(file.handle(), &st) == 0 && (st.st_mode & 077) != 0)
+        warnings->append(text("TXT_SETTINGS_OPEN_TO_OTHERS").arg(where, path));
 
-    QSettings file(path, QSettings::IniFormat);
-    if (file.status() != QSettings::NoError) {
-        error = text("TXT_SETTINGS_NOT_KEY_VALUE").arg(where);
+    const auto entries = ReadKeyValueLines(file.readAll(), where, error);
+    if (!entries)
         return false;
-    }
 
     ServiceSettings loaded;
     const struct {
@@ -151,15 +200,12 @@ bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString
 
     for (const auto& k : keys) {
         const QString key = QString::fromLatin1(k.key);
-        const QVariant raw = file.value(key);
-        // A value with a comma comes back as a list; it is not hexadecimal either way.
-        if (!raw.isValid()) {
+        const auto found = entries->find(k.key);
+        if (found == entries->end()) {
             error = text("TXT_SETTINGS_KEY_MISSING").arg(key, where);
             return false;
         }
-        const auto bytes = raw.typeId() == QMetaType::QString
-                               ? ParseHexBytes(raw.toString().trimmed().toStdString())
-                               : std::nullopt;
+        const auto bytes = ParseHexBytes(found->second.value);
         if (!bytes || bytes->size() < 2) {
             error = text("TXT_SETTINGS_KEY_NOT_SCRAMBLED").arg(key, where);
             return false;

@@ -2,11 +2,14 @@
 // The service server's FTP account: host, user name and password.
 //
 // They live in a settings file (service.ini in the application's
-// configuration folder) as plain key=value lines without a section header:
+// configuration folder) as key=value lines:
 //
 //   host=<scrambled hex>
 //   user=<scrambled hex>
 //   password=<scrambled hex>
+//
+// Blank lines, comments (";" or "#") and section headers ("[server]") are
+// passed over; each key may be given once.
 //
 // Each value is the scrambled form of its text written as hexadecimal
 // digits: byte 0 the number n of characters, byte 1 a start key, then the n
@@ -15,6 +18,7 @@
 // (default 21).
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -71,8 +75,11 @@ std::optional<ServerAddress> ParseServerAddress(const std::string& text);
 QString DefaultServiceSettingsPath();
 
 // Reads and checks the three settings. On failure `error` (a fixed text of the
-// catalogue) names the file and, where one is at fault, the key; the values
-// are never part of it.
-bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error);
+// catalogue) names the file and, where one is at fault, the key (and for a
+// key given twice both its lines); the values are never part of it. When
+// `warnings` is given it receives what does not stop the reading, for the
+// caller to show: a file that others than its owner may read or change.
+bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error,
+                         QStringList* warnings = nullptr);
 
 }  // namespace lumvik

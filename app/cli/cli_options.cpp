@@ -221,7 +221,11 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
     if (!command)
         return Usage("no command given");
     if (command == CliCommand::Scramble && !scrambleTextSeen)
-        return Usage("scramble needs the text to scramble");
+        o.scrambleFromInput = true;
+    if ((command == CliCommand::Repair || command == CliCommand::Export) &&
+        o.repair.minSpeedKmh > o.repair.maxSpeedKmh)
+        return Usage("--min-speed (" + std::to_string(o.repair.minSpeedKmh) + ") must not be above --max-speed (" +
+                     std::to_string(o.repair.maxSpeedKmh) + ")");
     if (o.viaFtdi && o.port.empty())
         return Usage("--via-ftdi needs --port");
     if (!o.fromDump.empty()) {
@@ -258,7 +262,9 @@ std::string CliUsage()
            "    --full                also overwrite the whole trip-log area (not restorable)\n"
            "  restore           bring back an earlier trip log left in the flash\n"
            "  dump              send a copy of the unit's flash and EEPROM to the service server\n"
-           "  scramble TEXT     print TEXT in the scrambled form the service settings file takes\n"
+           "  scramble [TEXT]   print TEXT in the scrambled form the service settings file takes;\n"
+           "                    without TEXT it is read from standard input (one line, not\n"
+           "                    echoed on a terminal), which keeps it out of the shell's history\n"
            "  backups           list the backups kept of the units' trip logs, newest first\n"
            "  undo [FILE]       put the connected unit back as the newest backup (or FILE) holds it\n"
            "  info              with --from-dump: the unit's identity, EEPROM and flash index\n"
@@ -272,7 +278,7 @@ std::string CliUsage()
            "  --port PATH       use this serial port instead of finding the unit\n"
            "  --via-ftdi        the port given with --port is an FTDI converter\n"
            "  --yes             answer Yes to every question\n"
-           "  --trace FILE      write every byte on the line to FILE\n"
+           "  --trace FILE      write every byte on the line to FILE (readable by you alone)\n"
            "  --no-backup       write to the unit even when no backup can be kept\n"
            "  --from-dump FILE  read a service dump (.LumvikEEFlash) instead of a unit\n"
            "  --help            print this text\n"

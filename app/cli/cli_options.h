@@ -2,13 +2,14 @@
 // The command line of lumvik-cli:
 //
 //   lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]
+//   lumvik-cli --help | --version
 //     repair [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory] [--dry-run]
 //     export [--format csv|gpx] [--output FILE] [--min-speed KMH] [--min-distance METRES]
 //            [--max-speed KMH] [--whole-memory]
 //     erase [--full]
 //     restore
 //     dump
-//     scramble TEXT
+//     scramble [TEXT]      (without TEXT: one line from standard input)
 //     backups
 //     undo [FILE]
 //     info                 (with --from-dump FILE)
@@ -36,6 +37,7 @@ struct CliOptions {
     std::string outputPath;    // export: the file to write; empty: standard output
     EraseOptions erase;
     std::string scrambleText;  // scramble: the text to scramble
+    bool scrambleFromInput = false;  // scramble: no TEXT given, read it from standard input
     std::string undoFile;      // undo: the backup to write back; empty: the unit's newest
     bool noBackup = false;     // write even when no backup can be stored
     std::string fromDump;      // a service dump to read instead of a unit; empty: the unit

@@ -9,10 +9,12 @@
 
 #include "app/cli/backup_listing.h"
 #include "app/cli/dump_info.h"
+#include "app/cli/secret_input.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
 #include "link/link_factory.h"
+#include "link/tracing_link.h"
 #include "triplog/export.h"
 #include "triplog/operations.h"
 #include "triplog/undo.h"
@@ -48,19 +50,99 @@ private:
     std::FILE* file_;
 };
 
+// The FTP client of a dump from the command line: the real one underneath,
+// keeping the server it was asked to reach (never the user or the password)
+// and why the login or the store failed, for a line on standard error.
+class ReportingFtpClient : public FtpClient {
+public:
+    explicit ReportingFtpClient(FtpClient& inner) : inner_(inner) {}
+
+    bool Connect(const FtpLogin& login, std::string& error) override
+    {
+        server_ = login.host + ":" + std::to_string(login.port);
+        const bool ok = inner_.Connect(login, error);
+        if (!ok)
+            failure_ = error;
+        else if (!inner_.Connected())
+            failure_ = "the server closed the connection after the login";
+        return ok;
+    }
+    bool Connected() const override { return inner_.Connected(); }
+    bool Store(const std::string& name, std::span<const uint8_t> data, ProgressSink* progress,
+               std::string& error) override
+    {
+        const bool ok = inner_.Store(name, data, progress, error);
+        if (!ok)
+            failure_ = error;
+        return ok;
+    }
+    bool Disconnect(std::string& error) override { return inner_.Disconnect(error); }
+
+    const std::string& server() const { return server_; }
+    // Empty while nothing failed.
+    const std::string& failure() const { return failure_; }
+
+private:
+    FtpClient& inner_;
+    std::string server_;
+    std::string failure_;
+};
+
+// The dump with the service server's settings. A warning about the settings
+// file goes to `err` before the operation runs; a failed upload's server and
+// reason after its report.
+OperationResult RunDump(const OperationContext& ctx, std::FILE* err, const InterruptWatch& watch)
+{
+    ServiceSettings settings;
+    QString error;
+    QStringList warnings;
+    const bool loaded = LoadServiceSettings(DefaultServiceSettingsPath(), settings, error, &warnings);
+    for (const QString& warning : warnings)
+        std::fprintf(err, "%s\n", warning.toUtf8().constData());
+    if (!loaded) {
+        ctx.ui.ShowError(error);
+        return OperationResult::Stopped;
+    }
+    CurlFtpClient curl(ctx.stop);
+    ReportingFtpClient ftp(curl);
+    DumpEnvironment env;
+    env.ftp = &ftp;
+    const OperationResult result = RunMemoryDump(ctx, settings, env);
+    if (!ftp.failure().empty() && !watch.signalNumber())
+        std::fprintf(err, "lumvik-cli: cannot send the dump to the service server %s: %s\n", ftp.server().c_str(),
+                     ftp.failure().c_str());
+    return result;
+}
+
+// `lumvik-cli scramble`: the text from the command line or standard input.
+int RunScramble(const CliOptions& options, TerminalUi::Streams streams)
+{
+    std::string text = options.scrambleText;
+    if (options.scrambleFromInput) {
+        auto line = ReadSecretLine(fileno(streams.in), streams.err, "Text to scramble (not shown): ");
+        if (!line) {
+            std::fputs("lumvik-cli: no text to scramble on standard input\n", streams.err);
+            return 1;
+        }
+        text = *line;
+        WipeSecret(*line);
+    }
+    const std::string hex = ScrambleCommandOutput(text);
+    WipeSecret(text);
+    if (hex.empty()) {
+        std::fputs("lumvik-cli: the text is too long to scramble (at most 255 bytes)\n", streams.err);
+        return 1;
+    }
+    std::fprintf(streams.out, "%s\n", hex.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
 {
-    if (options.command == CliCommand::Scramble) {
-        const std::string hex = ScrambleCommandOutput(options.scrambleText);
-        if (hex.empty()) {
-            std::fputs("lumvik-cli: the text is too long to scramble (at most 255 bytes)\n", streams.err);
-            return 1;
-        }
-        std::fprintf(streams.out, "%s\n", hex.c_str());
-        return 0;
-    }
+    if (options.command == CliCommand::Scramble)
+        return RunScramble(options, streams);
 
     if (options.command == CliCommand::Backups)
         return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out);
@@ -97,10 +179,14 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     } else {
         made = MakeLink({options.port, options.viaFtdi, options.tracePath});
         if (!made.traceOk) {
-            std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s\n", options.tracePath.c_str());
+            std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s%s\n", options.tracePath.c_str(),
+                         made.trace && made.trace->TraceRefusedLink() ? ": it is a symbolic link" : "");
             return 1;
         }
     }
+    // Both stay with the device below, for as long as it lives.
+    const SerialLink* link = made.link.get();
+    const TracingLink* trace = made.trace;
 
     InterruptWatch watch(streams.err);
     // Standard output carries the export itself when it goes there.
@@ -121,7 +207,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Repair: result = RunRepair(ctx, options.repair); break;
     case CliCommand::Erase: result = RunErase(ctx, options.erase); break;
     case CliCommand::Restore: result = RunRestore(ctx); break;
-    case CliCommand::Dump: result = RunMemoryDumpFromSettings(ctx); break;
+    case CliCommand::Dump: result = RunDump(ctx, streams.err, watch); break;
     case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
     case CliCommand::Export: result = RunExport(ctx, {options.exportFormat, options.repair}, exportOut); break;
     case CliCommand::Scramble:
@@ -130,11 +216,26 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     }
     ui.EndProgress();
     device.Disconnect();
+    if (trace && trace->TraceWriteError() != 0)
+        std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s: %s\n", options.tracePath.c_str(),
+                     std::strerror(trace->TraceWriteError()));
     if (const int signal = watch.signalNumber()) {
         std::fprintf(streams.err, "lumvik-cli: stopped by SIG%s %s\n", sigabbrev_np(signal),
                      watch.wroteToUnit() ? "after the write to the unit had been finished"
                                          : "before anything was written; the unit is unchanged");
         return watch.ExitStatus(1);
+    }
+    if (result != OperationResult::Completed) {
+        // Where the report says no unit was found, why: from the system, or
+        // from the options.
+        const OpenFailure failure = link->LastOpenFailure();
+        if (!failure.path.empty())
+            std::fprintf(streams.err, "lumvik-cli: cannot open %s: %s\n", failure.path.c_str(),
+                         OpenFailureReason(failure).c_str());
+        else if (options.viaFtdi && device.identity().family == UnitFamily::None &&
+                 device.lastError().status == Status::NoUnit)
+            std::fprintf(streams.err, "lumvik-cli: no unit answered on %s; try again without --via-ftdi\n",
+                         options.port.c_str());
     }
     return result == OperationResult::Completed ? 0 : 1;
 }

@@ -75,6 +75,37 @@ TEST(CliOptions, ExportTakesTheFormatTheFileAndTheRepairsLimits)
     EXPECT_FALSE(ParseCliArguments({"repair"}).options.repair.dryRun);
 }
 
+TEST(CliOptions, TheLowestSpeedMayNotBeAboveTheHighest)
+{
+    for (const char* command : {"repair", "export"}) {
+        SCOPED_TRACE(command);
+        for (const Args& args : {Args{command, "--min-speed", "50", "--max-speed", "30"},
+                                 Args{command, "--max-speed=30", "--min-speed=31"}}) {
+            const CliParseResult r = ParseCliArguments(args);
+            EXPECT_EQ(r.outcome, Outcome::UsageError);
+            EXPECT_NE(r.error.find("--min-speed"), std::string::npos) << r.error;
+            EXPECT_NE(r.error.find("--max-speed"), std::string::npos) << r.error;
+        }
+        const CliParseResult equal = ParseCliArguments({command, "--max-speed", "40", "--min-speed", "40"});
+        ASSERT_EQ(equal.outcome, Outcome::Run) << equal.error;
+        EXPECT_EQ(equal.options.repair.minSpeedKmh, 40);
+        EXPECT_EQ(equal.options.repair.maxSpeedKmh, 40);
+    }
+}
+
+TEST(CliOptions, ScrambleWithoutTextReadsIt)
+{
+    for (const Args& args : {Args{"scramble"}, Args{"scramble", "--yes"}}) {
+        const CliParseResult r = ParseCliArguments(args);
+        ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+        EXPECT_TRUE(r.options.scrambleFromInput) << "a global option is no text";
+    }
+    const CliParseResult given = ParseCliArguments({"scramble", "-x1"});
+    ASSERT_EQ(given.outcome, Outcome::Run) << given.error;
+    EXPECT_FALSE(given.options.scrambleFromInput);
+    EXPECT_EQ(given.options.scrambleText, "-x1");
+}
+
 TEST(CliOptions, MisplacedOptionsNameTheirCommand)
 {
     EXPECT_EQ(ParseCliArguments({"--min-speed", "5", "repair"}).error, "--min-speed belongs after the command repair");

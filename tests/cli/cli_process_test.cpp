@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/ops/ops_support.h"
+#include "lumvik_version.h"
 #include "tests/support/cli_process.h"
 #include "upload/service_settings.h"
 
@@ -63,8 +64,17 @@ TEST(CliProcess, HelpAndUsageErrorsNeedNoUnit)
     EXPECT_NE(bad.err.find("--max-speed"), std::string::npos) << bad.err;
     EXPECT_NE(bad.err.find("Usage: lumvik-cli"), std::string::npos);
 
-    const ProcessResult noText = RunCli({"scramble"});
-    EXPECT_EQ(noText.status, 2);
+    // The limits contradict each other: a usage error that names both.
+    const ProcessResult limits = RunCli({"export", "--min-speed", "50", "--max-speed", "30"});
+    EXPECT_EQ(limits.status, 2);
+    EXPECT_TRUE(limits.out.empty());
+    EXPECT_EQ(limits.err.rfind("lumvik-cli: --min-speed (50) must not be above --max-speed (30)\n", 0), 0u)
+        << limits.err;
+
+    const ProcessResult version = RunCli({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "lumvik-cli " LUMVIK_VERSION "\n");
+    EXPECT_NE(help.out.find("  --version "), std::string::npos);
 }
 
 TEST(CliProcess, ScrambleWritesTheSettingsFormAndDumpNeedsTheSettingsFirst)
@@ -94,13 +104,6 @@ TEST(CliProcess, ScrambleWritesTheSettingsFormAndDumpNeedsTheSettingsFirst)
     EXPECT_TRUE(dump.out.empty()) << dump.out;
     EXPECT_NE(dump.err.find("service.ini"), std::string::npos) << dump.err;
     EXPECT_TRUE(rig.unit->Log().empty());
-}
-
-TEST(CliProcess, NoUnitEndsWithStatusOne)
-{
-    const ProcessResult r = RunCli({"--port", "/nonexistent/lumvik-port", "repair"}, kSwedish);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "Hittar ingen Navimotra eller Lumvik\n");
 }
 
 TEST(CliProcess, ACleanRepairPrintsExactlyTheReportAndWritesATrace)

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <regex>
 #include <sstream>
@@ -127,18 +128,27 @@ TEST(SerialLink, OpenFailuresAndDiscovery)
     PosixSerialPort link;
     EXPECT_FALSE(link.Open("/dev/no-such-port", 300));
     EXPECT_EQ(link.OpenError(), Status::IoError);
+    // The port and the system's reason are kept for the front end.
+    const OpenFailure failure = link.LastOpenFailure();
+    EXPECT_EQ(failure.path, "/dev/no-such-port");
+    EXPECT_EQ(failure.errorNumber, ENOENT);
+    EXPECT_EQ(OpenFailureReason(failure), "No such file or directory");
 
+    // A search that finds no port tried none.
     link.SetPortLister([] { return std::vector<SerialPortEntry>{{"/dev/ttyS0", false, 0, 0}}; });
     EXPECT_FALSE(link.FindAndOpen(300));
     EXPECT_EQ(link.OpenError(), Status::NoUnit);
     EXPECT_TRUE(link.PortName().empty());
+    EXPECT_TRUE(link.LastOpenFailure().path.empty());
 
     // The fixed port wins over the search; FindAndOpen on an open link neither
     // searches nor reopens.
     Pty pty;
     link.SetFixedPort(pty.slavePath, true);
+    EXPECT_FALSE(link.Open("/dev/no-such-port", 300));
     ASSERT_TRUE(link.FindAndOpen(300));
     EXPECT_TRUE(link.ViaFtdi());
+    EXPECT_TRUE(link.LastOpenFailure().path.empty()) << "an open that succeeds forgets the failure before it";
     link.SetFixedPort("/dev/no-such-port", false);
     EXPECT_TRUE(link.FindAndOpen(300));
     EXPECT_EQ(link.PortName(), pty.slavePath);
@@ -236,6 +246,8 @@ TEST(SerialLink, APortIsOpenedByOneHolderAndLeftAsFound)
     EXPECT_FALSE(second.Open(pty.slavePath, 9600));
     EXPECT_EQ(second.OpenError(), Status::PortInUse);
     EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.LastOpenFailure().path, pty.slavePath);
+    EXPECT_EQ(OpenFailureReason(second.LastOpenFailure()), "port in use by another program");
 
     first.Close();
     termios after{};
@@ -263,12 +275,15 @@ TEST(SerialLink, TheProgramsOwnTerminalIsRefused)
         if (tty < 0 || tcgetsid(tty) == -1)
             _exit(2);
         PosixSerialPort link;
-        _exit(link.Open(pty.slavePath, 9600) ? 1 : 0);
+        if (link.Open(pty.slavePath, 9600))
+            _exit(1);
+        _exit(OpenFailureReason(link.LastOpenFailure()) == "it is the terminal this program runs in" ? 0 : 3);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the controlling terminal was opened, 2: the test set-up failed";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: the controlling terminal was opened, 2: the test set-up failed, 3: another reason was given";
 }
 
 }  // namespace

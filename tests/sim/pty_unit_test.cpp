@@ -397,7 +397,8 @@ TEST(ProgramUsage, HelpAndBadOptions)
     };
     for (Case c : {Case{"--help", 0}, Case{"--bogus", 2}, Case{"--init nonsense", 2}, Case{"--save-on-exit", 2},
                    Case{"--from-dump", 2}, Case{"--from-dump x.LumvikEEFlash --init lumvik-32mbit", 2},
-                   Case{"--from-dump no-such-folder/x.LumvikEEFlash", 1}}) {
+                   Case{"--from-dump no-such-folder/x.LumvikEEFlash", 1}, Case{"--fault", 2},
+                   Case{"--fault nak:dd", 2}}) {
         const std::string command = std::string(LUMVIK_SIM_PROGRAM) + " " + c.args + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.args;

@@ -2,6 +2,7 @@
 // Runs lumvik-cli as a whole process: arguments, environment variables (on
 // top of a clean environment), standard input, and what it printed where.
 
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,9 @@ struct CliProcessOptions {
     int closeOutputAfterLines = -1;
     // Called with the child's process id once it runs.
     std::function<void(pid_t)> started;
+    // Run it as this user and group id, with no other groups (the test then
+    // runs as root); it exits with 126 when it cannot take them.
+    std::optional<uid_t> runAs;
 };
 
 // Waits at most a minute; a child still running then is killed.
@@ -75,6 +80,9 @@ inline CliProcessResult RunCliProcess(const std::string& program, const std::vec
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         signal(SIGPIPE, SIG_DFL);
+        if (options.runAs &&
+            (setgroups(0, nullptr) != 0 || setgid(*options.runAs) != 0 || setuid(*options.runAs) != 0))
+            _exit(126);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

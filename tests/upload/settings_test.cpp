@@ -121,8 +121,13 @@ protected:
 
 TEST_F(SettingsFile, ScrambledValuesComeBackAsTheirTexts)
 {
+    // Section headers, comments, blank lines, blanks around '=', quotes and
+    // keys of no meaning here are passed over.
     for (const char* layout : {"host=%1\nuser=%2\npassword=%3\n", "password = %3\r\nuser = %2\r\nhost = %1\r\n",
-                               "[General]\nhost=%1\nuser=%2\npassword=%3\n"}) {
+                               "[General]\nhost=%1\nuser=%2\npassword=%3\n",
+                               "; service server\n[server]\nhost=%1\n\n# account\n[account]\nuser=\"%2\"\n"
+                               "password=%3\ncomment=x",
+                               "  [server]  \n\thost\t=\t%1\nuser=%2\npassword=%3"}) {
         const QString text = QString::fromLatin1(layout).arg(QString::fromStdString(host),
                                                               QString::fromStdString(user),
                                                               QString::fromStdString(password));
@@ -154,7 +159,8 @@ TEST_F(SettingsFile, FaultsNameTheFileAndTheKeyButNoValue)
         {"empty file", "", "host"},
         {"no password", hostLine + userLine, "password"},
         {"no user", hostLine + passwordLine, "user"},
-        {"keys in another section", "[service]\n" + hostLine + userLine + passwordLine, "host"},
+        {"a line that is no key=value", hostLine + userLine + "password\n", ""},
+        {"a line without a key", hostLine + userLine + "=" + password + "\n", ""},
         {"password in plain text", hostLine + userLine + "password=Vq7#tPw!9zK\n", "password"},
         {"odd digit count", hostLine + "user=" + user + "0\n" + passwordLine, "user"},
         {"not hexadecimal", "host=" + host.substr(0, host.size() - 2) + "GG\n" + userLine + passwordLine, "host"},
@@ -187,6 +193,49 @@ TEST_F(SettingsFile, FaultsNameTheFileAndTheKeyButNoValue)
         EXPECT_TRUE(NowhereIn(password, {error}));
         EXPECT_TRUE(NowhereIn("Vq7#tPw!9zK", {error}));
         EXPECT_EQ(s.host, Bytes({9, 9})) << "a failed load leaves the settings alone";
+    }
+}
+
+TEST_F(SettingsFile, AKeyGivenTwiceNamesBothItsLines)
+{
+    // Also when both values are the same, and also in different sections.
+    for (const std::string& content :
+         {"host=" + host + "\n[a]\nuser=" + user + "\n\npassword=" + password + "\nuser=" + user + "\n",
+          "host=" + host + "\n[a]\nuser=" + user + "\npassword=" + password + "\n[b]\nuser = " +
+              ScrambleCommandOutput("other") + "\n"}) {
+        const fs::path path = Write(content);
+        ServiceSettings s;
+        QString error;
+        EXPECT_FALSE(LoadServiceSettings(Q(path), s, error));
+        EXPECT_TRUE(error.contains(Q(path))) << error.toStdString();
+        EXPECT_TRUE(error.contains("\"user\"")) << error.toStdString();
+        EXPECT_TRUE(error.contains("lines 3 and 6")) << error.toStdString();
+        EXPECT_TRUE(NowhereIn(user, {error}));
+    }
+}
+
+// A file others may read or change is still read, with a warning for the
+// caller that names the file and the command that closes it.
+TEST_F(SettingsFile, AFileOpenToOthersIsReadWithAWarning)
+{
+    const fs::path path = Write("host=" + host + "\nuser=" + user + "\npassword=" + password + "\n");
+    for (const fs::perms mode : {fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_read,
+                                 fs::perms::owner_read | fs::perms::group_read,
+                                 fs::perms::owner_read | fs::perms::others_read,
+                                 fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write,
+                                 fs::perms::owner_read | fs::perms::others_write}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        fs::permissions(path, mode);
+        const bool open = (mode & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none;
+        ServiceSettings s;
+        QString error;
+        QStringList warnings;
+        EXPECT_TRUE(LoadServiceSettings(Q(path), s, error, &warnings)) << error.toStdString();
+        EXPECT_EQ(UnscrambleText(s.password), "Vq7#tPw!9zK");
+        ASSERT_EQ(warnings.size(), open ? 1 : 0) << warnings.join("|").toStdString();
+        if (open) {
+            EXPECT_TRUE(warnings[0].contains("chmod 600 " + Q(path))) << warnings[0].toStdString();
+        }
     }
 }
 
