@@ -160,6 +160,45 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
      "Dry run: %1 records would be kept and written; nothing is written."},
     {Message, "EXPORT_WRITE_FAILED", "Körjournalen kunde inte skrivas ut.", "The journal could not be written out."},
 
+    // The window's journal export and service dumps, and the texts for a
+    // dump that cannot reach the service server; both languages. %1 in the
+    // upload sentences is the server as host:port.
+    {Message, "MENU_EXPORT", "Exportera körjournal…", "Export journal…"},
+    {Message, "MENU_OPEN_DUMP", "Öppna servicedump…", "Open service dump…"},
+    {Message, "MENU_CLOSE_DUMP", "Stäng servicedump", "Close service dump"},
+    {Message, "EXPORT_DIALOG_TITLE", "Exportera körjournal", "Export journal"},
+    {Message, "EXPORT_CANNOT_WRITE", "Filen %1 kan inte skrivas: %2", "The file %1 cannot be written: %2"},
+    {Message, "EXPORT_SAVED", "Körjournalen sparad i %1", "Journal saved to %1"},
+    {Message, "OPEN_DUMP_DIALOG_TITLE", "Öppna servicedump", "Open service dump"},
+    {Message, "DUMP_FILE_FILTER", "Servicedump (*.LumvikEEFlash)", "Service dump (*.LumvikEEFlash)"},
+    {Message, "DUMP_OPEN_FAILED", "Servicedumpen %1 kan inte öppnas: %2", "The service dump %1 cannot be opened: %2"},
+    {Message, "DUMP_TITLE", "%1 – %2 (servicedump, skrivskyddad)", "%1 – %2 (service dump, read-only)"},
+    {Message, "UPLOAD_COULD_NOT_CONNECT", "Kunde inte ansluta till serviceservern %1.",
+     "Could not connect to the service server %1."},
+    {Message, "UPLOAD_HOST_NOT_FOUND", "Serviceservern %1 kunde inte hittas (okänt värdnamn).",
+     "The service server %1 could not be found (unknown host name)."},
+    {Message, "UPLOAD_LOGIN_REFUSED", "Serviceservern %1 nekade inloggningen (fel användarnamn eller lösenord).",
+     "The service server %1 refused the login (user name or password wrong)."},
+    {Message, "UPLOAD_TIMED_OUT", "Serviceservern %1 svarade inte i tid.", "The service server %1 did not answer in time."},
+    {Message, "UPLOAD_CONNECTION_LOST", "Förbindelsen med serviceservern %1 bröts.",
+     "The connection to the service server %1 was lost."},
+    {Message, "UPLOAD_REFUSED", "Serviceservern %1 tog inte emot överföringen.",
+     "The service server %1 did not accept the transfer."},
+    {Message, "UPLOAD_STOPPED", "Överföringen till serviceservern %1 avbröts.",
+     "The transfer to the service server %1 was stopped."},
+    {Message, "UPLOAD_FAILED", "Överföringen till serviceservern %1 misslyckades.",
+     "The transfer to the service server %1 failed."},
+    {Message, "UPLOAD_DETAIL", "Teknisk information: %1", "Technical details: %1"},
+    {Message, "SETTINGS_MISSING_HELP",
+     "Inställningsfilen för serviceservern finns inte: %1\n\n"
+     "Skapa den med tre rader:\nhost=…\nuser=…\npassword=…\n"
+     "där värdena är vad \"lumvik-cli scramble TEXT\" skriver ut för serverns adress (värd eller värd:port), "
+     "användarnamnet och lösenordet. Gör filen läsbar bara för dig (chmod 600).",
+     "The service server settings file does not exist: %1\n\n"
+     "Create it with three lines:\nhost=…\nuser=…\npassword=…\n"
+     "where the values are what \"lumvik-cli scramble TEXT\" prints for the server's address (host or host:port), "
+     "the user name and the password. Make the file readable by you alone (chmod 600)."},
+
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},
     {DialogCaption, "Information", "Information", ""},

@@ -6,6 +6,7 @@ lumvik_add_gtest(upload_unit_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upload/settings_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/upload/dump_name_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/upload/ftp_client_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/upload/upload_failure_test.cpp
   LIBS lumvik_upload)
 target_compile_definitions(upload_unit_test PRIVATE LUMVIK_FTP_SERVER_SCRIPT="${LUMVIK_FTP_SERVER_SCRIPT}")
 

@@ -9,7 +9,7 @@ if(TARGET lumvik_window)
     ${CMAKE_CURRENT_LIST_DIR}/window/window_test_support.h)
   target_link_libraries(lumvik_window_test_support PUBLIC lumvik_window lumvik_sim Qt6::Test)
 
-  foreach(name window_form_test window_repair_test window_questions_test window_safety_test)
+  foreach(name window_form_test window_repair_test window_questions_test window_safety_test window_dump_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

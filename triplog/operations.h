@@ -3,9 +3,18 @@
 // on the calling thread, talks to the user only through the context's
 // OperationUi, and leaves the unit disconnected on every path.
 
+#include <functional>
+
 #include "core/operation_context.h"
 
 namespace lumvik {
+
+// The three limits of the repair's checks.
+struct RepairLimits {
+    int minSpeedKmh = 5;
+    int minDistanceMetres = 100;
+    int maxSpeedKmh = 200;
+};
 
 struct RepairOptions {
     int minSpeedKmh = 5;         // lowest allowed average speed, 0 … 50
@@ -13,6 +22,11 @@ struct RepairOptions {
     int maxSpeedKmh = 200;       // highest allowed average speed, 30 … 2000
     bool wholeMemory = false;    // search the whole trip-log area and sort by time
     bool dryRun = false;         // report what a write-back would keep, and write nothing
+    // When set, the repair takes the three limits from here instead, asked
+    // once when its checks begin (after the log has been read), so a value
+    // changed while the unit is being read still counts. Called on the
+    // operation's thread.
+    std::function<RepairLimits()> limitsAtCheck = {};
 };
 
 struct EraseOptions {

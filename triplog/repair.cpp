@@ -273,11 +273,19 @@ RepairCheckResult RepairInMemory(TripRecord* records, std::size_t count, const R
     return CheckTripLog(records, count, options, env, output, addLine, addFinding);
 }
 
-OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& options)
+OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& given)
 {
-    std::optional<TripLogRead> log = ReadTripLogFromUnit(ctx, options.wholeMemory);
+    std::optional<TripLogRead> log = ReadTripLogFromUnit(ctx, given.wholeMemory);
     if (!log)
         return OperationResult::Stopped;
+    // The check phase begins: the limits as they stand now.
+    RepairOptions options = given;
+    if (options.limitsAtCheck) {
+        const RepairLimits limits = options.limitsAtCheck();
+        options.minSpeedKmh = limits.minSpeedKmh;
+        options.minDistanceMetres = limits.minDistanceMetres;
+        options.maxSpeedKmh = limits.maxSpeedKmh;
+    }
     LumvikDevice& dev = ctx.device;
     const FlashArea area = log->area;
     std::vector<TripRecord> working = std::move(log->records);

@@ -46,6 +46,27 @@ int UploadProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t se
 
 }  // namespace
 
+FtpFailure FtpFailureOf(CURLcode result)
+{
+    switch (result) {
+    case CURLE_OK: return FtpFailure::None;
+    case CURLE_COULDNT_CONNECT: return FtpFailure::CouldNotConnect;
+    case CURLE_COULDNT_RESOLVE_HOST: return FtpFailure::HostNotFound;
+    case CURLE_LOGIN_DENIED: return FtpFailure::LoginRefused;
+    case CURLE_OPERATION_TIMEDOUT: return FtpFailure::TimedOut;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return FtpFailure::ConnectionLost;
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_UPLOAD_FAILED:
+    case CURLE_QUOTE_ERROR:
+    case CURLE_REMOTE_DISK_FULL: return FtpFailure::Refused;
+    case CURLE_ABORTED_BY_CALLBACK: return FtpFailure::Stopped;
+    default: return FtpFailure::Other;
+    }
+}
+
 void WipeSecret(std::string& secret)
 {
     std::fill(secret.begin(), secret.end(), '\0');
@@ -63,6 +84,7 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error)
     easy_ = curl_easy_init();
     if (!multi_ || !easy_) {
         Close();
+        failure_ = FtpFailure::Other;
         error = "Cannot set up the FTP client";
         return false;
     }
@@ -100,11 +122,13 @@ bool CurlFtpClient::Store(const std::string& name, std::span<const uint8_t> data
                           std::string& error)
 {
     if (!easy_ || !connected_) {
+        failure_ = FtpFailure::ConnectionLost;
         error = "Not connected to the FTP server";
         return false;
     }
     char* escaped = curl_easy_escape(easy_, name.data(), static_cast<int>(name.size()));
     if (!escaped) {
+        failure_ = FtpFailure::Other;
         error = "Cannot build the file's address";
         return false;
     }
@@ -138,8 +162,10 @@ bool CurlFtpClient::Disconnect(std::string& error)
 {
     const bool wasConnected = connected_;
     Close();
-    if (!wasConnected)
+    if (!wasConnected) {
+        failure_ = FtpFailure::ConnectionLost;
         error = "The connection to the FTP server was already closed";
+    }
     return wasConnected;
 }
 
@@ -148,6 +174,7 @@ bool CurlFtpClient::Perform(std::string& error)
     errorBuffer_[0] = '\0';
     CURLcode result = CURLE_OK;
     if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+        failure_ = FtpFailure::Other;
         error = "Cannot start the FTP transfer";
         return false;
     }
@@ -184,6 +211,7 @@ bool CurlFtpClient::Perform(std::string& error)
     connected_ = socket != CURL_SOCKET_BAD;
     curl_multi_remove_handle(multi_, easy_);
 
+    failure_ = FtpFailureOf(result);
     if (result != CURLE_OK) {
         error = Message(result);
         return false;

@@ -26,6 +26,20 @@ struct FtpLogin {
 // Overwrites a secret (a password once used) with zeros and empties it.
 void WipeSecret(std::string& secret);
 
+// What kind of failure a call of the client ended with, for a text a user
+// understands (upload_failure.h); the client's own message stays the detail.
+enum class FtpFailure {
+    None,
+    CouldNotConnect,  // no connection to the host and port (refused, unreachable)
+    HostNotFound,     // the host name does not resolve
+    LoginRefused,     // the server refused the user name or password
+    TimedOut,         // the server did not answer in time
+    ConnectionLost,   // the connection broke off
+    Refused,          // the server refused the transfer or a command
+    Stopped,          // the operation was asked to stop
+    Other,
+};
+
 class FtpClient {
 public:
     virtual ~FtpClient() = default;
@@ -43,6 +57,8 @@ public:
     // Ends the session (QUIT) and closes the connection. False when there was
     // no open connection left to end.
     virtual bool Disconnect(std::string& error) = 0;
+    // The kind of the last failed call's failure.
+    virtual FtpFailure LastFailure() const { return FtpFailure::Other; }
 };
 
 // libcurl underneath, driven through its multi interface so that the
@@ -61,6 +77,7 @@ public:
     bool Store(const std::string& name, std::span<const uint8_t> data, ProgressSink* progress,
                std::string& error) override;
     bool Disconnect(std::string& error) override;
+    FtpFailure LastFailure() const override { return failure_; }
 
     // Time-outs (seconds): opening a connection, waiting for a server
     // reply, and a transfer that moves less than one byte per second.
@@ -82,6 +99,10 @@ private:
     std::string baseUrl_;
     std::string password_;  // kept only to hold it out of error texts
     bool connected_ = false;
+    FtpFailure failure_ = FtpFailure::None;
 };
+
+// The kind of failure a libcurl result stands for.
+FtpFailure FtpFailureOf(CURLcode result);
 
 }  // namespace lumvik

@@ -1,5 +1,6 @@
 #include "core/prologue.h"
 #include "upload/memory_dump.h"
+#include "upload/upload_failure.h"
 
 #include <algorithm>
 #include <ctime>
@@ -99,13 +100,13 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
     dump->SetEeprom(dev.eeprom());
 
     if (env.ftp)
-        return UploadMemoryDump(ctx, settings, *env.ftp, *dump, fileName);
+        return UploadMemoryDump(ctx, settings, *env.ftp, *dump, fileName, env.explainFailures);
     CurlFtpClient ftp(ctx.stop);
-    return UploadMemoryDump(ctx, settings, ftp, *dump, fileName);
+    return UploadMemoryDump(ctx, settings, ftp, *dump, fileName, env.explainFailures);
 }
 
 OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& settings, FtpClient& ftp,
-                                 const MemoryDump& dump, const QString& fileName)
+                                 const MemoryDump& dump, const QString& fileName, bool explainFailures)
 {
     ctx.ui.SetProgressPosition(0);
 
@@ -126,7 +127,9 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     const bool connectReturned = ftp.Connect(login, error);
     WipeSecret(login.password);
     if (!connectReturned) {
-        ctx.ui.ShowError(QString::fromStdString(error));
+        ctx.ui.ShowError(explainFailures
+                             ? UploadFailureText(ctx.catalogue, ftp.LastFailure(), login.host, login.port, error)
+                             : QString::fromStdString(error));
         return OperationResult::Stopped;
     }
     if (!ftp.Connected()) {

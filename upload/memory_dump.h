@@ -54,6 +54,9 @@ struct DumpEnvironment {
     std::function<int64_t()> secondsNow;
     // The FTP client; null: a libcurl client made for this run.
     FtpClient* ftp = nullptr;
+    // A failed connection to the server is shown as UploadFailureText
+    // (upload_failure.h) instead of the client's message alone.
+    bool explainFailures = false;
 };
 
 // The whole operation: the prologue (a unit without trip log is served), the
@@ -65,9 +68,10 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
 // The upload part alone, run after the unit has been disconnected: connects
 // to the server, stores `dump` as `fileName`, disconnects, and reports each
 // phase. A failed connection goes to the error display with the client's
-// message and nothing more is logged.
+// message (explained for a user with `explainFailures`) and nothing more is
+// logged.
 OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& settings, FtpClient& ftp,
-                                 const MemoryDump& dump, const QString& fileName);
+                                 const MemoryDump& dump, const QString& fileName, bool explainFailures = false);
 
 // The entry point for the window and the command line: loads the service
 // server settings from `settingsPath` (empty: DefaultServiceSettingsPath())

@@ -1,12 +1,13 @@
 #include "app/window/main_window.h"
 
-#include "upload/memory_dump.h"
-
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,11 +19,17 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/window/window_link.h"
+#include "app/window/window_operations.h"
 #include "app/window/window_style.h"
+#include "link/posix_serial_port.h"
 #include "lumvik_version.h"
+#include "triplog/export.h"
 #include "triplog/operations.h"
 #include "triplog/undo.h"
 #include "ui_main_window.h"
+#include "upload/dump_unit_link.h"
+#include "upload/service_dump.h"
 
 namespace lumvik {
 
@@ -35,11 +42,14 @@ constexpr int kLabelHeight = 13;
 constexpr std::chrono::milliseconds kDeliverySlice{8};
 constexpr int kDeliveryIntervalMs = 15;
 
-std::unique_ptr<LumvikDevice> MakeDevice(const WindowConfig& config)
+// The window's title without a dump open.
+const QString kTitle = QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION);
+
+std::unique_ptr<SerialLink> MakeUnitLink(const WindowConfig& config)
 {
     if (config.makeLink)
-        return std::make_unique<LumvikDevice>(config.makeLink());
-    return std::make_unique<LumvikDevice>();
+        return config.makeLink();
+    return std::make_unique<PosixSerialPort>();
 }
 
 }  // namespace
@@ -65,11 +75,17 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     layout->setSpacing(0);
     layout->setMenuBar(menuBar_);
     layout->addWidget(clientArea_);
-    setFont(FormFont());
+    // The form's own font request (Tahoma) gives way to the form font as
+    // found: the face loaded from its file, or the fallback.
+    const QFont font = FormFont(config_.formFontFile);
+    setFont(font);
+    clientArea_->setFont(font);
     setWindowIcon(AppIcon());
 
     // The one device object of the window's life; nothing is connected yet.
-    device_ = MakeDevice(config_);
+    auto link = std::make_unique<UnitOrDumpLink>(MakeUnitLink(config_));
+    link_ = link.get();
+    device_ = std::make_unique<LumvikDevice>(std::move(link));
 
     SetUpMenu();
     ApplyTexts();
@@ -90,8 +106,15 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     connect(ui_->dumpButton, &QPushButton::clicked, this, &MainWindow::StartMemoryDump);
     connect(ui_->eraseButton, &QPushButton::clicked, this, &MainWindow::StartErase);
     connect(ui_->restoreButton, &QPushButton::clicked, this, &MainWindow::StartRestore);
+    connect(exportAction_, &QAction::triggered, this, &MainWindow::StartExport);
+    connect(openDumpAction_, &QAction::triggered, this, &MainWindow::OpenServiceDump);
+    connect(closeDumpAction_, &QAction::triggered, this, &MainWindow::CloseServiceDump);
     connect(undoAction_, &QAction::triggered, this, &MainWindow::StartUndo);
     connect(backupsAction_, &QAction::triggered, this, &MainWindow::OpenBackupFolder);
+    // Enter presses the focused button (eventFilter).
+    for (QPushButton* b : {ui_->repairButton, ui_->dumpButton, ui_->eraseButton, ui_->restoreButton})
+        b->installEventFilter(this);
+    UpdateControls();
 }
 
 MainWindow::~MainWindow()
@@ -116,6 +139,14 @@ void MainWindow::SetUpMenu()
 {
     QMenu* file = menuBar_->addMenu(Text("MENU_FILE"));
     file->setObjectName(QStringLiteral("fileMenu"));
+    exportAction_ = file->addAction(Text("MENU_EXPORT"));
+    exportAction_->setObjectName(QStringLiteral("exportAction"));
+    file->addSeparator();
+    openDumpAction_ = file->addAction(Text("MENU_OPEN_DUMP"));
+    openDumpAction_->setObjectName(QStringLiteral("openDumpAction"));
+    closeDumpAction_ = file->addAction(Text("MENU_CLOSE_DUMP"));
+    closeDumpAction_->setObjectName(QStringLiteral("closeDumpAction"));
+    file->addSeparator();
     undoAction_ = file->addAction(Text("MENU_UNDO"));
     undoAction_->setObjectName(QStringLiteral("undoAction"));
     backupsAction_ = file->addAction(Text("MENU_BACKUPS"));
@@ -134,7 +165,7 @@ void MainWindow::ApplyTexts()
         // The caption entry keeps the text the catalogue was delivered with;
         // the title names the version of this build.
         if (key == objectName())
-            setWindowTitle(QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION));
+            UpdateTitle();
         else if (QWidget* control = findChild<QWidget*>(key))
             control->setProperty("text", text);
     }
@@ -187,6 +218,17 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == clientArea_ && event->type() == QEvent::Resize)
         anchors_.Apply(clientArea_->size());
+    if (event->type() == QEvent::KeyPress) {
+        // Enter and keypad Enter press the focused button, as Space does.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (!key->isAutoRepeat() && button->isEnabled())
+                button->click();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -252,18 +294,36 @@ void MainWindow::WritingChanged(bool writing)
 
 void MainWindow::ReleaseDevice()
 {
-    // Its destructor ends any connection and releases the serial link.
+    // Its destructor ends any connection and releases the serial link (and
+    // the dump, when one is open).
+    link_ = nullptr;
     device_.reset();
 }
 
-void MainWindow::SetButtonsEnabled(bool enabled)
+void MainWindow::UpdateControls()
 {
-    for (QPushButton* b : {ui_->repairButton, ui_->dumpButton, ui_->eraseButton, ui_->restoreButton})
-        b->setEnabled(enabled);
-    undoAction_->setEnabled(enabled);
+    const bool idle = !running_;
+    const bool unit = !ServiceDumpOpen();
+    for (QPushButton* b : {ui_->repairButton, ui_->eraseButton, ui_->restoreButton})
+        b->setEnabled(idle && unit);
+    ui_->dumpButton->setEnabled(idle);
+    undoAction_->setEnabled(idle && unit);
+    exportAction_->setEnabled(idle);
+    openDumpAction_->setEnabled(idle);
+    closeDumpAction_->setEnabled(idle && !unit);
 }
 
-void MainWindow::StartOperation(Operation operation)
+void MainWindow::UpdateTitle()
+{
+    setWindowTitle(ServiceDumpOpen() ? Text("DUMP_TITLE").arg(kTitle, dumpName_) : kTitle);
+}
+
+bool MainWindow::ServiceDumpOpen() const
+{
+    return link_ && link_->UsingDump();
+}
+
+void MainWindow::StartOperation(Operation operation, QWidget* origin)
 {
     if (running_ || !device_)
         return;
@@ -272,19 +332,23 @@ void MainWindow::StartOperation(Operation operation)
     wroteToUnit_ = false;
     undoAfter_ = false;
     stop_ = std::stop_source();
+    focusOrigin_ = origin ? origin : QApplication::focusWidget();
     bridge_->ClearNote();
     bridge_->DeclineQuestions(false);
-    SetButtonsEnabled(false);
+    UpdateControls();
     deliveryTimer_.start();
 
     // The worker has the device object to itself until it ends; the window's
     // thread does not touch it meanwhile. The worker keeps its backups in the
     // window's store; the window's thread uses no more of it than its folder.
+    // A dump is never written to, and its unit is not one whose backups
+    // are kept here.
     worker_ = std::thread([this, operation = std::move(operation), locale = config_.locale,
-                           clock = config_.clock ? config_.clock : SystemClock(), stop = stop_.get_token()] {
+                           clock = config_.clock ? config_.clock : SystemClock(), stop = stop_.get_token(),
+                           backups = ServiceDumpOpen() ? nullptr : &backups_] {
         OperationContext ctx{*device_, *bridge_, catalogue_, locale, clock};
         ctx.stop = stop;
-        ctx.backups = &backups_;
+        ctx.backups = backups;
         try {
             operation(ctx);
         } catch (const std::exception& e) {
@@ -313,7 +377,9 @@ void MainWindow::DeliverOutput()
     deliveryTimer_.stop();
     running_ = false;
     WithdrawCancelQuestion();
-    SetButtonsEnabled(true);
+    UpdateControls();
+    if (focusOrigin_ && focusOrigin_->isEnabled())
+        focusOrigin_->setFocus(Qt::OtherFocusReason);
     emit OperationFinished();
     if (closeRequested_) {
         // Closing wins over an undo asked for meanwhile: the interrupted
@@ -327,51 +393,129 @@ void MainWindow::DeliverOutput()
     if (undoAfter_) {
         // Undo now: the interrupted write the offer named, without asking again.
         undoAfter_ = false;
-        StartOperation([](const OperationContext& ctx) {
-            UndoOptions options;
-            options.interrupted = true;
-            RunUndo(ctx, options);
-        });
+        StartOperation(
+            [](const OperationContext& ctx) {
+                UndoOptions options;
+                options.interrupted = true;
+                RunUndo(ctx, options);
+            },
+            focusOrigin_);
     }
+}
+
+RepairLimits MainWindow::LimitsInFields() const
+{
+    return {ui_->minSpeedField->value(), ui_->minDistanceField->value(), ui_->maxSpeedField->value()};
+}
+
+RepairOptions MainWindow::RepairOptionsInControls() const
+{
+    const RepairLimits limits = LimitsInFields();
+    RepairOptions options;
+    options.minSpeedKmh = limits.minSpeedKmh;
+    options.minDistanceMetres = limits.minDistanceMetres;
+    options.maxSpeedKmh = limits.maxSpeedKmh;
+    options.wholeMemory = ui_->wholeMemoryCheck->isChecked();
+    return options;
 }
 
 void MainWindow::StartRepair()
 {
-    // The limits and the option as they stand when the button is pressed.
-    RepairOptions options;
-    options.minSpeedKmh = ui_->minSpeedField->value();
-    options.minDistanceMetres = ui_->minDistanceField->value();
-    options.maxSpeedKmh = ui_->maxSpeedField->value();
-    options.wholeMemory = ui_->wholeMemoryCheck->isChecked();
-    StartOperation([options](const OperationContext& ctx) { RunRepair(ctx, options); });
+    if (ServiceDumpOpen())
+        return;
+    // The option as it stands when the button is pressed; the limits as they
+    // stand when the checks begin, read on the window's thread. Should the
+    // window go away first, the values at the press stand.
+    RepairOptions options = RepairOptionsInControls();
+    const RepairLimits atPress = LimitsInFields();
+    options.limitsAtCheck = [this, atPress] {
+        auto read = std::make_shared<RepairLimits>(atPress);
+        if (!bridge_->CallOnWindowThread([this, read] { *read = LimitsInFields(); }))
+            return atPress;
+        return *read;
+    };
+    StartOperation([options](const OperationContext& ctx) { RunRepair(ctx, options); }, ui_->repairButton);
 }
 
 void MainWindow::StartMemoryDump()
 {
     auto dump = config_.memoryDump ? config_.memoryDump
-                                   : [](const OperationContext& ctx) { return RunMemoryDumpFromSettings(ctx); };
-    StartOperation([dump](const OperationContext& ctx) { dump(ctx); });
+                                   : [](const OperationContext& ctx) { return RunWindowMemoryDump(ctx); };
+    StartOperation([dump](const OperationContext& ctx) { dump(ctx); }, ui_->dumpButton);
 }
 
 void MainWindow::StartErase()
 {
+    if (ServiceDumpOpen())
+        return;
     EraseOptions options;
     options.fullOverwrite = ui_->fullEraseCheck->isChecked();
-    StartOperation([options](const OperationContext& ctx) { RunErase(ctx, options); });
+    StartOperation([options](const OperationContext& ctx) { RunErase(ctx, options); }, ui_->eraseButton);
 }
 
 void MainWindow::StartRestore()
 {
-    StartOperation([](const OperationContext& ctx) { RunRestore(ctx); });
+    if (ServiceDumpOpen())
+        return;
+    StartOperation([](const OperationContext& ctx) { RunRestore(ctx); }, ui_->restoreButton);
 }
 
 void MainWindow::StartUndo()
 {
+    if (ServiceDumpOpen())
+        return;
     StartOperation([](const OperationContext& ctx) {
         UndoOptions options;
         options.confirm = true;
         RunUndo(ctx, options);
     });
+}
+
+void MainWindow::StartExport()
+{
+    if (running_ || !device_)
+        return;
+    const std::optional<ExportTarget> target =
+        config_.chooseExportFile ? config_.chooseExportFile() : AskExportTarget(this, catalogue_);
+    if (!target || target->path.isEmpty())
+        return;
+    // The limits and the option as they stand now, as the command line takes
+    // them from its options.
+    ExportOptions options;
+    options.format = target->format;
+    options.limits = RepairOptionsInControls();
+    StartOperation([options, path = target->path](const OperationContext& ctx) {
+        RunExportToFile(ctx, options, path);
+    });
+}
+
+void MainWindow::OpenServiceDump()
+{
+    if (running_ || !device_)
+        return;
+    const QString path = config_.chooseDumpFile ? config_.chooseDumpFile() : AskServiceDumpFile(this, catalogue_);
+    if (path.isEmpty())
+        return;
+    ServiceDump dump;
+    std::string error;
+    if (!ReadServiceDumpFile(QFile::encodeName(path).toStdString(), dump, error)) {
+        bridge_->ShowErrorBox(Text("DUMP_OPEN_FAILED").arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
+        return;
+    }
+    link_->UseDump(std::make_unique<DumpUnitLink>(std::move(dump)));
+    dumpName_ = QFileInfo(path).fileName();
+    UpdateTitle();
+    UpdateControls();
+}
+
+void MainWindow::CloseServiceDump()
+{
+    if (running_ || !device_ || !ServiceDumpOpen())
+        return;
+    link_->UseUnit();
+    dumpName_.clear();
+    UpdateTitle();
+    UpdateControls();
 }
 
 void MainWindow::OpenBackupFolder()

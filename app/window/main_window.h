@@ -7,11 +7,23 @@
 //
 // The window owns the one device object from construction until it closes
 // (ReleaseDevice), and the store of unit backups. Each button and the menu's
-// undo run their operation on a worker thread through the same operation code
-// as the command-line tool, with a backup kept before every write; the
-// window's thread only shows what the worker reports (WindowBridge), so it
-// never freezes. While an operation runs the four buttons and the undo entry
-// are disabled.
+// export and undo run their operation on a worker thread through the same
+// operation code as the command-line tool, with a backup kept before every
+// write; the window's thread only shows what the worker reports
+// (WindowBridge), so it never freezes. While an operation runs the four
+// buttons and the menu's entries for operations and dumps are disabled; when
+// it has ended the keyboard focus is back on the button that started it.
+// Enter and keypad Enter press the focused button, as Space does.
+//
+// File > Open service dump puts a dump file in the unit's place: the device
+// object then talks to a unit played read-only from the dump, the title names
+// the file, and the buttons that write (repair, erase, restore) and Undo are
+// disabled. The export and the dump button work on it as on the unit (the
+// dump button sends the dump's memory to the service server again). Close
+// service dump returns to the unit.
+//
+// The repair's three limits are read from their fields when its checks
+// begin, after the log has been read: a value typed meanwhile counts.
 //
 // A close request during an operation is never lost: the log pane says at
 // once that the window closes when the operation has ended, and it then
@@ -36,8 +48,11 @@
 #include "core/operation_context.h"
 #include "app/window/window_anchors.h"
 #include "app/window/window_bridge.h"
+#include "app/window/window_files.h"
+#include "app/window/window_style.h"
 #include "device/lumvik_device.h"
 #include "link/serial_link.h"
+#include "triplog/operations.h"
 #include "triplog/record_time.h"
 
 class QAction;
@@ -64,7 +79,15 @@ struct WindowConfig {
     // The memory dump and upload behind the dump button. Empty: the dump to
     // the service server named in the settings file.
     std::function<OperationResult(const OperationContext&)> memoryDump;
+    // The export's file and format. Empty: the save dialog.
+    std::function<std::optional<ExportTarget>()> chooseExportFile;
+    // The service dump to open; an empty path for none. Empty: the open dialog.
+    std::function<QString()> chooseDumpFile;
+    // The file the form font (Tahoma) is loaded from.
+    QString formFontFile = QString::fromLatin1(kFormFontFile);
 };
+
+class UnitOrDumpLink;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -97,6 +120,15 @@ public:
     void StartUndo();
     // File > Backups: the backup folder in the desktop's file manager.
     void OpenBackupFolder();
+    // File > Export journal: asks for the file and exports the journal to it
+    // with the limits and the option the controls hold.
+    void StartExport();
+    // File > Open service dump: asks for the file and reads it; a file that
+    // is no dump is named in an error box and nothing changes.
+    void OpenServiceDump();
+    // File > Close service dump: back to the unit.
+    void CloseServiceDump();
+    bool ServiceDumpOpen() const;
 
 signals:
     // An operation has ended and everything it reported is on screen.
@@ -115,10 +147,18 @@ private:
     void SizeLabels();
     void SetUpKeyboardOrder();
     void SetUpAnchors();
-    void StartOperation(Operation operation);
+    // `origin` gets the keyboard focus back when the operation has ended;
+    // null: the widget that has it now.
+    void StartOperation(Operation operation, QWidget* origin = nullptr);
     void WorkerEnded();
     void DeliverOutput();
-    void SetButtonsEnabled(bool enabled);
+    // Enables what may be used now: nothing of the operations while one
+    // runs, nothing that writes while a dump is open.
+    void UpdateControls();
+    void UpdateTitle();
+    // The three limits as their fields hold them.
+    RepairLimits LimitsInFields() const;
+    RepairOptions RepairOptionsInControls() const;
     // The running operation began or ended a write phase.
     void WritingChanged(bool writing);
     // Asks whether to cancel the running operation, without blocking.
@@ -137,8 +177,14 @@ private:
     AnchorSet anchors_;
     QMenuBar* menuBar_ = nullptr;
     QWidget* clientArea_ = nullptr;  // the form, below the menu bar
+    QAction* exportAction_ = nullptr;
+    QAction* openDumpAction_ = nullptr;
+    QAction* closeDumpAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* backupsAction_ = nullptr;
+    UnitOrDumpLink* link_ = nullptr;  // owned by the device object
+    QString dumpName_;                // the open dump's file name
+    QPointer<QWidget> focusOrigin_;   // where the focus goes back after the operation
 
     std::thread worker_;
     std::stop_source stop_;  // the running operation's

@@ -119,6 +119,29 @@ bool WindowBridge::RunOnWindowThread(std::function<bool()> show, bool question)
     return exchange->done && exchange->answer;
 }
 
+bool WindowBridge::CallOnWindowThread(std::function<void()> fn)
+{
+    auto exchange = std::make_shared<Exchange>();
+    {
+        std::lock_guard lock(mutex_);
+        if (abandoned_)
+            return false;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, fn = std::move(fn), exchange] {
+            fn();
+            std::lock_guard lock(mutex_);
+            exchange->done = true;
+            answered_.notify_all();
+        },
+        Qt::QueuedConnection);
+
+    std::unique_lock lock(mutex_);
+    answered_.wait(lock, [&] { return exchange->done || abandoned_; });
+    return exchange->done;
+}
+
 void WindowBridge::Dispatch(const Box& box)
 {
     if (box.question && declining_)

@@ -13,7 +13,9 @@
 //  - the offer to undo an interrupted earlier write is a box with "Undo now"
 //    and "Continue"; Undo now is also signalled to the window (UndoRequested),
 //    which runs the undo once the operation has ended;
-//  - the beginning and end of a write phase reach the window as WritingChanged.
+//  - the beginning and end of a write phase reach the window as WritingChanged;
+//  - a value the operation needs from the window's controls is read on the
+//    window's thread while the worker waits (CallOnWindowThread).
 
 #include <QObject>
 #include <QString>
@@ -64,6 +66,11 @@ public:
     // answer No, errors are no longer shown. Cannot be undone.
     void Abandon();
     void SetQuestionHook(QuestionHook hook) { questionHook_ = std::move(hook); }
+
+    // Called by the operation's thread: runs `fn` on the window's thread and
+    // waits until it has run. False when the window was abandoned first;
+    // `fn` may then still run later, so it must own what it writes to.
+    bool CallOnWindowThread(std::function<void()> fn);
 
     // A line of the window's own at the end of the log pane, shown at once
     // and again after the operation clears the pane, until ClearNote.

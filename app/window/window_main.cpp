@@ -4,6 +4,7 @@
 // has run; 2 for a command-line usage error.
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdio>
@@ -16,7 +17,8 @@
 
 namespace {
 
-// --screenshot: repair, then save what the window shows and quit.
+// --screenshot: repair, then save what the window shows and quit. The repair
+// searches the whole trip-log memory, so the picture shows a ticked box.
 void ScheduleScreenshot(lumvik::MainWindow& window, const QString& path, int& exitCode)
 {
     QObject::connect(&window, &lumvik::MainWindow::OperationFinished, &window, [&window, path, &exitCode] {
@@ -29,7 +31,11 @@ void ScheduleScreenshot(lumvik::MainWindow& window, const QString& path, int& ex
             window.close();
         });
     });
-    QTimer::singleShot(500, &window, [&window] { window.StartRepair(); });
+    QTimer::singleShot(500, &window, [&window] {
+        if (auto* wholeMemory = window.findChild<QCheckBox*>(QStringLiteral("wholeMemoryCheck")))
+            wholeMemory->setChecked(true);
+        window.StartRepair();
+    });
 }
 
 // The caption of an error box shown without the window.

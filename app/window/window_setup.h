@@ -4,8 +4,9 @@
 //   lumvik-repair [--port PATH [--via-ftdi]] [--trace FILE]
 //
 // Without --port the unit's serial port is found by its USB identity.
-// --screenshot FILE (not listed in --help) runs a repair as soon as the window
-// is up, saves a picture of the window when it has ended, and quits.
+// --screenshot FILE (not listed in --help) runs a repair with the whole-memory
+// search as soon as the window is up, saves a picture of the window when it
+// has ended, and quits (scripts/screenshot).
 
 #include <QString>
 #include <QStringList>

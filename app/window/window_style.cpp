@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
-#include <QFontInfo>
+#include <QFontDatabase>
+#include <QHash>
+#include <QStringList>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -37,32 +40,26 @@ bool ApplyAquaLightSlate(QApplication& app)
     return true;
 }
 
-QFont FormFont()
+QFont FormFont(const QString& tahomaFile)
 {
-    // Tahoma 8 point: 11 pixels at 96 pixels per inch.
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(11);
-    if (QFontInfo(tahoma).family().compare(QStringLiteral("Tahoma"), Qt::CaseInsensitive) == 0)
-        return tahoma;
-
-    // Tahoma is a narrow face; the condensed cut of a common sans-serif comes
-    // closest in width, so the texts fit the places laid out for them.
-    for (const char* family : {"DejaVu Sans", "Liberation Sans", "Noto Sans", "Arial"}) {
-        QFont f(QString::fromLatin1(family));
-        f.setPixelSize(11);
-        f.setStretch(QFont::Condensed);
-        if (QFontInfo(f).family().compare(QString::fromLatin1(family), Qt::CaseInsensitive) == 0)
-            return f;
+    constexpr int kPoints = 8;
+    // Each file is added to the application's fonts once; the families it
+    // holds are remembered.
+    static QHash<QString, QStringList> loaded;
+    if (!tahomaFile.isEmpty() && QFileInfo(tahomaFile).isFile()) {
+        auto it = loaded.find(tahomaFile);
+        if (it == loaded.end())
+            it = loaded.insert(tahomaFile,
+                               QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(tahomaFile)));
+        if (it->contains(QStringLiteral("Tahoma")))
+            return QFont(QStringLiteral("Tahoma"), kPoints);
     }
-    QFont any;
-    any.setStyleHint(QFont::SansSerif);
-    any.setPixelSize(11);
-    return any;
+    return QFont(QStringLiteral("DejaVu Sans"), kPoints);
 }
 
-void SetUpFormFont(QApplication& app)
+void SetUpFormFont(QApplication& app, const QString& tahomaFile)
 {
-    app.setFont(FormFont());
+    app.setFont(FormFont(tahomaFile));
 }
 
 namespace {

@@ -18,11 +18,15 @@ QString AquaLightSlateStyleSheet();
 // with the plain system look.
 bool ApplyAquaLightSlate(QApplication& app);
 
-// The form font: Tahoma 8 point where it exists, else the condensed cut of a
-// common sans-serif, which comes closest to it in width.
-QFont FormFont();
+// Where the designed form font, Tahoma, is found: Debian's fonts-wine ships a
+// face of the same metrics there, outside fontconfig's folders.
+inline constexpr char kFormFontFile[] = "/usr/share/wine/fonts/tahoma.ttf";
+
+// The form font: Tahoma 8 point, loaded into the application from
+// `tahomaFile` when that file exists, else DejaVu Sans 8 point.
+QFont FormFont(const QString& tahomaFile = QString::fromLatin1(kFormFontFile));
 // Makes the form font the application's, so message boxes use it too.
-void SetUpFormFont(QApplication& app);
+void SetUpFormFont(QApplication& app, const QString& tahomaFile = QString::fromLatin1(kFormFontFile));
 
 // The program icon, drawn at the usual sizes.
 QIcon AppIcon();

@@ -202,6 +202,42 @@ TEST(Repair, MoreKeptRecordsThanTheCountCanDescribeAreNotWritten)
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
 }
 
+TEST(Repair, LimitsAskedAtTheChecksReplaceTheFixedOnesAndAreAskedOnceAfterTheRead)
+{
+    EnvGuard utc("TZ", "UTC");
+    // 50 m in 20 s (9 km/h): too short for the fixed 100 m, fine for 10 m.
+    std::vector<TripRecord> log = Trip(8, 50, 20);
+    Append(log, Trip(9, 5000, 600));
+    const TripRecord current = AsCurrentPoint(log.back());
+    log.pop_back();
+    InProcessRig rig(UnitWithLog(log, static_cast<uint16_t>(log.size()), current), kSwedish);
+
+    int asked = 0;
+    std::string heardWhenAsked;
+    RepairOptions options;
+    options.dryRun = true;
+    options.limitsAtCheck = [&] {
+        ++asked;
+        heardWhenAsked = HeardLetters(*rig.unit);
+        return RepairLimits{5, 10, 200};
+    };
+    EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Completed);
+    EXPECT_EQ(asked, 1);
+    // By then the records had been read, and nothing was read after.
+    EXPECT_NE(heardWhenAsked.find('e'), std::string::npos) << heardWhenAsked;
+    EXPECT_EQ(HeardLetters(*rig.unit).substr(heardWhenAsked.size()).find('e'), std::string::npos)
+        << HeardLetters(*rig.unit);
+    QStringList expected = Preamble(4, 2000);
+    expected << "Inga fel funna!"
+             << "Klart!";
+    EXPECT_EQ(rig.ui.lines, expected);
+
+    // Without them the fixed limits hold.
+    options.limitsAtCheck = {};
+    EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Completed);
+    EXPECT_TRUE(rig.ui.lines.contains("Allt för kort körsträcka, index 1")) << rig.ui.lines.join('\n').toStdString();
+}
+
 RepairOptions DryRun()
 {
     RepairOptions options;

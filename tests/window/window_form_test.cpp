@@ -1,14 +1,18 @@
 // The window without a unit: the form as designed below the menu bar, its
-// texts and the File menu in both languages, anchoring and the minimum size,
-// the keyboard order, the bridge between an operation's thread and the
-// window, what happens when the window is closed while an operation runs, and
-// the backup folder the File menu opens.
+// texts and the File menu in both languages, its font and the look of a
+// ticked box, anchoring and the minimum size, the keyboard order and Enter on
+// a button, the bridge between an operation's thread and the window, what
+// happens when the window is closed while an operation runs, the backup
+// folder the File menu opens, and the export's file name and format.
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +21,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QUrl>
 #include <atomic>
@@ -27,7 +33,9 @@
 
 #include "app/window/main_window.h"
 #include "app/window/window_bridge.h"
+#include "app/window/window_files.h"
 #include "app/window/window_setup.h"
+#include "app/window/window_style.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumvik;
@@ -157,10 +165,15 @@ private slots:
     void formTexts_data();
     void formTexts();
     void controlsAsDesigned();
+    void formFontIsTahoma();
+    void formFontFallsBackToDejaVuSans();
+    void tickedBoxShowsATick();
     void resizeFollowsAnchors_data();
     void resizeFollowsAnchors();
     void cannotShrinkBelowMinimum();
     void keyboardOrder();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void bridgeDeliversLinesInOrder();
     void bridgeProgressFollowsLatestValues();
     void bridgeQuestions_data();
@@ -174,6 +187,8 @@ private slots:
     void backupsOpensTheFolder();
     void commandLine_data();
     void commandLine();
+    void exportTargetFollowsExtensionOrFilter_data();
+    void exportTargetFollowsExtensionOrFilter();
 };
 
 void WindowFormTest::formTexts_data()
@@ -220,16 +235,21 @@ void WindowFormTest::formTexts()
     }
     QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, 1.93"));
 
-    // The menu bar holds one menu, File, with its two entries.
+    // The menu bar holds one menu, File, with its entries in three groups.
     const QList<QAction*> menus = window.findChild<QMenuBar*>("menuBar")->actions();
     QCOMPARE(menus.size(), 1);
     QCOMPARE(menus[0]->text(), english ? QStringLiteral("&File") : QStringLiteral("&Arkiv"));
     QStringList entries;
     for (const QAction* entry : menus[0]->menu()->actions())
-        entries.push_back(entry->text());
+        entries.push_back(entry->isSeparator() ? QStringLiteral("--") : entry->text());
     const QStringList expectedEntries =
-        english ? QStringList{QStringLiteral("Undo last change…"), QStringLiteral("Backups…")}
-                : QStringList{QStringLiteral("Ångra senaste ändringen…"), QStringLiteral("Säkerhetskopior…")};
+        english ? QStringList{QStringLiteral("Export journal…"), QStringLiteral("--"),
+                              QStringLiteral("Open service dump…"), QStringLiteral("Close service dump"),
+                              QStringLiteral("--"), QStringLiteral("Undo last change…"), QStringLiteral("Backups…")}
+                : QStringList{QStringLiteral("Exportera körjournal…"), QStringLiteral("--"),
+                              QStringLiteral("Öppna servicedump…"), QStringLiteral("Stäng servicedump"),
+                              QStringLiteral("--"), QStringLiteral("Ångra senaste ändringen…"),
+                              QStringLiteral("Säkerhetskopior…")};
     QCOMPARE(entries, expectedEntries);
 }
 
@@ -288,6 +308,80 @@ void WindowFormTest::controlsAsDesigned()
     QVERIFY(!window.findChild<QCheckBox*>("wholeMemoryCheck")->isChecked());
     QVERIFY(window.findChild<QPlainTextEdit*>("logPane")->isReadOnly());
     QCOMPARE(window.findChild<QProgressBar*>("progressBar")->value(), 0);
+}
+
+void WindowFormTest::formFontIsTahoma()
+{
+    if (!QFileInfo::exists(QString::fromLatin1(kFormFontFile)))
+        QSKIP("the Tahoma file of fonts-wine is not installed");
+    MainWindow window(GatedConfig(std::make_shared<Gate>()));
+    // Every control of the form, the menu bar with them, is in Tahoma 8 point
+    // as the face loaded from its file.
+    for (const char* name : {"menuBar", "repairButton", "minSpeedLabel", "wholeMemoryCheck", "logPane"}) {
+        const QFont font = window.findChild<QWidget*>(QString::fromLatin1(name))->font();
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("Tahoma"));
+        QCOMPARE(font.pointSize(), 8);
+    }
+}
+
+void WindowFormTest::formFontFallsBackToDejaVuSans()
+{
+    // Also once Tahoma has been loaded from its file (by the test before).
+    WindowConfig config = GatedConfig(std::make_shared<Gate>());
+    config.formFontFile = QStringLiteral("/nonexistent/fonts/tahoma.ttf");
+    MainWindow window(std::move(config));
+    for (const char* name : {"menuBar", "repairButton", "minSpeedLabel", "logPane"}) {
+        const QFont font = window.findChild<QWidget*>(QString::fromLatin1(name))->font();
+        QCOMPARE(font.family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(QFontInfo(font).family(), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(font.pointSize(), 8);
+        QCOMPARE(font.stretch(), int(QFont::AnyStretch));
+    }
+}
+
+void WindowFormTest::tickedBoxShowsATick()
+{
+    // The theme draws a check box as a square box, ticked with a check mark:
+    // the indicator is square, ticking changes pixels inside it and nowhere
+    // else, and what changes is no round dot (a dot is the same mirrored
+    // left to right; a check mark is not).
+    const QString sheet = AquaLightSlateStyleSheet();
+    QVERIFY(!sheet.isEmpty());
+    QVERIFY(!QPixmap(QStringLiteral(":/lumvik/tick.png")).isNull());
+    QCheckBox box(QStringLiteral("Sök efter data i hela körjournalsminnet"));
+    box.setStyleSheet(sheet);
+    box.resize(224, 17);
+    QStyleOptionButton option;
+    option.initFrom(&box);
+    const QRect indicator = box.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &box);
+    QVERIFY2(indicator.width() >= 9 && std::abs(indicator.width() - indicator.height()) <= 1,
+             qPrintable(QStringLiteral("%1 x %2").arg(indicator.width()).arg(indicator.height())));
+
+    box.setChecked(false);
+    const QImage unticked = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    box.setChecked(true);
+    const QImage ticked = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(ticked.size(), unticked.size());
+    auto changed = [&](int x, int y) { return ticked.pixel(x, y) != unticked.pixel(x, y); };
+    int inside = 0;
+    int outside = 0;
+    int mirrored = 0;
+    for (int y = 0; y < ticked.height(); ++y) {
+        for (int x = 0; x < ticked.width(); ++x) {
+            if (!changed(x, y))
+                continue;
+            if (!indicator.contains(x, y)) {
+                ++outside;
+                continue;
+            }
+            ++inside;
+            if (changed(indicator.left() + indicator.right() - x, y))
+                ++mirrored;
+        }
+    }
+    QCOMPARE(outside, 0);
+    QVERIFY2(inside >= 8, qPrintable(QString::number(inside)));
+    QVERIFY2(mirrored < inside * 3 / 4, qPrintable(QStringLiteral("%1 of %2").arg(mirrored).arg(inside)));
 }
 
 void WindowFormTest::resizeFollowsAnchors_data()
@@ -369,6 +463,48 @@ void WindowFormTest::keyboardOrder()
             order.push_back(w->objectName());
     }
     QCOMPARE(order, expected);
+}
+
+void WindowFormTest::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("repair, Enter") << QStringLiteral("repairButton") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("erase, keypad Enter") << QStringLiteral("eraseButton") << int(Qt::Key_Enter)
+                                         << int(Qt::KeypadModifier);
+    QTest::newRow("restore, Enter") << QStringLiteral("restoreButton") << int(Qt::Key_Return) << int(Qt::NoModifier);
+}
+
+void WindowFormTest::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    auto gate = std::make_shared<Gate>();
+    MainWindow window(GatedConfig(gate));
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* pressed = window.findChild<QPushButton*>(button);
+    pressed->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), pressed);
+    QSignalSpy finished(&window, &MainWindow::OperationFinished);
+
+    // The key runs the button's operation, which waits in its prologue; the
+    // focus has left the disabled button meanwhile.
+    QTest::keyClick(pressed, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE_WITH_TIMEOUT(gate->Searches(), 1, 10000);
+    QVERIFY(!pressed->isEnabled());
+    QVERIFY(QApplication::focusWidget() != pressed);
+
+    // When it has ended the focus is back on the button that started it.
+    gate->Open();
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(QApplication::focusWidget(), pressed);
+    QCOMPARE(LogLines(window.findChild<QPlainTextEdit*>("logPane")),
+             QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
+    QCOMPARE(gate->Searches(), 1);
 }
 
 void WindowFormTest::bridgeDeliversLinesInOrder()
@@ -744,6 +880,30 @@ void WindowFormTest::commandLine()
     QCOMPARE(parsed.arguments->port, port);
     QCOMPARE(parsed.arguments->viaFtdi, viaFtdi);
     QCOMPARE(parsed.arguments->trace, trace);
+}
+
+void WindowFormTest::exportTargetFollowsExtensionOrFilter_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("gpx");
+    QTest::newRow("csv name, GPX filter") << "/t/j.csv" << kGpxFilter << "/t/j.csv" << false;
+    QTest::newRow("GPX name in capitals, CSV filter") << "/t/j.GPX" << kCsvFilter << "/t/j.GPX" << true;
+    QTest::newRow("no extension, GPX filter") << "/t/j" << kGpxFilter << "/t/j.gpx" << true;
+    QTest::newRow("no extension, CSV filter") << "/t/j" << kCsvFilter << "/t/j.csv" << false;
+    QTest::newRow("other extension, GPX filter") << "/t/j.txt" << kGpxFilter << "/t/j.txt" << true;
+}
+
+void WindowFormTest::exportTargetFollowsExtensionOrFilter()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, filter);
+    QFETCH(QString, path);
+    QFETCH(bool, gpx);
+    const ExportTarget target = ExportTargetFor(chosen, filter);
+    QCOMPARE(target.path, path);
+    QCOMPARE(target.format == ExportFormat::Gpx, gpx);
 }
 
 QTEST_MAIN(WindowFormTest)

@@ -4,6 +4,7 @@
 // disabled while a question is open.
 
 #include <QCheckBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,11 +27,11 @@ const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 const QString kConnected = QStringLiteral("Lumvik, Firmware 1.5, ansluten...");
 
 struct Rig {
-    explicit Rig(sim::UnitState state) : unit(std::move(state))
+    explicit Rig(sim::UnitState state, Language language = Language::Swedish) : unit(std::move(state))
     {
         WindowConfig config;
         config.makeLink = PortOf(unit);
-        config.language = Language::Swedish;
+        config.language = language;
         config.locale = kSwedish;
         window = std::make_unique<MainWindow>(std::move(config));
         window->show();
@@ -67,6 +68,7 @@ class WindowQuestionsTest : public QObject {
 private slots:
     void eraseOnlyOnYes();
     void restoreAsksTwice();
+    void dumpWithoutSettingsShowsAnError_data();
     void dumpWithoutSettingsShowsAnError();
 };
 
@@ -140,20 +142,42 @@ void WindowQuestionsTest::restoreAsksTwice()
     QVERIFY(StoredCount(rig.unit.StateCopy()) != StoredCount(before));
 }
 
+void WindowQuestionsTest::dumpWithoutSettingsShowsAnError_data()
+{
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Swedish") << false
+                             << QStringLiteral("Inställningsfilen för serviceservern finns inte: ")
+                             << QStringLiteral("\"lumvik-cli scramble TEXT\" skriver ut");
+    QTest::newRow("English") << true
+                             << QStringLiteral("The service server settings file does not exist: ")
+                             << QStringLiteral("what \"lumvik-cli scramble TEXT\" prints");
+}
+
 void WindowQuestionsTest::dumpWithoutSettingsShowsAnError()
 {
-    // No settings file: the dump button says so in an error box, naming the file,
-    // before it asks the unit anything.
+    QFETCH(bool, english);
+    QFETCH(QString, missing);
+    QFETCH(QString, command);
+    // No settings file: the dump button clears the report as every operation
+    // does, and says in an error box, in the window's language, where the
+    // file belongs and how its values are made, before it asks the unit
+    // anything.
     QTemporaryDir config;
     QVERIFY(config.isValid());
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    Rig rig(DamagedUnit());
+    const test::EnvGuard configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()).constData());
+    Rig rig(DamagedUnit(), english ? Language::English : Language::Swedish);
+    rig.window->findChild<QPlainTextEdit*>("logPane")->setPlainText(QStringLiteral("report of the last run"));
     const std::vector<SeenBox> seen = rig.Run("dumpButton", {Answer::ClickOk});
-    qputenv("XDG_CONFIG_HOME", saved);
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Critical);
-    QVERIFY2(seen[0].text.contains(QStringLiteral("service.ini")), qPrintable(seen[0].text));
+    const QString path = config.path() + QStringLiteral("/lumvik-repair/service.ini");
+    QVERIFY2(seen[0].text.startsWith(missing + path + QLatin1Char('\n')), qPrintable(seen[0].text));
+    QVERIFY2(seen[0].text.contains(command), qPrintable(seen[0].text));
+    for (const char* key : {"host=", "user=", "password="})
+        QVERIFY2(seen[0].text.contains(QLatin1String(key)), key);
+    QCOMPARE(rig.Log(), QStringList());
     QVERIFY(rig.unit.Log().empty());
     QVERIFY(rig.window->findChild<QPushButton*>("dumpButton")->isEnabled());
 }

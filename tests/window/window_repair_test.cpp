@@ -1,8 +1,8 @@
 // The repair button against the virtual unit: the log pane holds exactly what
 // the repair reports on an identical unit when it runs through a recording
 // user interface, or what lumvik-cli prints for it; the limits and the option
-// come from the window's controls; and the unit ends up exactly as that
-// reference run leaves its twin.
+// come from the window's controls, the limits as they stand when the checks
+// begin; and the unit ends up exactly as that reference run leaves its twin.
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -71,6 +71,7 @@ class WindowRepairTest : public QObject {
 private slots:
     void repairMatchesOperation_data();
     void repairMatchesOperation();
+    void limitsTypedWhileReadingCount();
 };
 
 void WindowRepairTest::repairMatchesOperation_data()
@@ -156,6 +157,46 @@ void WindowRepairTest::repairMatchesOperation()
     QVERIFY(bar->maximum() != 100);
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(window.findChild<QPushButton*>("repairButton")->isEnabled());
+}
+
+void WindowRepairTest::limitsTypedWhileReadingCount()
+{
+    // The repair is held at its first flash read while the limits are
+    // relaxed: its checks use the relaxed ones, so the too short, too slow
+    // and too fast trips all pass.
+    sim::PtyUnit windowUnit(DamagedUnit());
+    sim::PtyUnit referenceUnit(DamagedUnit());
+    auto gate = std::make_shared<LineGate>('e');
+    WindowConfig config;
+    config.makeLink = [port = PortOf(windowUnit), gate] { return std::make_unique<GatedLink>(port(), gate); };
+    config.language = Language::Swedish;
+    config.locale = kSwedish;
+    MainWindow window(std::move(config));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QSignalSpy finished(&window, &MainWindow::OperationFinished);
+    QTest::mouseClick(window.findChild<QPushButton*>("repairButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(gate->Reached(), 10000);
+    window.findChild<QSpinBox*>("minSpeedField")->setValue(0);
+    window.findChild<QSpinBox*>("minDistanceField")->setValue(10);
+    window.findChild<QSpinBox*>("maxSpeedField")->setValue(400);
+    gate->Open();
+    QVERIFY(finished.wait(60000));
+
+    RepairOptions relaxed;
+    relaxed.minSpeedKmh = 0;
+    relaxed.minDistanceMetres = 10;
+    relaxed.maxSpeedKmh = 400;
+    const QStringList expected = ReferenceRepair(referenceUnit, relaxed);
+    const auto reports = [&](const char* start) {
+        return std::any_of(expected.begin(), expected.end(),
+                           [&](const QString& l) { return l.startsWith(QString::fromUtf8(start)); });
+    };
+    QVERIFY(!reports("Allt för kort körsträcka"));
+    QVERIFY(!reports("Otillåten medelhastighet"));
+    QCOMPARE(LogLines(window.findChild<QPlainTextEdit*>("logPane")), expected);
+    QVERIFY(windowUnit.StateCopy().flash == referenceUnit.StateCopy().flash);
 }
 
 QTEST_MAIN(WindowRepairTest)

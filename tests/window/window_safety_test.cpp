@@ -14,8 +14,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <condition_variable>
-#include <mutex>
 
 #include "app/window/main_window.h"
 #include "core/backup_store.h"
@@ -31,63 +29,6 @@ namespace {
 const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 const QString kConnected = QStringLiteral("Lumvik, Firmware 1.5, ansluten...");
 const QString kCloseNote = QStringLiteral("Fönstret stängs när åtgärden är klar.");
-
-// Holds every command with one letter at the line until the test opens the
-// gate: at a flash read (`e`) a repair has not written anything yet; at a
-// flash programming (`d`) it is in its write phase.
-struct LineGate {
-    explicit LineGate(char held) : letter(held) {}
-    const char letter;
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool reached = false;
-    bool open = false;
-
-    bool Reached()
-    {
-        std::lock_guard lock(mutex);
-        return reached;
-    }
-    void Open()
-    {
-        std::lock_guard lock(mutex);
-        open = true;
-        cv.notify_all();
-    }
-};
-
-class GatedLink : public SerialLink {
-public:
-    GatedLink(std::unique_ptr<SerialLink> inner, std::shared_ptr<LineGate> gate)
-        : inner_(std::move(inner)), gate_(std::move(gate))
-    {
-    }
-    bool Write(const uint8_t* src, std::size_t n) override
-    {
-        if (n >= 2 && src[0] == 0x2A && src[1] == gate_->letter) {
-            std::unique_lock lock(gate_->mutex);
-            gate_->reached = true;
-            gate_->cv.wait(lock, [&] { return gate_->open; });
-        }
-        return inner_->Write(src, n);
-    }
-    bool FindAndOpen(uint32_t baud) override { return inner_->FindAndOpen(baud); }
-    void Close() override { inner_->Close(); }
-    bool IsOpen() const override { return inner_->IsOpen(); }
-    bool ViaFtdi() const override { return inner_->ViaFtdi(); }
-    Status OpenError() const override { return inner_->OpenError(); }
-    std::size_t Read(uint8_t* dst, std::size_t n) override { return inner_->Read(dst, n); }
-    bool Purge() override { return inner_->Purge(); }
-    bool Flush() override { return inner_->Flush(); }
-    std::size_t BytesWaiting() override { return inner_->BytesWaiting(); }
-    bool SetBaud(uint32_t baud) override { return inner_->SetBaud(baud); }
-    void Sleep(int ms) override { inner_->Sleep(ms); }
-    void Note(const std::string& text) override { inner_->Note(text); }
-
-private:
-    std::unique_ptr<SerialLink> inner_;
-    std::shared_ptr<LineGate> gate_;
-};
 
 // A Swedish window on a virtual unit, optionally behind a line gate. The
 // window takes its backup folder from XDG_DATA_HOME as it stands when the rig
@@ -155,14 +96,6 @@ bool WroteToUnit(const sim::PtyUnit& unit)
     return std::any_of(log.begin(), log.end(), [](const sim::ReceivedCommand& c) {
         return c.ignored == sim::Ignored::No && (c.letter == 'd' || c.letter == 'f');
     });
-}
-
-uint64_t UnitId(const sim::UnitState& state)
-{
-    uint64_t id = 0;
-    for (int i = 7; i >= 0; --i)
-        id = (id << 8) | state.idBlock[i];
-    return id;
 }
 
 // A backup of `state` as a write would keep it: the EEPROM and `bytes` trip

@@ -198,6 +198,56 @@ std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit)
     return [path]() -> std::unique_ptr<SerialLink> { return test::PtyPort(path); };
 }
 
+bool LineGate::Reached()
+{
+    std::lock_guard lock(mutex);
+    return reached;
+}
+
+void LineGate::Open()
+{
+    std::lock_guard lock(mutex);
+    open = true;
+    cv.notify_all();
+}
+
+bool GatedLink::Write(const uint8_t* src, std::size_t n)
+{
+    if (n >= 2 && src[0] == 0x2A && src[1] == gate_->letter) {
+        std::unique_lock lock(gate_->mutex);
+        gate_->reached = true;
+        gate_->cv.wait(lock, [&] { return gate_->open; });
+    }
+    return inner_->Write(src, n);
+}
+
+uint64_t UnitId(const sim::UnitState& state)
+{
+    uint64_t id = 0;
+    for (int i = 7; i >= 0; --i)
+        id = (id << 8) | state.idBlock[static_cast<std::size_t>(i)];
+    return id;
+}
+
+QString WriteServiceDump(const sim::UnitState& state, const QString& folder)
+{
+    const QString id = QStringLiteral("%1").arg(UnitId(state), 16, 16, QLatin1Char('0')).toUpper();
+    const QString path = folder + QLatin1Char('/') + id + QStringLiteral("_1.5c0_0001.LumvikEEFlash");
+    QByteArray bytes(reinterpret_cast<const char*>(state.flash.data()), static_cast<qsizetype>(state.flash.size()));
+    bytes.append(reinterpret_cast<const char*>(state.eeprom.data()), static_cast<qsizetype>(state.eeprom.size()));
+    bytes.append(QByteArray(256 - static_cast<qsizetype>(state.eeprom.size()), '\0'));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return {};
+    return path;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 FreshDataHome::FreshDataHome() : variable_("XDG_DATA_HOME", QFile::encodeName(dir_.path()).constData())
 {
     if (!dir_.isValid()) {

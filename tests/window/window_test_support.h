@@ -11,9 +11,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/operation_ui.h"
@@ -90,6 +92,60 @@ private:
 // A link factory for the window: the virtual unit's serial port, its waits
 // scaled down as in every test over a pseudo-terminal (tests/support/pty_port.h).
 std::function<std::unique_ptr<SerialLink>()> PortOf(const sim::PtyUnit& unit);
+
+// Holds every command with one letter at the line until the test opens the
+// gate: at a flash read (`e`) an operation is reading the unit and has not
+// written anything yet; at a flash programming (`d`) it is in its write phase.
+struct LineGate {
+    explicit LineGate(char held) : letter(held) {}
+    const char letter;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false;
+    bool open = false;
+
+    bool Reached();
+    void Open();
+};
+
+// A link that passes everything on to `inner`, holding commands at the gate.
+class GatedLink : public SerialLink {
+public:
+    GatedLink(std::unique_ptr<SerialLink> inner, std::shared_ptr<LineGate> gate)
+        : inner_(std::move(inner)), gate_(std::move(gate))
+    {
+    }
+    bool Write(const uint8_t* src, std::size_t n) override;
+    bool FindAndOpen(uint32_t baud) override { return inner_->FindAndOpen(baud); }
+    void Close() override { inner_->Close(); }
+    bool IsOpen() const override { return inner_->IsOpen(); }
+    bool ViaFtdi() const override { return inner_->ViaFtdi(); }
+    Status OpenError() const override { return inner_->OpenError(); }
+    std::size_t Read(uint8_t* dst, std::size_t n) override { return inner_->Read(dst, n); }
+    bool Purge() override { return inner_->Purge(); }
+    bool Flush() override { return inner_->Flush(); }
+    std::size_t BytesWaiting() override { return inner_->BytesWaiting(); }
+    bool SetBaud(uint32_t baud) override { return inner_->SetBaud(baud); }
+    void Sleep(int ms) override { inner_->Sleep(ms); }
+    void Note(const std::string& text) override { inner_->Note(text); }
+
+private:
+    std::unique_ptr<SerialLink> inner_;
+    std::shared_ptr<LineGate> gate_;
+};
+
+// ---- service dumps ----------------------------------------------------------
+
+// The unit's ID, from its identity block.
+uint64_t UnitId(const sim::UnitState& state);
+
+// Writes the service dump the memory dump would store for this Lumvik 1.5
+// (its flash, then its EEPROM padded to 256 bytes) into `folder`, under the
+// name the dump gives it; returns the file's path.
+QString WriteServiceDump(const sim::UnitState& state, const QString& folder);
+
+// The bytes of a file; empty when it cannot be read.
+QByteArray FileBytes(const QString& path);
 
 // ---- the environment --------------------------------------------------------
 

@@ -1,0 +1,35 @@
+#pragma once
+// The files the window's File menu asks for: where a journal export goes and
+// in which format, and which service dump to open.
+
+#include <QString>
+#include <optional>
+
+#include "core/catalogue.h"
+#include "triplog/export.h"
+
+class QWidget;
+
+namespace lumvik {
+
+// The save dialog's two filters.
+inline const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
+inline const QString kGpxFilter = QStringLiteral("GPX 1.1 (*.gpx)");
+
+struct ExportTarget {
+    QString path;
+    ExportFormat format = ExportFormat::Csv;
+};
+
+// The target for a file name chosen under a filter: a name ending in .csv or
+// .gpx (any case) gives its format; any other name takes the filter's, and
+// a name without an extension gets the filter's added.
+ExportTarget ExportTargetFor(const QString& path, const QString& filter);
+
+// The save dialog for the export; nothing when it is cancelled.
+std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue);
+
+// The open dialog for a service dump; an empty path when it is cancelled.
+QString AskServiceDumpFile(QWidget* parent, const Catalogue& catalogue);
+
+}  // namespace lumvik
