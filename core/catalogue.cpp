@@ -192,12 +192,12 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "SETTINGS_MISSING_HELP",
      "Inställningsfilen för serviceservern finns inte: %1\n\n"
      "Skapa den med tre rader:\nhost=…\nuser=…\npassword=…\n"
-     "där värdena är vad \"lumvik-cli scramble TEXT\" skriver ut för serverns adress (värd eller värd:port), "
-     "användarnamnet och lösenordet. Gör filen läsbar bara för dig (chmod 600).",
+     "där värdena är vad \"lumvik-cli scramble\" skriver ut för serverns adress (värd eller värd:port), "
+     "användarnamnet och lösenordet (den frågar efter texten, så lösenordet inte hamnar i skalets historik). Gör filen läsbar bara för dig (chmod 600).",
      "The service server settings file does not exist: %1\n\n"
      "Create it with three lines:\nhost=…\nuser=…\npassword=…\n"
-     "where the values are what \"lumvik-cli scramble TEXT\" prints for the server's address (host or host:port), "
-     "the user name and the password. Make the file readable by you alone (chmod 600)."},
+     "where the values are what \"lumvik-cli scramble\" prints for the server's address (host or host:port), "
+     "the user name and the password (it asks for the text, so the password stays out of the shell's history). Make the file readable by you alone (chmod 600)."},
 
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},

@@ -17,11 +17,14 @@
 
 namespace {
 
-// --screenshot: repair, then save what the window shows and quit. The repair
-// searches the whole trip-log memory, so the picture shows a ticked box.
+// --screenshot: repair, then save what the window shows and quit. The
+// whole-memory box is ticked once the repair has ended, so the picture shows
+// a tick beside the ordinary repair's report.
 void ScheduleScreenshot(lumvik::MainWindow& window, const QString& path, int& exitCode)
 {
     QObject::connect(&window, &lumvik::MainWindow::OperationFinished, &window, [&window, path, &exitCode] {
+        if (auto* wholeMemory = window.findChild<QCheckBox*>(QStringLiteral("wholeMemoryCheck")))
+            wholeMemory->setChecked(true);
         // Let the last lines and the progress bar paint before the picture.
         QTimer::singleShot(300, &window, [&window, path, &exitCode] {
             if (!window.grab().save(path)) {
@@ -31,11 +34,7 @@ void ScheduleScreenshot(lumvik::MainWindow& window, const QString& path, int& ex
             window.close();
         });
     });
-    QTimer::singleShot(500, &window, [&window] {
-        if (auto* wholeMemory = window.findChild<QCheckBox*>(QStringLiteral("wholeMemoryCheck")))
-            wholeMemory->setChecked(true);
-        window.StartRepair();
-    });
+    QTimer::singleShot(500, &window, [&window] { window.StartRepair(); });
 }
 
 // The caption of an error box shown without the window.

@@ -149,10 +149,10 @@ void WindowQuestionsTest::dumpWithoutSettingsShowsAnError_data()
     QTest::addColumn<QString>("command");
     QTest::newRow("Swedish") << false
                              << QStringLiteral("Inställningsfilen för serviceservern finns inte: ")
-                             << QStringLiteral("\"lumvik-cli scramble TEXT\" skriver ut");
+                             << QStringLiteral("\"lumvik-cli scramble\" skriver ut");
     QTest::newRow("English") << true
                              << QStringLiteral("The service server settings file does not exist: ")
-                             << QStringLiteral("what \"lumvik-cli scramble TEXT\" prints");
+                             << QStringLiteral("what \"lumvik-cli scramble\" prints");
 }
 
 void WindowQuestionsTest::dumpWithoutSettingsShowsAnError()
