@@ -1,0 +1,36 @@
+# The install files and the Debian package, checked by Debian's tools
+# (label "packaging"). Each check is skipped when its tool is missing.
+set(packaging_dir ${PROJECT_SOURCE_DIR}/packaging)
+set(packaging_checks ${CMAKE_CURRENT_SOURCE_DIR}/packaging/checks.sh)
+
+function(lumvik_add_packaging_test name)
+  add_test(NAME packaging.${name} COMMAND ${ARGN})
+  set_tests_properties(packaging.${name} PROPERTIES LABELS packaging SKIP_RETURN_CODE 77 TIMEOUT 300)
+endfunction()
+
+lumvik_add_packaging_test(desktop_entry ${packaging_checks} desktop ${packaging_dir}/lumvik-repair.desktop)
+lumvik_add_packaging_test(metainfo ${packaging_checks} metainfo
+                          ${packaging_dir}/${LUMVIK_APPSTREAM_ID}.metainfo.xml)
+lumvik_add_packaging_test(release_versions ${packaging_checks} versions ${PROJECT_VERSION}
+                          ${packaging_dir}/${LUMVIK_APPSTREAM_ID}.metainfo.xml ${packaging_dir}/debian/changelog)
+lumvik_add_packaging_test(bash_completion ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completion_test.sh
+                          ${packaging_dir}/bash-completion/lumvik-cli)
+
+if(LUMVIK_MAN_FILES)
+  foreach(page IN LISTS LUMVIK_MAN_FILES)
+    get_filename_component(page_name ${page} NAME_WE)
+    lumvik_add_packaging_test(man.${page_name} ${packaging_checks} man ${page})
+  endforeach()
+else()
+  # No scdoc: the pages are not built, and their check says so.
+  lumvik_add_packaging_test(man ${CMAKE_COMMAND} -E echo "skipped: scdoc is not installed")
+  set_tests_properties(packaging.man PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: scdoc")
+endif()
+
+# The whole package needs the window's program and the manual pages.
+if(TARGET lumvik-repair AND LUMVIK_MAN_FILES)
+  lumvik_add_packaging_test(deb ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+else()
+  lumvik_add_packaging_test(deb ${CMAKE_COMMAND} -E echo "skipped: no package without the window and the manual pages")
+  set_tests_properties(packaging.deb PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
+endif()
