@@ -10,6 +10,7 @@ MadeLink MakeLink(const LinkOptions& options)
     auto serial = std::make_unique<PosixSerialPort>();
     if (!options.port.empty())
         serial->SetFixedPort(options.port, options.viaFtdi);
+    serial->SetTimeScale(options.timeScale);
     MadeLink made;
     if (options.tracePath.empty()) {
         made.link = std::move(serial);

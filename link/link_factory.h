@@ -16,6 +16,9 @@ struct LinkOptions {
     std::string port;       // fixed serial port; empty: search by USB identity
     bool viaFtdi = false;   // the fixed port sits behind the FTDI converter
     std::string tracePath;  // wire trace file; empty: no trace
+    // Every wait on the line times this; below 1 only for tests, whose
+    // virtual unit answers at once.
+    double timeScale = 1.0;
 };
 
 struct MadeLink {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,14 @@ int main(int argc, char** argv)
     case lumvik::CliParseResult::Outcome::Run:
         break;
     }
-    return lumvik::RunCliCommand(parsed.options, {stdout, stderr, stdin}, isatty(STDERR_FILENO) == 1);
+    lumvik::CliOptions options = parsed.options;
+    // The tests' virtual unit answers at once, so they may shorten every wait
+    // on the line (never lengthen it): a silent unit then costs them seconds,
+    // not tens of seconds.
+    if (const char* scale = std::getenv("LUMVIK_TEST_TIME_SCALE")) {
+        const double value = std::strtod(scale, nullptr);
+        if (value > 0.0 && value <= 1.0)
+            options.lineTimeScale = value;
+    }
+    return lumvik::RunCliCommand(options, {stdout, stderr, stdin}, isatty(STDERR_FILENO) == 1);
 }

@@ -31,6 +31,7 @@ struct CliOptions {
     bool viaFtdi = false;   // the fixed port sits behind the FTDI converter
     bool assumeYes = false; // answer Yes to every question
     std::string tracePath;  // empty: no wire trace
+    double lineTimeScale = 1.0;  // waits on the line; below 1 only in tests (LUMVIK_TEST_TIME_SCALE)
     CliCommand command = CliCommand::Repair;
     RepairOptions repair;   // repair, and export's check column: limits and the whole-memory search
     ExportFormat exportFormat = ExportFormat::Csv;

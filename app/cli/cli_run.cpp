@@ -177,7 +177,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         }
         made.link = std::make_unique<DumpUnitLink>(std::move(dump));
     } else {
-        made = MakeLink({options.port, options.viaFtdi, options.tracePath});
+        made = MakeLink({options.port, options.viaFtdi, options.tracePath, options.lineTimeScale});
         if (!made.traceOk) {
             std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s%s\n", options.tracePath.c_str(),
                          made.trace && made.trace->TraceRefusedLink() ? ": it is a symbolic link" : "");

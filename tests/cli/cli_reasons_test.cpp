@@ -136,7 +136,10 @@ TEST(CliReasons, APortThatDoesNotOpenIsNamedWithTheSystemsReason)
 TEST(CliReasons, NoAnswerBehindTheFtdiConverterSuggestsGoingWithout)
 {
     PtyRig rig(CleanUnit());
-    const CliProcessResult r = RunCli({"--port", rig.unit->SlavePath(), "--via-ftdi", "repair"});
+    // Twenty probes wait in vain: at a tenth of the waits.
+    CliProcessOptions options;
+    options.env.push_back("LUMVIK_TEST_TIME_SCALE=0.1");
+    const CliProcessResult r = RunCli({"--port", rig.unit->SlavePath(), "--via-ftdi", "repair"}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, kNoUnitLine);
     EXPECT_EQ(r.err, "lumvik-cli: no unit answered on " + rig.unit->SlavePath() + "; try again without --via-ftdi\n");
