@@ -26,6 +26,7 @@
 
 #include "tests/ops/ops_support.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/sim_process.h"
 #include "tests/upload/upload_support.h"
 #include "upload/service_settings.h"
 
@@ -256,54 +257,6 @@ TEST(CliReasons, AFailedUploadNamesTheServerAndAnOpenSettingsFileIsWarnedAbout)
 
 // ---- faults played by lumvik-sim -------------------------------------------------
 
-// lumvik-sim as a child process with a sample unit and the faults given; the
-// port path is its first line.
-class SimProgram {
-public:
-    explicit SimProgram(std::vector<std::string> args)
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            close(null);
-            std::vector<char*> argv{const_cast<char*>(LUMVIK_SIM_PROGRAM)};
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(LUMVIK_SIM_PROGRAM, argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        char c;
-        pollfd p{out[0], POLLIN, 0};
-        while (poll(&p, 1, 20000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-            path_.push_back(c);
-        close(out[0]);
-    }
-    ~SimProgram()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    SimProgram(const SimProgram&) = delete;
-    SimProgram& operator=(const SimProgram&) = delete;
-
-    const std::string& path() const { return path_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string path_;
-};
-
 TEST(CliReasons, FaultsGivenToLumvikSimShowInTheReport)
 {
     struct Case {
@@ -315,9 +268,10 @@ TEST(CliReasons, FaultsGivenToLumvikSimShowInTheReport)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
-        SimProgram sim({"--init", "lumvik-damaged-triplog", "--fault", c.fault});
-        ASSERT_FALSE(sim.path().empty());
-        const CliProcessResult r = RunCli({"--port", sim.path(), "repair"});
+        test::SimProcess sim(LUMVIK_SIM_PROGRAM, {"--init", "lumvik-damaged-triplog", "--fault", c.fault});
+        const std::string port = sim.ReadLine(20000);
+        ASSERT_FALSE(port.empty());
+        const CliProcessResult r = RunCli({"--port", port, "repair"});
         EXPECT_EQ(r.status, 1) << r.err;
         ASSERT_FALSE(r.out.empty());
         const std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include "sim/pty_unit.h"
@@ -21,6 +22,7 @@
 #include "sim/state_files.h"
 #include "tests/sim/custom_speed.h"
 #include "tests/sim/frames.h"
+#include "tests/support/sim_process.h"
 
 namespace lumvik::sim {
 namespace {
@@ -251,59 +253,20 @@ protected:
     }
     void TearDown() override
     {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (out >= 0)
-            close(out);
+        sim.reset();
         std::filesystem::remove_all(dir);
     }
 
     void Start(std::vector<std::string> args)
     {
-        int p[2];
-        ASSERT_EQ(pipe(p), 0);
-        pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            dup2(p[1], STDOUT_FILENO);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDERR_FILENO);
-            close(p[0]);
-            std::vector<char*> argv{const_cast<char*>(LUMVIK_SIM_PROGRAM)};
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(LUMVIK_SIM_PROGRAM, argv.data());
-            _exit(127);
-        }
-        close(p[1]);
-        out = p[0];
+        sim = std::make_unique<lumvik::test::SimProcess>(LUMVIK_SIM_PROGRAM, std::move(args));
+        ASSERT_TRUE(sim->started());
     }
-
-    std::string FirstLine()
-    {
-        std::string line;
-        char c;
-        pollfd p{out, POLLIN, 0};
-        while (poll(&p, 1, 10000) > 0 && read(out, &c, 1) == 1 && c != '\n')
-            line.push_back(c);
-        return line;
-    }
-
-    int Stop(int signal)
-    {
-        kill(pid, signal);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    std::string FirstLine() { return sim->ReadLine(); }
+    int Stop(int signal) { return sim->Stop(signal); }
 
     std::filesystem::path dir;
-    pid_t pid = -1;
-    int out = -1;
+    std::unique_ptr<lumvik::test::SimProcess> sim;
 };
 
 TEST_F(Program, ServesTheInitialisedUnitAndSavesItOnExit)

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "link/posix_serial_port.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_ui.h"
 
@@ -188,32 +189,7 @@ private:
     uint16_t port_ = 0;
 };
 
-// A port on 127.0.0.1 that is bound but not listening: a connection to it is
-// refused for as long as this object lives.
-class ClosedPort {
-public:
-    ClosedPort()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        socklen_t len = sizeof a;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-            throw std::runtime_error("cannot reserve a port");
-        port_ = ntohs(a.sin_port);
-    }
-    ~ClosedPort() { ::close(fd_); }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-    uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
+using test::ClosedPort;
 
 inline std::vector<uint8_t> RandomBytes(std::size_t n, uint32_t seed)
 {

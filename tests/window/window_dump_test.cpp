@@ -14,13 +14,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "app/window/main_window.h"
 #include "sim/pty_unit.h"
+#include "tests/support/closed_port.h"
 #include "tests/support/pty_port.h"
 #include "tests/window/window_test_support.h"
 #include "upload/memory_dump.h"
@@ -58,34 +56,7 @@ public:
     QByteArray stored;
 };
 
-// A port on 127.0.0.1 that is bound but not listening: a connection to it is
-// refused for as long as this object lives.
-class ClosedPort {
-public:
-    ClosedPort()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            port_ = ntohs(a.sin_port);
-    }
-    ~ClosedPort()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ClosedPort(const ClosedPort&) = delete;
-    ClosedPort& operator=(const ClosedPort&) = delete;
-    uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
+using test::ClosedPort;
 
 // A Swedish window on a virtual unit whose file dialogs answer what the test
 // has put in `dumpFile` and `exportTarget`.
