@@ -16,6 +16,19 @@ lumvik_add_packaging_test(release_versions ${packaging_checks} versions ${PROJEC
 lumvik_add_packaging_test(bash_completion ${CMAKE_CURRENT_SOURCE_DIR}/packaging/completion_test.sh
                           ${packaging_dir}/bash-completion/lumvik-cli)
 
+# What each program's --help gives is in its manual page (and lumvik-cli's
+# in its completion): the pages and the completion keep up with the programs.
+foreach(program lumvik-cli lumvik-sim lumvik-repair)
+  if(TARGET ${program})
+    set(completion "")
+    if(program STREQUAL "lumvik-cli")
+      set(completion ${packaging_dir}/bash-completion/lumvik-cli)
+    endif()
+    lumvik_add_packaging_test(help_documented.${program} ${packaging_checks} help $<TARGET_FILE:${program}>
+                              ${packaging_dir}/man/${program}.1.scd ${completion})
+  endif()
+endforeach()
+
 if(LUMVIK_MAN_FILES)
   foreach(page IN LISTS LUMVIK_MAN_FILES)
     get_filename_component(page_name ${page} NAME_WE)

@@ -6,6 +6,10 @@
 #   checks.sh man PAGE                man --warnings renders PAGE with nothing on stderr
 #   checks.sh versions VERSION METAINFO CHANGELOG
 #                                     the newest release in both is VERSION
+#   checks.sh help PROGRAM PAGE [COMPLETION]
+#                                     every option PROGRAM --help gives (and
+#                                     every command, for lumvik-cli) is in the
+#                                     manual page's source, and in COMPLETION
 set -euo pipefail
 
 need() {
@@ -54,6 +58,42 @@ versions)
     if [ "$entry" != "$version" ]; then
         echo "$changelog: newest entry is '$entry', the project is $version"
         status=1
+    fi
+    exit $status
+    ;;
+help)
+    program=$1 page=$2 completion=${3:-}
+    # The window needs no display for --help, but Qt needs a platform.
+    err=$(mktemp)
+    trap 'rm -f "$err"' EXIT
+    usage=$(QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$program" --help 2>"$err") || {
+        echo "$program --help failed:"
+        cat "$err"
+        exit 1
+    }
+    options=$(grep -oE -- '(^|[^a-z-])--[a-z][a-z-]*' <<<"$usage" | sed 's/^[^-]*//' | sort -u)
+    # Commands are the lines of two spaces and a word, as lumvik-cli lists them.
+    commands=$(sed -n 's/^  \([a-z][a-z]*\)\( .*\)\{0,1\}$/\1/p' <<<"$usage" | sort -u)
+    if [ -z "$options" ]; then
+        echo "$program --help gives no options"
+        exit 1
+    fi
+    status=0
+    for word in $options $commands; do
+        if ! grep -qF -- "*$word*" "$page"; then
+            echo "$page: no *$word*, which $(basename "$program") --help gives"
+            status=1
+        fi
+    done
+    if [ -n "$completion" ]; then
+        offered=$(grep -oE -- '(global|commands|limits)="[^"]*"|options\+=" [^"]*"' "$completion" |
+            sed 's/^[^"]*"//; s/"$//' | tr ' ' '\n')
+        for word in $options $commands; do
+            if ! grep -qxF -- "$word" <<<"$offered"; then
+                echo "$completion: does not offer $word, which $(basename "$program") --help gives"
+                status=1
+            fi
+        done
     fi
     exit $status
     ;;

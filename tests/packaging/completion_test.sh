@@ -54,6 +54,11 @@ check "repair restore" lumvik-cli re
 check "export info repair" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
 check "backups dump erase export info repair restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
 check "" lumvik-cli repair ""
+# scramble's text: nothing, not even after a dash or where a file name could go.
+check "" lumvik-cli scramble ""
+check "" lumvik-cli --yes scramble -
+check "" lumvik-cli scramble "$f/j"
+check "" lumvik-cli scramble --port ""
 
 # Options: the global ones, then those of the command given.
 check "$global" lumvik-cli -
