@@ -221,7 +221,8 @@ OperationResult RunExport(const OperationContext& ctx, const ExportOptions& opti
     // Everything needed is read; the unit is free while the file is written.
     ctx.device.Disconnect();
 
-    const Journal journal = BuildJournal(std::move(log->records), options.limits, ctx.clock);
+    // The checks begin: the limits as they stand now.
+    const Journal journal = BuildJournal(std::move(log->records), WithLimitsNow(options.limits), ctx.clock);
     if (options.format == ExportFormat::Gpx)
         WriteJournalGpx(journal, out);
     else

@@ -29,6 +29,19 @@ struct RepairOptions {
     std::function<RepairLimits()> limitsAtCheck = {};
 };
 
+// The options with the limits as they stand now: from limitsAtCheck when it
+// is set. Called where the checks begin.
+inline RepairOptions WithLimitsNow(RepairOptions options)
+{
+    if (options.limitsAtCheck) {
+        const RepairLimits limits = options.limitsAtCheck();
+        options.minSpeedKmh = limits.minSpeedKmh;
+        options.minDistanceMetres = limits.minDistanceMetres;
+        options.maxSpeedKmh = limits.maxSpeedKmh;
+    }
+    return options;
+}
+
 struct EraseOptions {
     bool fullOverwrite = false;  // also overwrite the whole trip-log area with 0xFF
 };

@@ -279,13 +279,7 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& give
     if (!log)
         return OperationResult::Stopped;
     // The check phase begins: the limits as they stand now.
-    RepairOptions options = given;
-    if (options.limitsAtCheck) {
-        const RepairLimits limits = options.limitsAtCheck();
-        options.minSpeedKmh = limits.minSpeedKmh;
-        options.minDistanceMetres = limits.minDistanceMetres;
-        options.maxSpeedKmh = limits.maxSpeedKmh;
-    }
+    const RepairOptions options = WithLimitsNow(given);
     LumvikDevice& dev = ctx.device;
     const FlashArea area = log->area;
     std::vector<TripRecord> working = std::move(log->records);

@@ -419,21 +419,27 @@ RepairOptions MainWindow::RepairOptionsInControls() const
     return options;
 }
 
-void MainWindow::StartRepair()
+std::function<RepairLimits()> MainWindow::LimitsWhenAsked()
 {
-    if (ServiceDumpOpen())
-        return;
-    // The option as it stands when the button is pressed; the limits as they
-    // stand when the checks begin, read on the window's thread. Should the
-    // window go away first, the values at the press stand.
-    RepairOptions options = RepairOptionsInControls();
+    // Read on the window's thread when the operation asks. Should the window
+    // go away first, the values at the press stand.
     const RepairLimits atPress = LimitsInFields();
-    options.limitsAtCheck = [this, atPress] {
+    return [this, atPress] {
         auto read = std::make_shared<RepairLimits>(atPress);
         if (!bridge_->CallOnWindowThread([this, read] { *read = LimitsInFields(); }))
             return atPress;
         return *read;
     };
+}
+
+void MainWindow::StartRepair()
+{
+    if (ServiceDumpOpen())
+        return;
+    // The option as it stands when the button is pressed; the limits as they
+    // stand when the checks begin.
+    RepairOptions options = RepairOptionsInControls();
+    options.limitsAtCheck = LimitsWhenAsked();
     StartOperation([options](const OperationContext& ctx) { RunRepair(ctx, options); }, ui_->repairButton);
 }
 
@@ -479,11 +485,12 @@ void MainWindow::StartExport()
         config_.chooseExportFile ? config_.chooseExportFile() : AskExportTarget(this, catalogue_);
     if (!target || target->path.isEmpty())
         return;
-    // The limits and the option as they stand now, as the command line takes
-    // them from its options.
+    // The option as it stands now, the limits as they stand when the checks
+    // for the check column begin, as for the repair.
     ExportOptions options;
     options.format = target->format;
     options.limits = RepairOptionsInControls();
+    options.limits.limitsAtCheck = LimitsWhenAsked();
     StartOperation([options, path = target->path](const OperationContext& ctx) {
         RunExportToFile(ctx, options, path);
     });

@@ -158,6 +158,9 @@ private:
     void UpdateTitle();
     // The three limits as their fields hold them.
     RepairLimits LimitsInFields() const;
+    // The limits in the fields when an operation asks for them, read on the
+    // window's thread.
+    std::function<RepairLimits()> LimitsWhenAsked();
     RepairOptions RepairOptionsInControls() const;
     // The running operation began or ended a write phase.
     void WritingChanged(bool writing);

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "sim/sample_triplog.h"
 #include "tests/ops/ops_support.h"
+#include "triplog/export.h"
 #include "triplog/repair.h"
 
 namespace lumvik::ops_test {
@@ -232,8 +235,22 @@ TEST(Repair, LimitsAskedAtTheChecksReplaceTheFixedOnesAndAreAskedOnceAfterTheRea
              << "Klart!";
     EXPECT_EQ(rig.ui.lines, expected);
 
+    // The export's check column asks the same way.
+    const auto firstTripVerdict = [&](const RepairOptions& limits) {
+        std::ostringstream csv;
+        EXPECT_EQ(RunExport(rig.Context(), {ExportFormat::Csv, limits}, csv), OperationResult::Completed);
+        std::istringstream rows(csv.str());
+        std::string header, first;
+        std::getline(rows, header);
+        std::getline(rows, first);
+        return first.substr(first.rfind(',') + 1);
+    };
+    EXPECT_EQ(firstTripVerdict(options), "ok\r");
+    EXPECT_EQ(asked, 2);
+
     // Without them the fixed limits hold.
     options.limitsAtCheck = {};
+    EXPECT_NE(firstTripVerdict(options), "ok\r");
     EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Completed);
     EXPECT_TRUE(rig.ui.lines.contains("Allt för kort körsträcka, index 1")) << rig.ui.lines.join('\n').toStdString();
 }
