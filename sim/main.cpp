@@ -14,7 +14,7 @@
 #include <string>
 
 #include "sim/dump_file.h"
-#include "sim/fault_spec.h"
+#include "sim/fault_option.h"
 #include "sim/pty_unit.h"
 #include "sim/state_files.h"
 
@@ -39,7 +39,7 @@ void PrintUsage(FILE* to)
         "  --link PATH      also make PATH a symbolic link to the port (removed at exit)\n"
         "  --trace          print every command the unit receives on standard error\n"
         "  --until-eof      also end when standard input reaches end of file\n"
-        "  --fault SPEC     inject a fault; repeat the option for several. SPEC is\n"
+        "  --fault FAULT     inject a fault; repeat the option for several. FAULT is\n"
         "                     silent                 the unit hears nothing at all\n"
         "                     unplug-after=BYTES     unplug after BYTES more answer bytes\n"
         "                     KIND:CMD[:N]           a fault on the frames with command\n"
@@ -143,12 +143,12 @@ int main(int argc, char** argv)
         } else if (a == "--until-eof") {
             untilEof = true;
         } else if (a == "--fault") {
-            const auto spec = value("--fault");
-            if (!spec)
+            const auto fault = value("--fault");
+            if (!fault)
                 return 2;
             std::string error;
-            if (!AddFaultSpec(*spec, faults, error)) {
-                std::fprintf(stderr, "lumvik-sim: --fault %s: %s\n", spec->c_str(), error.c_str());
+            if (!AddFaultOption(*fault, faults, error)) {
+                std::fprintf(stderr, "lumvik-sim: --fault %s: %s\n", fault->c_str(), error.c_str());
                 return 2;
             }
         } else {

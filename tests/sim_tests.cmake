@@ -5,7 +5,7 @@ add_executable(sim_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/virtual_unit_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/unit_state_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/pty_unit_test.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/sim/fault_spec_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/sim/fault_option_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/sim/custom_speed.cpp)
 target_link_libraries(sim_tests PRIVATE lumvik_sim GTest::gtest GTest::gtest_main Threads::Threads)
 target_compile_definitions(sim_tests PRIVATE LUMVIK_SIM_PROGRAM="$<TARGET_FILE:lumvik-sim>")

@@ -6,15 +6,15 @@
 #include <optional>
 #include <string>
 
-#include "sim/fault_spec.h"
+#include "sim/fault_option.h"
 
 namespace lumvik::sim {
 namespace {
 
-TEST(FaultSpec, EachKindBecomesItsKnob)
+TEST(FaultOption, EachKindBecomesItsKnob)
 {
     struct Case {
-        const char* spec;
+        const char* fault;
         FaultRule expected;
     };
     const Case cases[] = {
@@ -33,10 +33,10 @@ TEST(FaultSpec, EachKindBecomesItsKnob)
         {"silent:any", FaultRule::NoAnswer(0)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.fault);
         Faults faults;
         std::string error;
-        ASSERT_TRUE(AddFaultSpec(c.spec, faults, error)) << error;
+        ASSERT_TRUE(AddFaultOption(c.fault, faults, error)) << error;
         EXPECT_FALSE(faults.silent);
         EXPECT_FALSE(faults.unplugAfterBytes);
         ASSERT_EQ(faults.rules.size(), 1u);
@@ -52,14 +52,14 @@ TEST(FaultSpec, EachKindBecomesItsKnob)
     }
 }
 
-TEST(FaultSpec, TheWholeUnitsKnobsAndSeveralFaultsTogether)
+TEST(FaultOption, TheWholeUnitsKnobsAndSeveralFaultsTogether)
 {
     Faults faults;
     std::string error;
-    ASSERT_TRUE(AddFaultSpec("silent", faults, error)) << error;
-    ASSERT_TRUE(AddFaultSpec("unplug-after=4096", faults, error)) << error;
-    ASSERT_TRUE(AddFaultSpec("nak=0x20:d", faults, error)) << error;
-    ASSERT_TRUE(AddFaultSpec("silent:a:2", faults, error)) << error;
+    ASSERT_TRUE(AddFaultOption("silent", faults, error)) << error;
+    ASSERT_TRUE(AddFaultOption("unplug-after=4096", faults, error)) << error;
+    ASSERT_TRUE(AddFaultOption("nak=0x20:d", faults, error)) << error;
+    ASSERT_TRUE(AddFaultOption("silent:a:2", faults, error)) << error;
     EXPECT_TRUE(faults.silent);
     EXPECT_EQ(faults.unplugAfterBytes, std::optional<uint64_t>(4096));
     ASSERT_EQ(faults.rules.size(), 2u);
@@ -68,25 +68,25 @@ TEST(FaultSpec, TheWholeUnitsKnobsAndSeveralFaultsTogether)
     EXPECT_EQ(faults.rules[1].occurrence, 2u);
 
     Faults atOnce;
-    ASSERT_TRUE(AddFaultSpec("unplug-after=0", atOnce, error)) << error;
+    ASSERT_TRUE(AddFaultOption("unplug-after=0", atOnce, error)) << error;
     EXPECT_EQ(atOnce.unplugAfterBytes, std::optional<uint64_t>(0));
 }
 
-TEST(FaultSpec, WhatNamesNoFaultIsRefusedWithAReason)
+TEST(FaultOption, WhatNamesNoFaultIsRefusedWithAReason)
 {
-    for (const char* spec : {"", "loud:a", "nak", "nak:", "nak:dd", "nak:1", "nak=256:d", "nak=x:d", "nak=:d",
+    for (const char* fault : {"", "loud:a", "nak", "nak:", "nak:dd", "nak:1", "nak=256:d", "nak=x:d", "nak=:d",
                              "nak=-1:d", "nak:d:0", "nak:d:x", "nak:d:1:2", "short=0:a", "no-stick:e",
                              "no-stick:any", "no-stick=1:d", "write-wrong:g", "silent=1", "silent:", "unplug-after",
                              "unplug-after=", "unplug-after=5:a", "unplug-after=-1", "NAK:d"}) {
-        SCOPED_TRACE(spec);
+        SCOPED_TRACE(fault);
         Faults faults;
         faults.rules.push_back(FaultRule::Nak('e', 0x02));
         std::string error;
-        EXPECT_FALSE(AddFaultSpec(spec, faults, error));
+        EXPECT_FALSE(AddFaultOption(fault, faults, error));
         EXPECT_FALSE(error.empty());
         EXPECT_FALSE(faults.silent);
         EXPECT_FALSE(faults.unplugAfterBytes);
-        EXPECT_EQ(faults.rules.size(), 1u) << "a refused spec leaves the faults as they were";
+        EXPECT_EQ(faults.rules.size(), 1u) << "a refused fault leaves the faults as they were";
     }
 }
 

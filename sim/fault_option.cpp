@@ -1,4 +1,4 @@
-#include "sim/fault_spec.h"
+#include "sim/fault_option.h"
 
 #include <charconv>
 #include <cstdint>
@@ -55,9 +55,9 @@ constexpr Kind kKinds[] = {
 
 }  // namespace
 
-bool AddFaultSpec(const std::string& spec, Faults& faults, std::string& error)
+bool AddFaultOption(const std::string& text, Faults& faults, std::string& error)
 {
-    const std::vector<std::string> parts = Split(spec, ':');
+    const std::vector<std::string> parts = Split(text, ':');
     const std::string& head = parts[0];
     const std::size_t eq = head.find('=');
     const std::string name = head.substr(0, eq);

@@ -1,5 +1,5 @@
 #pragma once
-// The faults lumvik-sim takes from its command line (`--fault SPEC`, one
+// The faults lumvik-sim takes from its command line (`--fault FAULT`, one
 // fault per option), in the terms of the fault knobs of virtual_unit.h:
 //
 //   silent                 the unit hears nothing at all
@@ -27,8 +27,8 @@
 
 namespace lumvik::sim {
 
-// Adds the fault `spec` names to `faults`. False, with `faults` untouched
-// and `error` saying what is wrong, for a spec that names none.
-bool AddFaultSpec(const std::string& spec, Faults& faults, std::string& error);
+// Adds the fault `text` names to `faults`. False, with `faults` untouched
+// and `error` saying what is wrong, for a text that names none.
+bool AddFaultOption(const std::string& text, Faults& faults, std::string& error);
 
 }  // namespace lumvik::sim
