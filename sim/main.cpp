@@ -39,7 +39,7 @@ void PrintUsage(FILE* to)
         "  --link PATH      also make PATH a symbolic link to the port (removed at exit)\n"
         "  --trace          print every command the unit receives on standard error\n"
         "  --until-eof      also end when standard input reaches end of file\n"
-        "  --fault FAULT     inject a fault; repeat the option for several. FAULT is\n"
+        "  --fault FAULT    inject a fault; repeat the option for several. FAULT is\n"
         "                     silent                 the unit hears nothing at all\n"
         "                     unplug-after=BYTES     unplug after BYTES more answer bytes\n"
         "                     KIND:CMD[:N]           a fault on the frames with command\n"
