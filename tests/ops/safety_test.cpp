@@ -33,6 +33,16 @@ struct Folder {
     fs::path path;
 };
 
+// A unit on the in-process rig whose operations keep their backups in a
+// folder of the test's own.
+struct BackedUpUnit {
+    explicit BackedUpUnit(const sim::UnitState& unit) : rig(unit) { ctx.backups = &store; }
+    Folder folder;
+    BackupStore store{folder.path / "backups"};
+    InProcessRig rig;
+    OperationContext ctx = rig.Context();
+};
+
 OperationResult RunNamed(const std::string& name, const OperationContext& ctx)
 {
     if (name == "repair")
@@ -49,13 +59,10 @@ TEST(Safety, UndoGivesBackTheUnitAsItWasAndUndoOfTheUndoGivesBackTheChange)
     EnvGuard utc("TZ", "UTC");
     for (const std::string op : {"repair", "erase", "restore"}) {
         SCOPED_TRACE(op);
-        Folder folder;
-        BackupStore store(folder.path / "backups");
         const sim::UnitState before = UnitToChange();
-        InProcessRig rig(before);
+        BackedUpUnit unit(before);
+        auto& [folder, store, rig, ctx] = unit;
         rig.ui.answers = {true, true};
-        OperationContext ctx = rig.Context();
-        ctx.backups = &store;
 
         ASSERT_EQ(RunNamed(op, ctx), OperationResult::Completed) << rig.ui.lines.join("\n").toStdString();
         const sim::UnitState changed = rig.State();
@@ -78,12 +85,9 @@ TEST(Safety, UndoGivesBackTheUnitAsItWasAndUndoOfTheUndoGivesBackTheChange)
 
 TEST(Safety, TheBackupIsOnDiskBeforeTheFirstWriteAndHoldsWhatItOverwrites)
 {
-    Folder folder;
-    BackupStore store(folder.path / "backups");
     const sim::UnitState before = UnitToChange();
-    InProcessRig rig(before);
-    OperationContext ctx = rig.Context();
-    ctx.backups = &store;
+    BackedUpUnit unit(before);
+    auto& [folder, store, rig, ctx] = unit;
     // The first program command finds the backup stored and still pending.
     bool seenPending = false;
     rig.unit->OnCommand([&](char letter) {
@@ -106,12 +110,9 @@ TEST(Safety, TheBackupIsOnDiskBeforeTheFirstWriteAndHoldsWhatItOverwrites)
 
 TEST(Safety, AFullEraseKeepsNoTripRecords)
 {
-    Folder folder;
-    BackupStore store(folder.path / "backups");
-    InProcessRig rig(UnitToChange());
+    BackedUpUnit unit(UnitToChange());
+    auto& [folder, store, rig, ctx] = unit;
     rig.ui.answers = {true};
-    OperationContext ctx = rig.Context();
-    ctx.backups = &store;
     ASSERT_EQ(RunErase(ctx, {true}), OperationResult::Completed);
     std::string error;
     const auto backup = BackupStore::Load(store.List()[0].path, error);
@@ -148,12 +149,9 @@ TEST(Safety, AnotherUnitsBackupIsRefusedAndNothingIsWritten)
 
 TEST(Safety, AUnitLockedOutByADamagedEepromIsPutBackByUndo)
 {
-    Folder folder;
-    BackupStore store(folder.path / "backups");
     const sim::UnitState before = UnitToChange();
-    InProcessRig rig(before);
-    OperationContext ctx = rig.Context();
-    ctx.backups = &store;
+    BackedUpUnit unit(before);
+    auto& [folder, store, rig, ctx] = unit;
     ASSERT_EQ(RunRepair(ctx, {}), OperationResult::Completed);
 
     // One EEPROM byte damaged: the check bytes no longer agree and the unit

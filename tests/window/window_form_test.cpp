@@ -507,6 +507,17 @@ void WindowFormTest::enterPressesTheFocusedButton()
     QCOMPARE(gate->Searches(), 1);
 }
 
+// A bridge over a log pane and a progress bar in a shown parent, whose
+// boxes the tests answer.
+struct ShownBridge {
+    explicit ShownBridge(Language language) : catalogue(language) { parent.show(); }
+    QWidget parent;
+    QPlainTextEdit* log = new QPlainTextEdit(&parent);
+    QProgressBar* bar = new QProgressBar(&parent);
+    const Catalogue catalogue;
+    WindowBridge bridge{log, bar, &parent, catalogue};
+};
+
 void WindowFormTest::bridgeDeliversLinesInOrder()
 {
     QPlainTextEdit log;
@@ -610,12 +621,10 @@ void WindowFormTest::bridgeQuestions()
     QFETCH(QString, title);
     QFETCH(bool, expected);
 
-    QWidget parent;
-    auto* log = new QPlainTextEdit(&parent);
-    auto* bar = new QProgressBar(&parent);
-    parent.show();
-    const Catalogue catalogue(Language::English);
-    WindowBridge bridge(log, bar, &parent, catalogue);
+    ShownBridge rig(Language::English);
+    QWidget& parent = rig.parent;
+    QPlainTextEdit* log = rig.log;
+    WindowBridge& bridge = rig.bridge;
     BoxAnswerer answerer(&parent, {Answer(answer)});
 
     std::atomic<int> result{-1};
@@ -644,12 +653,9 @@ void WindowFormTest::bridgeQuestions()
 
 void WindowFormTest::bridgeErrorWaitsForTheUser()
 {
-    QWidget parent;
-    auto* log = new QPlainTextEdit(&parent);
-    auto* bar = new QProgressBar(&parent);
-    parent.show();
-    const Catalogue catalogue(Language::Swedish);
-    WindowBridge bridge(log, bar, &parent, catalogue);
+    ShownBridge rig(Language::Swedish);
+    QWidget& parent = rig.parent;
+    WindowBridge& bridge = rig.bridge;
 
     // The operation waits until the box is closed: when ShowError returns,
     // the box has been answered.
@@ -690,12 +696,9 @@ void WindowFormTest::bridgeHeldBoxes()
     QFETCH(bool, shown);
     QFETCH(bool, result);
 
-    QWidget parent;
-    auto* log = new QPlainTextEdit(&parent);
-    auto* bar = new QProgressBar(&parent);
-    parent.show();
-    const Catalogue catalogue(Language::Swedish);
-    WindowBridge bridge(log, bar, &parent, catalogue);
+    ShownBridge rig(Language::Swedish);
+    QWidget& parent = rig.parent;
+    WindowBridge& bridge = rig.bridge;
     BoxAnswerer answerer(&parent, {error ? Answer::ClickOk : Answer::ClickYes});
 
     // While the window asks something of its own, the operation's box waits
