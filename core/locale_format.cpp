@@ -1,6 +1,7 @@
 #include "core/locale_format.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 #include <cmath>
 
@@ -67,6 +68,10 @@ QString FormatDateTime(const QLocale& locale, double dayCount) {
     const DateAndTime dt = Split(dayCount);
     return locale.toString(dt.date, QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(dt.time, LongTimeFormatWithoutZone(locale));
+}
+
+QString FormatBackupTime(int64_t utcSeconds) {
+    return QDateTime::fromSecsSinceEpoch(utcSeconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString LongTimeFormatWithoutZone(const QLocale& locale) {

@@ -34,6 +34,10 @@ QString FormatShortDate(const QLocale& locale, double dayCount);
 // any time-zone part removed: Swedish "2024-03-05 14:03:09".
 QString FormatDateTime(const QLocale& locale, double dayCount);
 
+// When a backup was made, seconds since 1970 UTC, as local time in one
+// fixed form whatever the locale: "2024-03-05 14:03:09".
+QString FormatBackupTime(int64_t utcSeconds);
+
 // A QLocale time format with its time-zone fields (runs of 't' outside quoted
 // text) removed, together with the blanks and empty parentheses around them.
 QString RemoveZoneFields(const QString& timeFormat);

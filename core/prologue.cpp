@@ -1,9 +1,9 @@
 #include "core/prologue.h"
 
-#include <QDateTime>
 #include <algorithm>
 
 #include "core/backup_store.h"
+#include "core/locale_format.h"
 
 namespace lumvik {
 
@@ -25,7 +25,7 @@ bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
     for (const BackupEntry& e : all) {
         if (e.header.unitId != unit || e.header.complete)
             continue;
-        const QString when = QDateTime::fromSecsSinceEpoch(e.header.createdUtc).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QString when = FormatBackupTime(e.header.createdUtc);
         return ctx.ui.OfferUndo(ctx.Text("SAFE_INTERRUPTED").arg(when, QString::fromStdString(e.header.operation)));
     }
     return false;

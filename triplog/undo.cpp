@@ -1,6 +1,5 @@
 #include "triplog/undo.h"
 
-#include <QDateTime>
 
 #include "core/backup_store.h"
 #include "core/locale_format.h"
@@ -62,8 +61,7 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
     if (!FitsUnit(*backup, dev.identity()))
         return ctx.Stop("UNDO_OTHER_GEOMETRY");
 
-    const QString when =
-        QDateTime::fromSecsSinceEpoch(backup->createdUtc).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString when = FormatBackupTime(backup->createdUtc);
     const QString operation = QString::fromStdString(backup->operation);
     ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, operation));
     if (options.confirm &&
