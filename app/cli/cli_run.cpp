@@ -77,6 +77,7 @@ public:
         return ok;
     }
     bool Disconnect(std::string& error) override { return inner_.Disconnect(error); }
+    FtpFailure LastFailure() const override { return inner_.LastFailure(); }
 
     const std::string& server() const { return server_; }
     // Empty while nothing failed.
