@@ -10,3 +10,7 @@ lumvik_add_gtest(records_catalogue_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/records/catalogue_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/records/locale_format_test.cpp
   LIBS lumvik_core)
+
+lumvik_add_gtest(records_date_range_tests
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/records/date_range_test.cpp
+  LIBS lumvik_triplog_ops)
