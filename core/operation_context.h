@@ -33,9 +33,9 @@ struct OperationContext {
     // Where backups go before a write; none: write without keeping one.
     BackupStore* backups = nullptr;
 
-    QString Text(const char* key) const { return catalogue.GetTextOrDefault(QString::fromLatin1(key)); }
-    // Adds the catalogue text of `key`, followed by `value` when given.
-    void Log(const char* key, const QString& value = QString()) const { ui.AddLine(Text(key) + value); }
+    QString Text(Msg msg) const { return catalogue.Text(msg); }
+    // The line of one text followed by its value, when given.
+    void Log(Msg msg, const QString& value = QString()) const { ui.AddLine(Text(msg) + value); }
 
     // Ends an operation early, after its prologue connected the unit: adds
     // `line` when it is not empty and disconnects.
@@ -46,8 +46,9 @@ struct OperationContext {
         device.Disconnect();
         return OperationResult::Stopped;
     }
-    // The same with the catalogue text of `key`, or no line for nullptr.
-    OperationResult Stop(const char* key = nullptr) const { return StopWith(key ? Text(key) : QString()); }
+    // The same with the text of `msg`.
+    OperationResult Stop(Msg msg) const { return StopWith(Text(msg)); }
+    OperationResult Stop() const { return StopWith(QString()); }
 };
 
 }  // namespace lumvik

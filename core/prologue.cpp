@@ -26,9 +26,21 @@ bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
         if (e.header.unitId != unit || e.header.complete)
             continue;
         const QString when = FormatBackupTime(e.header.createdUtc);
-        return ctx.ui.OfferUndo(ctx.Text("SAFE_INTERRUPTED").arg(when, QString::fromStdString(e.header.operation)));
+        return ctx.ui.OfferUndo(ctx.Text(Msg::EarlierWriteInterrupted).arg(when, QString::fromStdString(e.header.operation)));
     }
     return false;
+}
+
+// "<family>, Firmware <major>.<minor>, ansluten..."
+QString UnitLine(const Catalogue& catalogue, const DeviceIdentity& id)
+{
+    QString line = id.isLumvik() ? catalogue.Text(Msg::Lumvik) : id.isNavimotra() ? catalogue.Text(Msg::Navimotra) : QString();
+    line += catalogue.Text(Msg::FirmwareLabel);
+    line += QString::number(id.firmwareMajor);
+    line += QLatin1Char('.');
+    line += QString::number(id.firmwareMinor);
+    line += catalogue.Text(Msg::Connected);
+    return line;
 }
 
 }  // namespace
@@ -42,27 +54,21 @@ bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, con
 
     if (!dev.Connect(true, true, true, options.checkEeprom)) {
         if (dev.lastError().status == Status::PortInUse)
-            ctx.ui.ShowError(ctx.Text("SAFE_PORT_IN_USE"));
-        ctx.Log("IDS_33");
+            ctx.ui.ShowError(ctx.Text(Msg::PortInUse));
+        ctx.Log(Msg::NoNavimotraOrLumvik);
         return false;
     }
 
     const DeviceIdentity& id = dev.identity();
-    QString line = id.isLumvik() ? ctx.Text("IDS_35") : id.isNavimotra() ? ctx.Text("IDS_34") : QString();
-    line += ctx.Text("IDS_36");
-    line += QString::number(id.firmwareMajor);
-    line += QLatin1Char('.');
-    line += QString::number(id.firmwareMinor);
-    line += ctx.Text("IDS_37");
-    ctx.ui.AddLine(line);
+    ctx.ui.AddLine(UnitLine(ctx.catalogue, id));
 
     if (id.isNavimotra()) {
-        ctx.Log("IDS_38");
+        ctx.Log(Msg::NavimotraNotSupported);
         dev.Disconnect();
         return false;
     }
     if (requireTripLog && !id.hasTripLog) {
-        ctx.Log("IDS_39");
+        ctx.Log(Msg::UnitHasNoTripLog);
         dev.Disconnect();
         return false;
     }

@@ -48,7 +48,7 @@ bool WriteGuard::Begin()
         return false;
     if (ctx_.backups) {
         if (!ctx_.device.ReadDeviceId()) {
-            ctx_.Log("IDS_41");
+            ctx_.Log(Msg::CannotFetchUnitId);
             return false;
         }
         DescribeUnit(ctx_.device, backup_);
@@ -56,7 +56,7 @@ bool WriteGuard::Begin()
         std::string error;
         const auto saved = ctx_.backups->Save(backup_, error);
         if (!saved) {
-            ctx_.ui.ShowError(ctx_.Text("SAFE_BACKUP_FAILED").arg(QString::fromStdString(error)));
+            ctx_.ui.ShowError(ctx_.Text(Msg::NoBackupStoredNothingWritten).arg(QString::fromStdString(error)));
             return false;
         }
         file_ = *saved;

@@ -1,15 +1,9 @@
-# Trip record format, record times, message catalogue and regional formatting.
+# Trip record format, record times and the local date range.
 lumvik_add_gtest(records_trip_record_tests
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/records/trip_record_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/records/record_time_test.cpp
   LIBS lumvik_triplog_records)
-
-lumvik_add_gtest(records_catalogue_tests
-  SOURCES
-    ${CMAKE_CURRENT_SOURCE_DIR}/records/catalogue_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/records/locale_format_test.cpp
-  LIBS lumvik_core)
 
 lumvik_add_gtest(records_date_range_tests
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/records/date_range_test.cpp

@@ -17,15 +17,15 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     LumvikDevice& dev = ctx.device;
 
     if (!dev.ReadEeprom(true))
-        return ctx.Stop("IDS_1");
+        return ctx.Stop(Msg::CannotReadSerialEeprom);
     // An empty log is left alone, also by a full overwrite: what an earlier
     // erase left in the flash can still be restored.
     if (dev.eeprom().storedRecordCount() == 0)
-        return ctx.Stop("IDS_2");
-    if (!ctx.ui.AskYesNo(ctx.Text("IDS_59"), QuestionKind::Confirmation, true))
+        return ctx.Stop(Msg::NoLoggerData);
+    if (!ctx.ui.AskYesNo(ctx.Text(Msg::ReallyEraseTripLogQuestion), QuestionKind::Confirmation, true))
         return ctx.Stop();
 
-    ctx.Log("IDS_60");
+    ctx.Log(Msg::Erasing);
     // A full overwrite exists to make the old records unrecoverable: its
     // backup keeps the EEPROM only, never trip records.
     WriteGuard guard(ctx, options.fullOverwrite ? "erase-full" : "erase");
@@ -36,7 +36,7 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     // whatever happens to the overwrite.
     dev.mutableEeprom().setStoredRecordCount(0);
     if (!dev.WriteEeprom())
-        return ctx.Stop("IDS_30");
+        return ctx.Stop(Msg::CannotProgramEeprom);
     if (!options.fullOverwrite) {
         guard.Complete();
         dev.Disconnect();
@@ -44,15 +44,15 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     }
 
     if (!ReadTripLogIndex(dev))
-        return ctx.Stop("IDS_3");
+        return ctx.Stop(Msg::CannotReadFromFlash);
     const FlashArea area = dev.tripLogArea();
-    ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
-    ctx.Log("IDS_6", FormatCount(ctx.locale, area.count));
+    ctx.Log(Msg::LoggerStartAddress, FormatAddress(ctx.locale, area.start));
+    ctx.Log(Msg::ReservedRecordCount, FormatCount(ctx.locale, area.count));
 
     // The count is zero already; the overwrite itself stays inside the area.
     if (!WriteStaysInArea(area, area.count)) {
         guard.Complete();
-        return ctx.StopWith(ctx.Text("SAFE_PAST_AREA_END").arg(FormatAddress(ctx.locale, area.end)));
+        return ctx.StopWith(ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
     }
     const uint32_t bytes = area.count * static_cast<uint32_t>(TripRecord::kSize);
     bool programmed = false;
@@ -62,7 +62,7 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     }
     if (programmed)
         guard.Complete();
-    ctx.Log(programmed ? "IDS_32" : "IDS_65");
+    ctx.Log(programmed ? Msg::Done : Msg::CouldNotClearTripLogFlash);
     dev.Disconnect();
     return programmed ? OperationResult::Completed : OperationResult::Stopped;
 }

@@ -229,8 +229,8 @@ OperationResult RunExport(const OperationContext& ctx, const ExportOptions& opti
         WriteJournalCsv(journal, out);
     out.flush();
     if (!out)
-        return ctx.Stop("EXPORT_WRITE_FAILED");
-    ctx.Log("IDS_32");
+        return ctx.Stop(Msg::JournalNotWrittenOut);
+    ctx.Log(Msg::Done);
     return OperationResult::Completed;
 }
 

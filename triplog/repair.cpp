@@ -20,8 +20,8 @@ constexpr float kStraightLineSlackMetres = 800.0f;
 
 enum class TripState { Pending, AfterEnd, AfterSpecial };
 
-// Writes the check lines: each is a catalogue text followed by values, and
-// each counts as one reported finding.
+// Writes the check lines, one function per line shape (a text and values in
+// their order); each line counts as one reported finding.
 class CheckReport {
 public:
     CheckReport(const RepairCheckEnvironment& env, const LineSink& sink, const FindingSink& findings)
@@ -29,7 +29,7 @@ public:
     {
     }
 
-    QString Text(const char* key) const { return env_.catalogue.GetTextOrDefault(QString::fromLatin1(key)); }
+    QString Text(Msg msg) const { return env_.catalogue.Text(msg); }
     QString Index(std::size_t i) const { return FormatCount(env_.locale, static_cast<int64_t>(i)); }
     QString Km(float metres) const { return FormatKm(env_.locale, metres); }
     QString Speed(float kmh) const { return FormatSpeed(env_.locale, kmh); }
@@ -46,15 +46,31 @@ public:
         if (findings_)
             findings_({finding, record});
     }
-    void Indexed(CheckFinding finding, const char* key, std::size_t i)
+    // "<text><index>"; `shown` is the index the line names when it is not
+    // the record the finding is about.
+    void Indexed(CheckFinding finding, Msg msg, std::size_t record, std::optional<std::size_t> shown = {})
     {
-        Line(finding, i, [&] { return Text(key) + Index(i); });
+        Line(finding, record, [&] { return Text(msg) + Index(shown.value_or(record)); });
     }
-    void Adjusted(CheckFinding finding, std::size_t record, const char* key, const DateAdjustment& adj)
+    // "<text><date before> till <date after>"
+    void Adjusted(CheckFinding finding, std::size_t record, Msg msg, const DateAdjustment& adj)
     {
         Line(finding, record, [&] {
-            return Text(key) + Date(adj.dateBeforeAdjustment) + Text("IDS_57") + Date(adj.dateAfterAdjustment);
+            return Text(msg) + Date(adj.dateBeforeAdjustment) + Text(Msg::DateTo) + Date(adj.dateAfterAdjustment);
         });
+    }
+    // "Avståndet mellan start och slutpunkt (<km>km) är längre än körsträckan (<km>km), index <i>"
+    void StraightLonger(std::size_t i, float straight, float travelled)
+    {
+        Line(CheckFinding::StraightLineTooLong, i, [&] {
+            return Text(Msg::StraightDistanceBetweenStartAndEnd) + Km(straight) + Text(Msg::KmIsLongerThanDriven) +
+                   Km(travelled) + Text(Msg::KmIndex) + Index(i);
+        });
+    }
+    // "Otillåten medelhastighet (<speed>), index: <i>"
+    void AverageSpeed(CheckFinding finding, std::size_t i, float speed)
+    {
+        Line(finding, i, [&] { return Text(Msg::InvalidAverageSpeed) + Speed(speed) + Text(Msg::CloseParenIndex) + Index(i); });
     }
 
     std::size_t count() const { return count_; }
@@ -137,7 +153,7 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
     while (j < count) {
         // Points before the next start point belong to no trip.
         while (j < count && records[j].kind() != PointKind::Start) {
-            report.Indexed(CheckFinding::OutsideTrip, "IDS_8", j);
+            report.Indexed(CheckFinding::OutsideTrip, Msg::SkippingUnexpectedEndPoint, j);
             ++j;
         }
         if (j >= count)
@@ -150,25 +166,25 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
         bool dateOk = RecordTimeToLocal(adj, start, startTime, clock);
         if (tripMeterOk && start.tripMeter() != 0.0f) {
             tripMeterOk = false;
-            report.Indexed(CheckFinding::StartTripMeterNotZero, "IDS_9", j);
+            report.Indexed(CheckFinding::StartTripMeterNotZero, Msg::StartTripMeterNotZero, j);
         }
         if (dateOk) {
             if (adj.dateAdjusted)
-                report.Adjusted(CheckFinding::StartDateCorrected, j, "IDS_44", adj);
+                report.Adjusted(CheckFinding::StartDateCorrected, j, Msg::AdjustedStartDateFrom, adj);
             if (firstStart) {
                 firstStart = false;
             } else if (previousEndTime > startTime) {
                 dateOk = false;
-                report.Indexed(CheckFinding::StartBeforePreviousEnd, "IDS_10", j);
+                report.Indexed(CheckFinding::StartBeforePreviousEnd, Msg::StartBeforePreviousEnd, j);
             }
         }
         if (!(positionOk && tripMeterOk && dateOk)) {
             if (!positionOk)
-                report.Indexed(CheckFinding::InvalidStartPosition, "IDS_24", j);
+                report.Indexed(CheckFinding::InvalidStartPosition, Msg::InvalidStartPosition, j);
             if (!tripMeterOk)
-                report.Indexed(CheckFinding::InvalidStartTripMeter, "IDS_25", j);
+                report.Indexed(CheckFinding::InvalidStartTripMeter, Msg::InvalidStartTripMeter, j);
             if (!dateOk)
-                report.Indexed(CheckFinding::InvalidStartTime, "IDS_26", j);
+                report.Indexed(CheckFinding::InvalidStartTime, Msg::InvalidStartTime, j);
             ++j;
             continue;
         }
@@ -192,17 +208,17 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
             if (pointDateOk) {
                 previousEndTime = pointTime;
                 if (adj.dateAdjusted)
-                    report.Adjusted(CheckFinding::EndDateCorrected, i, "IDS_58", adj);
+                    report.Adjusted(CheckFinding::EndDateCorrected, i, Msg::AdjustedEndDateFrom, adj);
             }
             if (pointTripMeterOk && point.tripMeter() < 0.0f)
                 pointTripMeterOk = false;
             if (!(pointPositionOk && pointTripMeterOk && pointDateOk)) {
                 if (!pointPositionOk)
-                    report.Indexed(CheckFinding::InvalidPosition, "IDS_20", i);
+                    report.Indexed(CheckFinding::InvalidPosition, Msg::InvalidEndPosition, i);
                 if (!pointTripMeterOk)
-                    report.Indexed(CheckFinding::InvalidTripMeter, "IDS_21", i);
+                    report.Indexed(CheckFinding::InvalidTripMeter, Msg::InvalidEndTripMeter, i);
                 if (!pointDateOk)
-                    report.Indexed(CheckFinding::InvalidTime, "IDS_22", i);
+                    report.Indexed(CheckFinding::InvalidTime, Msg::InvalidEndTime, i);
                 continue;
             }
 
@@ -223,21 +239,16 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
                     Keep(output, kept, pendingStart);
                 Keep(output, kept, point);
                 if (state == TripState::AfterEnd && kind == PointKind::End)
-                    report.Indexed(CheckFinding::SecondEndPoint, "IDS_11", i);
+                    report.Indexed(CheckFinding::SecondEndPoint, Msg::EndPointFollowedByEndPoint, i);
             } else {
                 if (!timeOk)
-                    report.Indexed(CheckFinding::EndBeforeStart, "IDS_12", i);
+                    report.Indexed(CheckFinding::EndBeforeStart, Msg::EndBeforeStart, i);
                 if (!straightOk)
-                    report.Line(CheckFinding::StraightLineTooLong, i, [&] {
-                        return report.Text("IDS_13") + report.Km(straight) + report.Text("IDS_14") +
-                               report.Km(travelled) + report.Text("IDS_15") + report.Index(i);
-                    });
+                    report.StraightLonger(i, straight, travelled);
                 if (!lengthOk)
-                    report.Indexed(CheckFinding::TooShort, "IDS_16", i);
+                    report.Indexed(CheckFinding::TooShort, Msg::TooShortDistance, i);
                 if (!speedOk)
-                    report.Line(speed < minSpeed ? CheckFinding::SpeedTooLow : CheckFinding::SpeedTooHigh, i, [&] {
-                        return report.Text("IDS_17") + report.Speed(speed) + report.Text("IDS_18") + report.Index(i);
-                    });
+                    report.AverageSpeed(speed < minSpeed ? CheckFinding::SpeedTooLow : CheckFinding::SpeedTooHigh, i, speed);
             }
 
             if (kind == PointKind::Special) {
@@ -251,13 +262,12 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
                 if (i + 1 < count && records[i + 1].kind() == PointKind::Special) {
                     records[i + 1].setPointType(kRepairedStartCode);
                     records[i + 1].setTripMeter(0.0f);
-                    report.Line(CheckFinding::SpecialMadeStart, i + 1,
-                                [&] { return report.Text("IDS_19") + report.Index(i); });
+                    report.Indexed(CheckFinding::SpecialMadeStart, Msg::AdjustingSpecialPointToStart, i + 1, i);
                 }
             }
         }
         if (state == TripState::Pending)
-            report.Line(CheckFinding::NoFollowingPoint, j, [&] { return report.Text("IDS_23") + report.Index(i); });
+            report.Indexed(CheckFinding::NoFollowingPoint, Msg::NoEndPointAfterStart, j, i);
         j = i;
     }
 
@@ -301,28 +311,28 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& give
     std::vector<TripRecord>().swap(working);
 
     if (result.errorCount == 0) {
-        ctx.Log("IDS_31");
+        ctx.Log(Msg::NoErrorsFound);
         dev.Disconnect();
-        ctx.Log("IDS_32");
+        ctx.Log(Msg::Done);
         return OperationResult::Completed;
     }
 
-    ctx.Log("IDS_27", FormatCount(ctx.locale, static_cast<int64_t>(result.errorCount)));
+    ctx.Log(Msg::ErrorsFound, FormatCount(ctx.locale, static_cast<int64_t>(result.errorCount)));
     if (result.kept == 0)
-        return ctx.Stop("TXT_NO_RECORD_PASSED");
+        return ctx.Stop(Msg::NoRecordPassedChecks);
     if (result.kept > kMaxRepairWriteBackRecords)
         return ctx.StopWith(
-            ctx.Text("TXT_REPAIR_TOO_MANY").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+            ctx.Text(Msg::TooManyRecordsToKeep).arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
     if (!WriteStaysInArea(area, result.kept - 1))
-        return ctx.StopWith(ctx.Text("SAFE_PAST_AREA_END").arg(FormatAddress(ctx.locale, area.end)));
+        return ctx.StopWith(ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
     // A dry run ends where the write would begin: the same report up to
     // here, then what would be written.
     if (options.dryRun) {
-        ctx.ui.AddLine(ctx.Text("REPAIR_DRY_RUN").arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+        ctx.ui.AddLine(ctx.Text(Msg::DryRunWouldKeep).arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
         dev.Disconnect();
         return OperationResult::Completed;
     }
-    ctx.Log("IDS_28");
+    ctx.Log(Msg::RestoringTripLog);
 
     // The log goes back in the split it was read in: all kept records but
     // the last into the flash, the last as the unit's current point.
@@ -337,16 +347,16 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& give
         return ctx.Stop();
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(output.data()), true, &ctx.ui))
-        return ctx.Stop("IDS_29");
+        return ctx.Stop(Msg::CannotProgramFlash);
     dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&output[inFlash]));
     dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
-        return ctx.Stop("IDS_30");
+        return ctx.Stop(Msg::CannotProgramEeprom);
     guard.Complete();
 
     std::vector<TripRecord>().swap(output);
     dev.Disconnect();
-    ctx.Log("IDS_32");
+    ctx.Log(Msg::Done);
     return OperationResult::Completed;
 }
 

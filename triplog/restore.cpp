@@ -66,30 +66,30 @@ OperationResult RunRestore(const OperationContext& ctx)
     const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
 
     if (dev.identity().FirmwareOlderThan(0, 8))
-        return ctx.Stop("IDS_61");
+        return ctx.Stop(Msg::FirmwareTooOld);
     if (!dev.ReadEeprom(true))
-        return ctx.Stop("IDS_1");
+        return ctx.Stop(Msg::CannotReadSerialEeprom);
 
     const std::size_t scanStart = dev.eeprom().storedRecordCount();
     const bool hadLog = scanStart != 0;
     // The restore speaks its own fixed Swedish texts (TXT_…) in every language.
-    if (hadLog && !ctx.ui.AskYesNo(ctx.Text("TXT_RESTORE_OVERWRITE_QUESTION"), QuestionKind::Warning, false))
-        return ctx.Stop("TXT_OPERATION_CANCELLED");
+    if (hadLog && !ctx.ui.AskYesNo(ctx.Text(Msg::RestoreOverwritesExistingQuestion), QuestionKind::Warning, false))
+        return ctx.Stop(Msg::OperationCancelled);
 
     if (!ReadTripLogIndex(dev))
-        return ctx.Stop("IDS_3");
+        return ctx.Stop(Msg::CannotReadFromFlash);
     const FlashArea area = dev.tripLogArea();
-    ctx.Log("IDS_4", count(scanStart + 1));
-    ctx.Log("IDS_5", FormatAddress(ctx.locale, area.start));
-    ctx.Log("IDS_6", count(area.count));
+    ctx.Log(Msg::LoggerRecordCount, count(scanStart + 1));
+    ctx.Log(Msg::LoggerStartAddress, FormatAddress(ctx.locale, area.start));
+    ctx.Log(Msg::ReservedRecordCount, count(area.count));
 
     // Every reserved slot, and one more for the current point.
     if (!ReadStaysInFlash(dev, area, area.count))
-        return ctx.Stop("IDS_7");
+        return ctx.Stop(Msg::CannotReadTripLog);
     std::vector<TripRecord> slotRecords(std::size_t{area.count} + 1);
     if (!dev.ReadFlash(area.start, area.count * static_cast<uint32_t>(TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(slotRecords.data())))
-        return ctx.Stop("IDS_7");
+        return ctx.Stop(Msg::CannotReadTripLog);
 
     DateAdjustment dateAdjustment;
     if (hadLog) {
@@ -100,38 +100,38 @@ OperationResult RunRestore(const OperationContext& ctx)
         double last = 0.0;
         if (RecordTimeToLocal(dateAdjustment, slotRecords[0], first, ctx.clock) &&
             RecordTimeToLocal(dateAdjustment, current, last, ctx.clock) && first <= last)
-            ctx.ui.AddLine(ctx.Text("TXT_RESTORE_EXISTING_SPAN").arg(dateTime(first), dateTime(last)));
+            ctx.ui.AddLine(ctx.Text(Msg::ExistingLogSpan).arg(dateTime(first), dateTime(last)));
     }
 
     // The scan covers the reserved slotRecords only; the current point's slot is
     // not part of the flash and is never taken for an earlier record.
     const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dateAdjustment, ctx.clock);
     if (scan.foundCount == 0)
-        return ctx.Stop("TXT_RESTORE_NOTHING_FOUND");
+        return ctx.Stop(Msg::NoRecordsToRestore);
 
-    ctx.ui.AddLine(ctx.Text("TXT_RESTORE_FOUND").arg(count(scan.foundCount), count(scanStart)));
-    ctx.ui.AddLine(ctx.Text("TXT_RESTORE_FOUND_SPAN").arg(dateTime(scan.firstTime), dateTime(scan.lastTime)));
-    if (!ctx.ui.AskYesNo(ctx.Text("TXT_RESTORE_QUESTION").arg(count(scan.foundCount)), QuestionKind::Warning,
+    ctx.ui.AddLine(ctx.Text(Msg::FoundRecordsFromIndex).arg(count(scan.foundCount), count(scanStart)));
+    ctx.ui.AddLine(ctx.Text(Msg::FoundSpan).arg(dateTime(scan.firstTime), dateTime(scan.lastTime)));
+    if (!ctx.ui.AskYesNo(ctx.Text(Msg::RestoreRecordsQuestion).arg(count(scan.foundCount)), QuestionKind::Warning,
                          false)) {
         dev.Disconnect();
-        ctx.Log("TXT_OPERATION_CANCELLED");
+        ctx.Log(Msg::OperationCancelled);
         return OperationResult::Stopped;
     }
-    ctx.Log("TXT_RESTORING");
+    ctx.Log(Msg::RestoringData);
 
     std::size_t keptFirst = 0;
     std::size_t keptCount = 0;
     if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
-        return ctx.Stop("TXT_RESTORE_NO_WHOLE_TRIP");
+        return ctx.Stop(Msg::NoCorrectDataToRestore);
 
     // With a log, the last kept record becomes the current point and the rest
     // go to the flash. Without one, the current point is kept as read and
     // every kept record goes to the flash, so none is lost.
     const std::size_t inFlash = hadLog ? keptCount - 1 : keptCount;
     if (inFlash > kMaxStoredRecords)
-        return ctx.StopWith(ctx.Text("TXT_RESTORE_TOO_MANY").arg(count(inFlash)));
+        return ctx.StopWith(ctx.Text(Msg::TooManyRecordsToRestore).arg(count(inFlash)));
     if (!WriteStaysInArea(area, inFlash))
-        return ctx.StopWith(ctx.Text("SAFE_PAST_AREA_END").arg(FormatAddress(ctx.locale, area.end)));
+        return ctx.StopWith(ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
 
     WriteGuard guard(ctx, "restore");
     guard.KeepEeprom(dev.eeprom());
@@ -143,18 +143,18 @@ OperationResult RunRestore(const OperationContext& ctx)
         dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
     dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
-        return ctx.Stop("IDS_30");
+        return ctx.Stop(Msg::CannotProgramEeprom);
 
     // The target never lies above the source.
     std::memmove(slotRecords.data(), &slotRecords[keptFirst], inFlash * TripRecord::kSize);
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(slotRecords.data()), true, &ctx.ui))
-        return ctx.Stop("IDS_29");
+        return ctx.Stop(Msg::CannotProgramFlash);
     guard.Complete();
 
     dev.Disconnect();
     std::vector<TripRecord>().swap(slotRecords);
-    ctx.Log("TXT_RESTORE_DONE");
+    ctx.Log(Msg::Done);
     return OperationResult::Completed;
 }
 

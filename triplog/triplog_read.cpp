@@ -13,38 +13,38 @@ std::optional<TripLogRead> ReadTripLogFromUnit(const OperationContext& ctx, bool
     if (!ConnectAndCheckDevice(ctx, true))
         return std::nullopt;
     LumvikDevice& dev = ctx.device;
-    const auto stop = [&](const char* key) -> std::optional<TripLogRead> {
-        ctx.Stop(key);
+    const auto stop = [&](Msg msg) -> std::optional<TripLogRead> {
+        ctx.Stop(msg);
         return std::nullopt;
     };
 
     if (dev.identity().FirmwareOlderThan(0, 8))
-        return stop("IDS_61");
+        return stop(Msg::FirmwareTooOld);
     if (!dev.ReadEeprom(true))
-        return stop("IDS_1");
+        return stop(Msg::CannotReadSerialEeprom);
     if (!ReadTripLogIndex(dev))
-        return stop("IDS_3");
+        return stop(Msg::CannotReadFromFlash);
 
     TripLogRead log;
     log.area = dev.tripLogArea();
     const std::size_t storedCount = dev.eeprom().storedRecordCount();
     const std::size_t n = wholeMemory ? log.area.count : storedCount;
     if (!wholeMemory && n == 0)
-        return stop("IDS_2");
+        return stop(Msg::NoLoggerData);
 
-    ctx.Log("IDS_4", FormatCount(ctx.locale, static_cast<int64_t>(storedCount) + 1));
-    ctx.Log("IDS_5", FormatAddress(ctx.locale, log.area.start));
-    ctx.Log("IDS_6", FormatCount(ctx.locale, log.area.count));
+    ctx.Log(Msg::LoggerRecordCount, FormatCount(ctx.locale, static_cast<int64_t>(storedCount) + 1));
+    ctx.Log(Msg::LoggerStartAddress, FormatAddress(ctx.locale, log.area.start));
+    ctx.Log(Msg::ReservedRecordCount, FormatCount(ctx.locale, log.area.count));
 
     // A count whose records lie beyond the reserved area is not a log that
     // can be read; the area's neighbours are never taken for records.
     if (n > log.area.count || !ReadStaysInFlash(dev, log.area, n))
-        return stop("IDS_7");
+        return stop(Msg::CannotReadTripLog);
 
     log.records.resize(n + 1);
     if (!dev.ReadFlash(log.area.start, static_cast<uint32_t>(n * TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(log.records.data())))
-        return stop("IDS_7");
+        return stop(Msg::CannotReadTripLog);
     const std::array<uint8_t, TripRecord::kSize> current = dev.eeprom().CurrentPointRecord();
     std::memcpy(&log.records[n], current.data(), TripRecord::kSize);
     return log;

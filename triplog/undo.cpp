@@ -35,7 +35,7 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
     LumvikDevice& dev = ctx.device;
 
     if (!dev.ReadDeviceId())
-        return ctx.Stop("IDS_41");
+        return ctx.Stop(Msg::CannotFetchUnitId);
     const uint64_t unit = dev.deviceId();
 
     std::filesystem::path file = options.file;
@@ -49,24 +49,24 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
             newest = ctx.backups->NewestFor(unit);
         }
         if (!newest)
-            return ctx.Stop("UNDO_NO_BACKUP");
+            return ctx.Stop(Msg::NoBackupOfUnit);
         file = newest->path;
     }
     std::string error;
     const std::optional<UnitBackup> backup = BackupStore::Load(file, error);
     if (!backup)
-        return ctx.StopWith(ctx.Text("UNDO_BAD_FILE").arg(QString::fromStdString(error)));
+        return ctx.StopWith(ctx.Text(Msg::BackupUnreadable).arg(QString::fromStdString(error)));
     if (backup->unitId != unit)
-        return ctx.StopWith(ctx.Text("UNDO_OTHER_UNIT").arg(UnitIdText(backup->unitId), UnitIdText(unit)));
+        return ctx.StopWith(ctx.Text(Msg::BackupOfOtherUnit).arg(UnitIdText(backup->unitId), UnitIdText(unit)));
     if (!FitsUnit(*backup, dev.identity()))
-        return ctx.Stop("UNDO_OTHER_GEOMETRY");
+        return ctx.Stop(Msg::BackupDoesNotFitMemory);
 
     const QString when = FormatBackupTime(backup->createdUtc);
     const QString operation = QString::fromStdString(backup->operation);
-    ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, operation));
+    ctx.ui.AddLine(ctx.Text(Msg::PuttingBackBackupOf).arg(when, operation));
     if (options.confirm &&
-        !ctx.ui.AskYesNo(ctx.Text("UNDO_QUESTION").arg(when, operation), QuestionKind::Confirmation, false))
-        return ctx.Stop("TXT_OPERATION_CANCELLED");
+        !ctx.ui.AskYesNo(ctx.Text(Msg::PutUnitBackQuestion).arg(when, operation), QuestionKind::Confirmation, false))
+        return ctx.Stop(Msg::OperationCancelled);
 
     // The undo's own backup: the unit as it is now, over the same ranges.
     WriteGuard guard(ctx, "undo");
@@ -75,7 +75,7 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
         for (const BackupRange& r : backup->ranges) {
             std::vector<uint8_t> now(r.bytes.size());
             if (!dev.ReadFlash(r.address, static_cast<uint32_t>(now.size()), &ctx.ui, now.data()))
-                return ctx.Stop("IDS_7");
+                return ctx.Stop(Msg::CannotReadTripLog);
             guard.KeepRange(r.address, now.data(), now.size());
         }
     }
@@ -84,16 +84,16 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
 
     for (const BackupRange& r : backup->ranges) {
         if (!dev.ProgramFlash(r.address, static_cast<uint32_t>(r.bytes.size()), r.bytes.data(), true, &ctx.ui))
-            return ctx.Stop("IDS_29");
-        ctx.ui.AddLine(ctx.Text("UNDO_FLASH").arg(FormatCount(ctx.locale, static_cast<int64_t>(r.bytes.size())),
+            return ctx.Stop(Msg::CannotProgramFlash);
+        ctx.ui.AddLine(ctx.Text(Msg::FlashWrittenBack).arg(FormatCount(ctx.locale, static_cast<int64_t>(r.bytes.size())),
                                                    FormatAddress(ctx.locale, r.address)));
     }
     EepromImage& image = dev.mutableEeprom();
     image.bytes.fill(0);
     std::copy(backup->eeprom.begin(), backup->eeprom.end(), image.bytes.begin());
     if (!dev.WriteEeprom())
-        return ctx.Stop("IDS_30");
-    ctx.ui.AddLine(ctx.Text("UNDO_EEPROM").arg(FormatCount(ctx.locale, dev.eeprom().storedRecordCount())));
+        return ctx.Stop(Msg::CannotProgramEeprom);
+    ctx.ui.AddLine(ctx.Text(Msg::EepromWrittenBack).arg(FormatCount(ctx.locale, dev.eeprom().storedRecordCount())));
     guard.Complete();
 
     // The write the backup guarded is mended: it no longer counts as interrupted.
@@ -101,7 +101,7 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
         ctx.backups->MarkComplete(file, error);
 
     dev.Disconnect();
-    ctx.Log("IDS_32");
+    ctx.Log(Msg::Done);
     return OperationResult::Completed;
 }
 

@@ -57,7 +57,7 @@ QString DumpFileName(const LumvikDevice& device, const Catalogue& catalogue, int
     return DumpFileName(device.deviceId(), device.identity().firmwareMajor, device.identity().firmwareMinor,
                         image.firmwareReleaseKind(),
                         image.firmwareReleaseNumber(), DumpNameRandomPart(secondsNow),
-                        catalogue.GetTextOrDefault(QStringLiteral("IDS_48")));
+                        catalogue.Text(Msg::DumpFileSuffix));
 }
 
 OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settings,
@@ -67,29 +67,29 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
     if (!ConnectAndCheckDevice(ctx, false))
         return OperationResult::Stopped;
 
-    ctx.Log("IDS_40");
+    ctx.Log(Msg::FetchingId);
     if (!dev.ReadDeviceId()) {
-        ctx.Log("IDS_41");
+        ctx.Log(Msg::CannotFetchUnitId);
         dev.Disconnect();
         return OperationResult::Stopped;
     }
-    ctx.Log("IDS_42", Hex(dev.deviceId(), 16));
+    ctx.Log(Msg::IdLabel, Hex(dev.deviceId(), 16));
 
-    ctx.Log("IDS_43");
+    ctx.Log(Msg::ReadingEeprom);
     if (!dev.ReadEeprom(false)) {
-        ctx.Log("IDS_1");
+        ctx.Log(Msg::CannotReadSerialEeprom);
         dev.Disconnect();
         return OperationResult::Stopped;
     }
 
     const uint16_t pageSize = dev.identity().geometry.flashPageSize;
-    ctx.Log("IDS_46", QString::number(pageSize));
+    ctx.Log(Msg::PageSize, QString::number(pageSize));
 
-    ctx.Log("IDS_45");
+    ctx.Log(Msg::ReadingFlash);
     auto dump = std::make_unique<MemoryDump>(DumpFlashBytes(pageSize));
     if (!dev.ReadFlash(0, dump->flashBytes, &ctx.ui, dump->Flash())) {
         dump.reset();
-        ctx.Log("IDS_47");
+        ctx.Log(Msg::CannotReadFlash);
         dev.Disconnect();
         return OperationResult::Stopped;
     }
@@ -114,7 +114,7 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     const std::string hostText = UnscrambleText(settings.host);
     const auto address = ParseServerAddress(hostText);
     if (!address) {
-        ctx.ui.ShowError(ctx.Text("TXT_HOST_NOT_A_SERVER"));
+        ctx.ui.ShowError(ctx.Text(Msg::HostSettingNotAServer));
         return OperationResult::Stopped;
     }
     login.host = address->host;
@@ -122,7 +122,7 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     login.user = UnscrambleText(settings.user);
     login.password = UnscrambleText(settings.password);
 
-    ctx.Log("IDS_0");
+    ctx.Log(Msg::ConnectingToFtpServer);
     std::string error;
     const bool connectReturned = ftp.Connect(login, error);
     WipeSecret(login.password);
@@ -133,24 +133,24 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
         return OperationResult::Stopped;
     }
     if (!ftp.Connected()) {
-        ctx.Log("IDS_56");
+        ctx.Log(Msg::CouldNotConnectToFtpServer);
         return OperationResult::Stopped;
     }
 
-    ctx.Log("IDS_49");
+    ctx.Log(Msg::ConnectedToServer);
     ctx.ui.SetProgressMaximum(static_cast<int64_t>(dump.bytes.size()));
-    ctx.Log("IDS_50");
+    ctx.Log(Msg::StartingFileTransfer);
     bool stored = ftp.Store(fileName.toStdString(), dump.bytes, &ctx.ui, error);
     if (stored) {
-        ctx.Log("IDS_51");
-        ctx.Log("IDS_52", fileName);
+        ctx.Log(Msg::UploadSucceeded);
+        ctx.Log(Msg::FileName, fileName);
     } else {
-        ctx.Log("IDS_53");
+        ctx.Log(Msg::CouldNotUpload);
     }
     if (ftp.Disconnect(error))
-        ctx.Log("IDS_54");
+        ctx.Log(Msg::FtpSessionEnded);
     else
-        ctx.Log("IDS_55");
+        ctx.Log(Msg::CouldNotEndFtpSession);
     ctx.ui.SetProgressPosition(0);
     return stored ? OperationResult::Completed : OperationResult::Stopped;
 }

@@ -138,7 +138,7 @@ struct SettingLine {
 std::optional<std::map<std::string, SettingLine>> ReadKeyValueLines(const QByteArray& content, const QString& where,
                                                                   QString& error)
 {
-    const auto text = [](const char* key) { return Catalogue::FixedText(key); };
+    const auto text = [](Msg msg) { return Catalogue::Swedish(msg); };
     std::map<std::string, SettingLine> entries;
     int number = 0;
     for (const QByteArray& raw : content.split('\n')) {
@@ -151,7 +151,7 @@ std::optional<std::map<std::string, SettingLine>> ReadKeyValueLines(const QByteA
         const qsizetype eq = line.indexOf('=');
         const QByteArray key = eq > 0 ? line.left(eq).trimmed() : QByteArray();
         if (key.isEmpty()) {
-            error = text("TXT_SETTINGS_NOT_KEY_VALUE").arg(where);
+            error = text(Msg::SettingsNotKeyValueLines).arg(where);
             return std::nullopt;
         }
         QByteArray value = line.mid(eq + 1).trimmed();
@@ -159,7 +159,7 @@ std::optional<std::map<std::string, SettingLine>> ReadKeyValueLines(const QByteA
             value = value.mid(1, value.size() - 2);
         const auto [at, added] = entries.try_emplace(key.toStdString(), SettingLine{value.toStdString(), number});
         if (!added) {
-            error = text("TXT_SETTINGS_KEY_TWICE")
+            error = text(Msg::SettingsKeyTwice)
                         .arg(QString::fromUtf8(key), where, QString::number(at->second.line), QString::number(number));
             return std::nullopt;
         }
@@ -171,22 +171,22 @@ std::optional<std::map<std::string, SettingLine>> ReadKeyValueLines(const QByteA
 
 bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString& error, QStringList* warnings)
 {
-    const auto text = [](const char* key) { return Catalogue::FixedText(key); };
-    const QString where = text("TXT_SETTINGS_FILE").arg(path);
+    const auto text = [](Msg msg) { return Catalogue::Swedish(msg); };
+    const QString where = text(Msg::SettingsFileNamed).arg(path);
     const QFileInfo info(path);
     if (!info.exists()) {
-        error = text("TXT_SETTINGS_MISSING").arg(where);
+        error = text(Msg::SettingsFileMissing).arg(where);
         return false;
     }
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = text("TXT_SETTINGS_UNREADABLE").arg(where);
+        error = text(Msg::SettingsFileUnreadable).arg(where);
         return false;
     }
     // The password's scrambled form is no secret from a reader of the file.
     struct stat st {};
     if (warnings && ::fstat(file.handle(), &st) == 0 && (st.st_mode & 077) != 0)
-        warnings->append(text("TXT_SETTINGS_OPEN_TO_OTHERS").arg(where, path));
+        warnings->append(text(Msg::SettingsOpenToOthers).arg(where, path));
 
     const auto entries = ReadKeyValueLines(file.readAll(), where, error);
     if (!entries)
@@ -202,28 +202,28 @@ bool LoadServiceSettings(const QString& path, ServiceSettings& settings, QString
         const QString key = QString::fromLatin1(k.key);
         const auto found = entries->find(k.key);
         if (found == entries->end()) {
-            error = text("TXT_SETTINGS_KEY_MISSING").arg(key, where);
+            error = text(Msg::SettingsKeyMissing).arg(key, where);
             return false;
         }
         const auto bytes = ParseHexBytes(found->second.value);
         if (!bytes || bytes->size() < 2) {
-            error = text("TXT_SETTINGS_KEY_NOT_SCRAMBLED").arg(key, where);
+            error = text(Msg::SettingsKeyNotScrambled).arg(key, where);
             return false;
         }
         if (bytes->size() != static_cast<std::size_t>((*bytes)[0]) + 2) {
             // The lengths stay out of the message: one of them is the password's.
-            error = text("TXT_SETTINGS_KEY_DAMAGED").arg(key, where);
+            error = text(Msg::SettingsKeyDamaged).arg(key, where);
             return false;
         }
         *k.value = *bytes;
     }
 
     if (!ParseServerAddress(UnscrambleText(loaded.host))) {
-        error = text("TXT_SETTINGS_HOST_NOT_A_SERVER").arg(where);
+        error = text(Msg::SettingsHostNotAServer).arg(where);
         return false;
     }
     if (loaded.user[0] == 0) {
-        error = text("TXT_SETTINGS_USER_EMPTY").arg(where);
+        error = text(Msg::SettingsUserEmpty).arg(where);
         return false;
     }
 

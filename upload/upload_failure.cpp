@@ -4,20 +4,20 @@ namespace lumvik {
 
 namespace {
 
-const char* SentenceKey(FtpFailure failure)
+Msg SentenceKey(FtpFailure failure)
 {
     switch (failure) {
-    case FtpFailure::CouldNotConnect: return "UPLOAD_COULD_NOT_CONNECT";
-    case FtpFailure::HostNotFound: return "UPLOAD_HOST_NOT_FOUND";
-    case FtpFailure::LoginRefused: return "UPLOAD_LOGIN_REFUSED";
-    case FtpFailure::TimedOut: return "UPLOAD_TIMED_OUT";
-    case FtpFailure::ConnectionLost: return "UPLOAD_CONNECTION_LOST";
-    case FtpFailure::Refused: return "UPLOAD_REFUSED";
-    case FtpFailure::Stopped: return "UPLOAD_STOPPED";
+    case FtpFailure::CouldNotConnect: return Msg::CouldNotConnectToServiceServer;
+    case FtpFailure::HostNotFound: return Msg::ServiceServerNotFound;
+    case FtpFailure::LoginRefused: return Msg::ServiceServerRefusedLogin;
+    case FtpFailure::TimedOut: return Msg::ServiceServerDidNotAnswer;
+    case FtpFailure::ConnectionLost: return Msg::ServiceServerConnectionLost;
+    case FtpFailure::Refused: return Msg::ServiceServerRefusedTransfer;
+    case FtpFailure::Stopped: return Msg::TransferStopped;
     case FtpFailure::None:
     case FtpFailure::Other: break;
     }
-    return "UPLOAD_FAILED";
+    return Msg::TransferFailed;
 }
 
 }  // namespace
@@ -26,16 +26,16 @@ QString UploadFailureText(const Catalogue& catalogue, FtpFailure failure, const 
                           const std::string& detail)
 {
     const QString server = QString::fromStdString(host) + QLatin1Char(':') + QString::number(port);
-    QString text = catalogue.GetTextOrDefault(QString::fromLatin1(SentenceKey(failure))).arg(server);
+    QString text = catalogue.Text(SentenceKey(failure)).arg(server);
     if (!detail.empty())
         text += QStringLiteral("\n\n") +
-                catalogue.GetTextOrDefault(QStringLiteral("UPLOAD_DETAIL")).arg(QString::fromStdString(detail));
+                catalogue.Text(Msg::TechnicalDetails).arg(QString::fromStdString(detail));
     return text;
 }
 
 QString MissingServiceSettingsText(const Catalogue& catalogue, const QString& path)
 {
-    return catalogue.GetTextOrDefault(QStringLiteral("SETTINGS_MISSING_HELP")).arg(path);
+    return catalogue.Text(Msg::SettingsFileMissingHelp).arg(path);
 }
 
 }  // namespace lumvik

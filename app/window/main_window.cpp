@@ -130,44 +130,55 @@ MainWindow::~MainWindow()
     }
 }
 
-QString MainWindow::Text(const char* key) const
+QString MainWindow::Text(Msg msg) const
 {
-    return catalogue_.GetTextOrDefault(QString::fromLatin1(key));
+    return catalogue_.Text(msg);
 }
 
 void MainWindow::SetUpMenu()
 {
-    QMenu* file = menuBar_->addMenu(Text("MENU_FILE"));
+    QMenu* file = menuBar_->addMenu(Text(Msg::FileMenu));
     file->setObjectName(QStringLiteral("fileMenu"));
-    exportAction_ = file->addAction(Text("MENU_EXPORT"));
+    exportAction_ = file->addAction(Text(Msg::ExportJournalMenu));
     exportAction_->setObjectName(QStringLiteral("exportAction"));
     file->addSeparator();
-    openDumpAction_ = file->addAction(Text("MENU_OPEN_DUMP"));
+    openDumpAction_ = file->addAction(Text(Msg::OpenServiceDumpMenu));
     openDumpAction_->setObjectName(QStringLiteral("openDumpAction"));
-    closeDumpAction_ = file->addAction(Text("MENU_CLOSE_DUMP"));
+    closeDumpAction_ = file->addAction(Text(Msg::CloseServiceDumpMenu));
     closeDumpAction_->setObjectName(QStringLiteral("closeDumpAction"));
     file->addSeparator();
-    undoAction_ = file->addAction(Text("MENU_UNDO"));
+    undoAction_ = file->addAction(Text(Msg::UndoLastChangeMenu));
     undoAction_->setObjectName(QStringLiteral("undoAction"));
-    backupsAction_ = file->addAction(Text("MENU_BACKUPS"));
+    backupsAction_ = file->addAction(Text(Msg::BackupsMenu));
     backupsAction_->setObjectName(QStringLiteral("backupsAction"));
 }
 
 void MainWindow::ApplyTexts()
 {
-    // Every form entry names the window or one of its controls; a control
-    // without an English text shows its Swedish one in both languages.
-    for (const CatalogueEntry& entry : CatalogueEntries()) {
-        if (entry.group != EntryGroup::Form)
-            continue;
-        const QString key = QString::fromLatin1(entry.key);
-        const QString text = catalogue_.FormText(key);
-        // The caption entry keeps the text the catalogue was delivered with;
-        // the title names the version of this build.
-        if (key == objectName())
-            UpdateTitle();
-        else if (QWidget* control = findChild<QWidget*>(key))
-            control->setProperty("text", text);
+    // The controls of the form file, by object name, and what each shows; a
+    // control without an English text shows its Swedish one in both languages.
+    struct ControlText {
+        const char* objectName;
+        Msg text;
+    };
+    static constexpr ControlText kControlTexts[] = {
+        {"repairButton", Msg::RepairLogButton},
+        {"dumpButton", Msg::SendMemoryToServiceButton},
+        {"eraseButton", Msg::EraseLogButton},
+        {"restoreButton", Msg::RestoreEarlierLogButton},
+        {"fullEraseCheck", Msg::FullEraseCheck},
+        {"wholeMemoryCheck", Msg::SearchWholeMemoryCheck},
+        {"minSpeedLabel", Msg::LowestAverageSpeedLabel},
+        {"minDistanceLabel", Msg::ShortestDistanceLabel},
+        {"dumpNote", Msg::DumpButtonNote},
+        {"restoreNote", Msg::RestoreButtonNote},
+        {"maxSpeedLabel", Msg::HighestAverageSpeedLabel},
+    };
+    // The title names the version of this build.
+    UpdateTitle();
+    for (const ControlText& c : kControlTexts) {
+        if (QWidget* control = findChild<QWidget*>(QLatin1String(c.objectName)))
+            control->setProperty("text", Text(c.text));
     }
 }
 
@@ -239,7 +250,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         if (!closeRequested_) {
             closeRequested_ = true;
-            bridge_->ShowNote(Text("CLOSE_WHEN_DONE"));
+            bridge_->ShowNote(Text(Msg::WindowClosesWhenDone));
         }
         if (!wroteToUnit_ && !stop_.stop_requested() && !cancelQuestion_ && !bridge_->ShowingBox())
             AskToCancel();
@@ -251,11 +262,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::AskToCancel()
 {
-    auto* box = new QMessageBox(QMessageBox::Question, catalogue_.DialogCaption(QStringLiteral("Confirm")),
-                                Text("CLOSE_CANCEL_QUESTION"), QMessageBox::Yes | QMessageBox::No, this);
+    auto* box = new QMessageBox(QMessageBox::Question, catalogue_.Text(Msg::ConfirmCaption),
+                                Text(Msg::CancelBeforeWriteQuestion), QMessageBox::Yes | QMessageBox::No, this);
     box->setObjectName(QStringLiteral("cancelQuestion"));
-    box->button(QMessageBox::Yes)->setText(catalogue_.DialogCaption(QStringLiteral("Yes")));
-    box->button(QMessageBox::No)->setText(catalogue_.DialogCaption(QStringLiteral("No")));
+    box->button(QMessageBox::Yes)->setText(catalogue_.Text(Msg::YesButton));
+    box->button(QMessageBox::No)->setText(catalogue_.Text(Msg::NoButton));
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -315,7 +326,7 @@ void MainWindow::UpdateControls()
 
 void MainWindow::UpdateTitle()
 {
-    setWindowTitle(ServiceDumpOpen() ? Text("DUMP_TITLE").arg(kTitle, dumpName_) : kTitle);
+    setWindowTitle(ServiceDumpOpen() ? Text(Msg::ServiceDumpWindowTitle).arg(kTitle, dumpName_) : kTitle);
 }
 
 bool MainWindow::ServiceDumpOpen() const
@@ -506,7 +517,7 @@ void MainWindow::OpenServiceDump()
     ServiceDump dump;
     std::string error;
     if (!ReadServiceDumpFile(QFile::encodeName(path).toStdString(), dump, error)) {
-        bridge_->ShowErrorBox(Text("DUMP_OPEN_FAILED").arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
+        bridge_->ShowErrorBox(Text(Msg::ServiceDumpCannotBeOpened).arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
         return;
     }
     link_->UseDump(std::make_unique<DumpUnitLink>(std::move(dump)));
@@ -532,11 +543,11 @@ void MainWindow::OpenBackupFolder()
     const QString folder = QFile::decodeName(backups_.folder().c_str());
     std::string error;
     if (!backups_.EnsureFolder(error)) {
-        bridge_->ShowErrorBox(Text("SAFE_FOLDER_FAILED").arg(QString::fromStdString(error)));
+        bridge_->ShowErrorBox(Text(Msg::BackupFolderUnopenable).arg(QString::fromStdString(error)));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        bridge_->ShowErrorBox(Text("SAFE_FOLDER_FAILED").arg(folder));
+        bridge_->ShowErrorBox(Text(Msg::BackupFolderUnopenable).arg(folder));
 }
 
 }  // namespace lumvik

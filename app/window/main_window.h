@@ -141,7 +141,7 @@ protected:
 private:
     using Operation = std::function<void(const OperationContext&)>;
 
-    QString Text(const char* key) const;
+    QString Text(Msg msg) const;
     void SetUpMenu();
     void ApplyTexts();
     void SizeLabels();

@@ -219,10 +219,10 @@ bool WindowBridge::ShowQuestion(const QString& text, QuestionKind kind, bool def
 
     const bool warning = kind == QuestionKind::Warning;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question,
-                    catalogue_.DialogCaption(warning ? QStringLiteral("Warning") : QStringLiteral("Confirm")), text,
+                    catalogue_.Text(warning ? Msg::WarningCaption : Msg::ConfirmCaption), text,
                     QMessageBox::Yes | QMessageBox::No, dialogParent_);
-    box.button(QMessageBox::Yes)->setText(catalogue_.DialogCaption(QStringLiteral("Yes")));
-    box.button(QMessageBox::No)->setText(catalogue_.DialogCaption(QStringLiteral("No")));
+    box.button(QMessageBox::Yes)->setText(catalogue_.Text(Msg::YesButton));
+    box.button(QMessageBox::No)->setText(catalogue_.Text(Msg::NoButton));
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -230,18 +230,18 @@ bool WindowBridge::ShowQuestion(const QString& text, QuestionKind kind, bool def
 
 void WindowBridge::ShowErrorBox(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, catalogue_.DialogCaption(QStringLiteral("Error")), text,
+    QMessageBox box(QMessageBox::Critical, catalogue_.Text(Msg::ErrorCaption), text,
                     QMessageBox::Ok, dialogParent_);
-    box.button(QMessageBox::Ok)->setText(catalogue_.DialogCaption(QStringLiteral("OK")));
+    box.button(QMessageBox::Ok)->setText(catalogue_.Text(Msg::OkButton));
     box.exec();
 }
 
 bool WindowBridge::ShowUndoOffer(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, catalogue_.DialogCaption(QStringLiteral("Warning")), text,
+    QMessageBox box(QMessageBox::Warning, catalogue_.Text(Msg::WarningCaption), text,
                     QMessageBox::Yes | QMessageBox::No, dialogParent_);
-    box.button(QMessageBox::Yes)->setText(catalogue_.GetTextOrDefault(QStringLiteral("UNDO_NOW_BUTTON")));
-    box.button(QMessageBox::No)->setText(catalogue_.GetTextOrDefault(QStringLiteral("CONTINUE_BUTTON")));
+    box.button(QMessageBox::Yes)->setText(catalogue_.Text(Msg::UndoNowButton));
+    box.button(QMessageBox::No)->setText(catalogue_.Text(Msg::ContinueButton));
     box.setDefaultButton(QMessageBox::Yes);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;

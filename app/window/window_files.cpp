@@ -31,7 +31,7 @@ ExportTarget ExportTargetFor(const QString& path, const QString& filter)
 
 std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue)
 {
-    QFileDialog dialog(parent, catalogue.GetTextOrDefault(QStringLiteral("EXPORT_DIALOG_TITLE")));
+    QFileDialog dialog(parent, catalogue.Text(Msg::ExportJournalTitle));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({kCsvFilter, kGpxFilter});
@@ -47,8 +47,8 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
 
 QString AskServiceDumpFile(QWidget* parent, const Catalogue& catalogue)
 {
-    return QFileDialog::getOpenFileName(parent, catalogue.GetTextOrDefault(QStringLiteral("OPEN_DUMP_DIALOG_TITLE")),
-                                        QString(), catalogue.GetTextOrDefault(QStringLiteral("DUMP_FILE_FILTER")));
+    return QFileDialog::getOpenFileName(parent, catalogue.Text(Msg::OpenServiceDumpTitle),
+                                        QString(), catalogue.Text(Msg::ServiceDumpFileFilter));
 }
 
 }  // namespace lumvik

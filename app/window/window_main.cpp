@@ -40,7 +40,7 @@ void ScheduleScreenshot(lumvik::MainWindow& window, const QString& path, int& ex
 // The caption of an error box shown without the window.
 QString ErrorCaption()
 {
-    return lumvik::Catalogue::FromEnvironment().DialogCaption(QStringLiteral("Error"));
+    return lumvik::Catalogue::FromEnvironment().Text(lumvik::Msg::ErrorCaption);
 }
 
 }  // namespace

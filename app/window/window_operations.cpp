@@ -61,7 +61,7 @@ OperationResult RunExportToFile(const OperationContext& ctx, const ExportOptions
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         ctx.ui.ClearLog();
-        ctx.ui.ShowError(ctx.Text("EXPORT_CANNOT_WRITE").arg(shownPath, file.errorString()));
+        ctx.ui.ShowError(ctx.Text(Msg::FileCannotBeWritten).arg(shownPath, file.errorString()));
         return OperationResult::Stopped;
     }
     DeviceBuffer buffer(file);
@@ -69,11 +69,11 @@ OperationResult RunExportToFile(const OperationContext& ctx, const ExportOptions
     if (RunExport(ctx, options, out) != OperationResult::Completed)
         return OperationResult::Stopped;  // the temporary file goes with `file`
     if (!file.commit()) {
-        ctx.Log("EXPORT_WRITE_FAILED");
-        ctx.ui.ShowError(ctx.Text("EXPORT_CANNOT_WRITE").arg(shownPath, file.errorString()));
+        ctx.Log(Msg::JournalNotWrittenOut);
+        ctx.ui.ShowError(ctx.Text(Msg::FileCannotBeWritten).arg(shownPath, file.errorString()));
         return OperationResult::Stopped;
     }
-    ctx.ui.AddLine(ctx.Text("EXPORT_SAVED").arg(shownPath));
+    ctx.ui.AddLine(ctx.Text(Msg::JournalSavedTo).arg(shownPath));
     return OperationResult::Completed;
 }
 
