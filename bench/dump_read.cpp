@@ -32,7 +32,7 @@ double DeviceRate(uint8_t identByte4, uint32_t count)
     auto link = std::make_unique<PosixSerialPort>();
     link->SetFixedPort(unit.SlavePath(), false);
     LumvikDevice dev(std::move(link));
-    if (!dev.Connect(true, false, true)) {
+    if (!dev.Connect({.tryNavimotra = false})) {
         std::fprintf(stderr, "connect failed\n");
         std::exit(1);
     }

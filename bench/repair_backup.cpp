@@ -42,9 +42,9 @@ Run RepairOnce(const sim::UnitState& state, BackupStore* store)
     OperationContext ctx{device, ui, catalogue, QLocale(QLocale::Swedish), SystemClock()};
     ctx.backups = store;
     const auto t0 = std::chrono::steady_clock::now();
-    const OperationResult result = RunRepair(ctx, RepairOptions{});
+    const Outcome result = RunRepair(ctx, RepairOptions{});
     const auto t1 = std::chrono::steady_clock::now();
-    if (result != OperationResult::Completed) {
+    if (!result.completed()) {
         std::fprintf(stderr, "the repair did not complete: %s\n", qPrintable(ui.last));
         std::exit(1);
     }

@@ -202,6 +202,8 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::YesButton, "&Yes", ""},
     {Msg::NoButton, "&No", ""},
     {Msg::OkButton, "OK", ""},
+    // %1 the port, %2 the system's reason.
+    {Msg::PortCannotBeOpened, "Porten %1 kan inte öppnas: %2", "The port %1 cannot be opened: %2"},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

@@ -162,6 +162,8 @@ enum class Msg : unsigned short {
     YesButton,
     NoButton,
     OkButton,
+    // Errors only the window shows.
+    PortCannotBeOpened,
 
     End  // not a message: marks the end, so new messages go above it
 };

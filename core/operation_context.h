@@ -9,16 +9,13 @@
 
 #include "core/catalogue.h"
 #include "core/operation_ui.h"
+#include "core/outcome.h"
 #include "device/lumvik_device.h"
 #include "core/clock.h"
 
 namespace lumvik {
 
 class BackupStore;
-
-// How an operation ended: at its normal end, or anywhere else (refused,
-// nothing to do, cancelled, failed).
-enum class OperationResult { Completed, Stopped };
 
 struct OperationContext {
     LumvikDevice& device;
@@ -38,17 +35,24 @@ struct OperationContext {
     void Log(Msg msg, const QString& value = QString()) const { ui.AddLine(Text(msg) + value); }
 
     // Ends an operation early, after its prologue connected the unit: adds
-    // `line` when it is not empty and disconnects.
-    OperationResult StopWith(const QString& line) const
+    // `line` when it is not empty and disconnects. A failure while the stop
+    // token asks to stop ends as interrupted, whatever failed.
+    Outcome StopWith(Reason reason, const QString& line) const
     {
         if (!line.isEmpty())
             ui.AddLine(line);
         device.Disconnect();
-        return OperationResult::Stopped;
+        return Outcome::Because(stop.stop_requested() && reason != Reason::None ? Reason::Interrupted : reason);
     }
-    // The same with the text of `msg`.
-    OperationResult Stop(Msg msg) const { return StopWith(Text(msg)); }
-    OperationResult Stop() const { return StopWith(QString()); }
+    // The same with the text of `msg`, or no line.
+    Outcome Stop(Reason reason, Msg msg) const { return StopWith(reason, Text(msg)); }
+    Outcome Stop(Reason reason) const { return StopWith(reason, QString()); }
+    // Disconnects and passes on how a step of the operation ended.
+    Outcome Stop(const Outcome& outcome) const
+    {
+        device.Disconnect();
+        return outcome;
+    }
 };
 
 }  // namespace lumvik

@@ -43,40 +43,48 @@ QString UnitLine(const Catalogue& catalogue, const DeviceIdentity& id)
     return line;
 }
 
+// Why Connect failed, as the front ends tell it: the port and the system's
+// reason when one would not open.
+Outcome ConnectFailure(const LumvikDevice& dev)
+{
+    const OpenFailure failure = dev.lastOpenFailure();
+    if (!failure.path.empty())
+        return Outcome::Because(failure.status == Status::PortInUse ? Reason::PortInUse : Reason::PortNotOpenable,
+                                failure.path, OpenFailureReason(failure));
+    switch (dev.lastError().status) {
+    case Status::PortInUse: return Outcome::Because(Reason::PortInUse);
+    case Status::Cancelled: return Outcome::Because(Reason::Interrupted);
+    default: return Outcome::Because(Reason::NoUnit);
+    }
+}
+
 }  // namespace
 
-bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, const PrologueOptions& options)
+Outcome ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, const PrologueOptions& options)
 {
     LumvikDevice& dev = ctx.device;
     dev.SetStopToken(ctx.stop);
     ctx.ui.ClearLog();
     ctx.ui.SetProgressPosition(0);
 
-    if (!dev.Connect(true, true, true, options.checkEeprom)) {
-        if (dev.lastError().status == Status::PortInUse)
+    if (!dev.Connect({.checkEeprom = options.checkEeprom})) {
+        const Outcome outcome = ConnectFailure(dev);
+        if (outcome.reason == Reason::PortInUse)
             ctx.ui.ShowError(ctx.Text(Msg::PortInUse));
         ctx.Log(Msg::NoNavimotraOrLumvik);
-        return false;
+        return outcome;
     }
 
     const DeviceIdentity& id = dev.identity();
     ctx.ui.AddLine(UnitLine(ctx.catalogue, id));
 
-    if (id.isNavimotra()) {
-        ctx.Log(Msg::NavimotraNotSupported);
-        dev.Disconnect();
-        return false;
-    }
-    if (requireTripLog && !id.hasTripLog) {
-        ctx.Log(Msg::UnitHasNoTripLog);
-        dev.Disconnect();
-        return false;
-    }
-    if (options.offerUndo && OfferUndoOfInterruptedWrite(ctx)) {
-        dev.Disconnect();
-        return false;
-    }
-    return true;
+    if (id.isNavimotra())
+        return ctx.Stop(Reason::UnitRefused, Msg::NavimotraNotSupported);
+    if (requireTripLog && !id.hasTripLog)
+        return ctx.Stop(Reason::UnitRefused, Msg::UnitHasNoTripLog);
+    if (options.offerUndo && OfferUndoOfInterruptedWrite(ctx))
+        return ctx.Stop(Reason::UserDeclined);
+    return Outcome::Done();
 }
 
 }  // namespace lumvik

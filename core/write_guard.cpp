@@ -42,14 +42,14 @@ void WriteGuard::KeepRange(uint32_t address, const uint8_t* bytes, std::size_t c
         backup_.ranges.push_back({address, std::vector<uint8_t>(bytes, bytes + count)});
 }
 
-bool WriteGuard::Begin()
+Outcome WriteGuard::Begin()
 {
     if (ctx_.stop.stop_requested())
-        return false;
+        return Outcome::Because(Reason::Interrupted);
     if (ctx_.backups) {
         if (!ctx_.device.ReadDeviceId()) {
             ctx_.Log(Msg::CannotFetchUnitId);
-            return false;
+            return Outcome::Because(Reason::ReadFailed);
         }
         DescribeUnit(ctx_.device, backup_);
         backup_.createdUtc = static_cast<int64_t>(std::time(nullptr));
@@ -57,7 +57,7 @@ bool WriteGuard::Begin()
         const auto saved = ctx_.backups->Save(backup_, error);
         if (!saved) {
             ctx_.ui.ShowError(ctx_.Text(Msg::NoBackupStoredNothingWritten).arg(QString::fromStdString(error)));
-            return false;
+            return Outcome::Because(Reason::BackupNotStored, error);
         }
         file_ = *saved;
         // Free the copies: the file holds them now.
@@ -67,7 +67,7 @@ bool WriteGuard::Begin()
     writing_ = true;
     ctx_.ui.WritePhaseChanged(true);
     ctx_.device.SetStopToken(std::stop_token{});
-    return true;
+    return Outcome::Done();
 }
 
 void WriteGuard::Complete()

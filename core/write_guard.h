@@ -10,7 +10,8 @@
 //   WriteGuard guard(ctx, "repair");
 //   guard.KeepEeprom(dev.eeprom());              // before the image is edited
 //   guard.KeepRange(area.start, originalBytes);  // what will be overwritten
-//   if (!guard.Begin()) return ctx.Stop();       // nothing written
+//   if (Outcome begun = guard.Begin(); !begun.completed())
+//       return ctx.Stop(begun);                  // nothing written
 //   ... writes ...
 //   guard.Complete();
 
@@ -35,10 +36,11 @@ public:
     void KeepRange(uint32_t address, const uint8_t* bytes, std::size_t count);
 
     // Stores the backup (reading the ID block for it) and enters the write
-    // phase. False when the operation must not write: it was asked to stop,
-    // the ID block cannot be read, or no backup can be stored (the reason has
-    // been shown). With no backup store in the context nothing is stored.
-    bool Begin();
+    // phase. Not completed when the operation must not write: it was asked
+    // to stop, the ID block cannot be read, or no backup can be stored (the
+    // reason has been shown). With no backup store in the context nothing is
+    // stored.
+    Outcome Begin();
     // The last write is verified.
     void Complete();
 

@@ -18,7 +18,7 @@ constexpr int kMaxDrainRounds = 50;
 
 }  // namespace
 
-bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak, bool checkEeprom)
+bool LumvikDevice::Connect(const ConnectOptions& options)
 {
     if (connected_)
         return true;
@@ -46,13 +46,13 @@ bool LumvikDevice::Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusN
     if (!Pause(250))
         return cancelled();
 
-    if (tryLumvik && !link_->ViaFtdi()) {
-        if (TryLumvik(acceptStatusNak, checkEeprom))
+    if (options.tryLumvik && !link_->ViaFtdi()) {
+        if (TryLumvik(options.acceptStatusNak, options.checkEeprom))
             return true;
         if (stop_.stop_requested())
             return cancelled();
     }
-    if (tryNavimotra) {
+    if (options.tryNavimotra) {
         if (TryNavimotra())
             return true;
         if (!connected_)  // the speed change failed and closed the link

@@ -57,6 +57,17 @@ struct DeviceError {
     std::string detail;
 };
 
+// What Connect tries: the Lumvik's raw dialect, the Navimotra's hex dialect
+// (when both, the Lumvik first), whether a status NAK to the identification
+// still counts as an answer, and whether the EEPROM must pass its check
+// bytes (false takes a damaged one, to put a backup back onto it).
+struct ConnectOptions {
+    bool tryLumvik = true;
+    bool tryNavimotra = true;
+    bool acceptStatusNak = true;
+    bool checkEeprom = true;
+};
+
 class LumvikDevice {
 public:
     // With the real serial port (found by USB identity).
@@ -72,9 +83,7 @@ public:
     void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
 
     // --- Connection ---
-    // `checkEeprom` false takes a Lumvik whose EEPROM fails its check bytes
-    // (to put a backup back onto it).
-    bool Connect(bool tryLumvik, bool tryNavimotra, bool acceptStatusNak, bool checkEeprom = true);
+    bool Connect(const ConnectOptions& options = {});
     bool Disconnect();
     bool isConnected() const { return connected_; }
     // What the last connection found; it stays readable after disconnecting.
@@ -105,6 +114,9 @@ public:
     uint64_t deviceId() const;
 
     const DeviceError& lastError() const { return error_; }
+    // The port and the system's reason when the last connection could not
+    // open one; an empty path otherwise.
+    OpenFailure lastOpenFailure() const { return link_->LastOpenFailure(); }
 
 private:
     friend struct DeviceTestAccess;

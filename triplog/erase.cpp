@@ -10,41 +10,41 @@
 
 namespace lumvik {
 
-OperationResult RunErase(const OperationContext& ctx, const EraseOptions& options)
+Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
 {
-    if (!ConnectAndCheckDevice(ctx, true))
-        return OperationResult::Stopped;
+    if (Outcome connected = ConnectAndCheckDevice(ctx, true); !connected.completed())
+        return connected;
     LumvikDevice& dev = ctx.device;
 
     if (!dev.ReadEeprom(true))
-        return ctx.Stop(Msg::CannotReadSerialEeprom);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadSerialEeprom);
     // An empty log is left alone, also by a full overwrite: what an earlier
     // erase left in the flash can still be restored.
     if (dev.eeprom().storedRecordCount() == 0)
-        return ctx.Stop(Msg::NoLoggerData);
+        return ctx.Stop(Reason::NoData, Msg::NoLoggerData);
     if (!ctx.ui.AskYesNo(ctx.Text(Msg::ReallyEraseTripLogQuestion), QuestionKind::Confirmation, true))
-        return ctx.Stop();
+        return ctx.Stop(Reason::UserDeclined);
 
     ctx.Log(Msg::Erasing);
     // A full overwrite exists to make the old records unrecoverable: its
     // backup keeps the EEPROM only, never trip records.
     WriteGuard guard(ctx, options.fullOverwrite ? "erase-full" : "erase");
     guard.KeepEeprom(dev.eeprom());
-    if (!guard.Begin())
-        return ctx.Stop();
+    if (Outcome begun = guard.Begin(); !begun.completed())
+        return ctx.Stop(begun);
     // The EEPROM first: once it is written the unit reports an empty log,
     // whatever happens to the overwrite.
     dev.mutableEeprom().setStoredRecordCount(0);
     if (!dev.WriteEeprom())
-        return ctx.Stop(Msg::CannotProgramEeprom);
+        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
     if (!options.fullOverwrite) {
         guard.Complete();
         dev.Disconnect();
-        return OperationResult::Completed;
+        return Outcome::Done();
     }
 
     if (!ReadTripLogIndex(dev))
-        return ctx.Stop(Msg::CannotReadFromFlash);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadFromFlash);
     const FlashArea area = dev.tripLogArea();
     ctx.Log(Msg::LoggerStartAddress, FormatAddress(ctx.locale, area.start));
     ctx.Log(Msg::ReservedRecordCount, FormatCount(ctx.locale, area.count));
@@ -52,7 +52,7 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
     // The count is zero already; the overwrite itself stays inside the area.
     if (!WriteStaysInArea(area, area.count)) {
         guard.Complete();
-        return ctx.StopWith(ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
+        return ctx.StopWith(Reason::WriteRefused, ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
     }
     const uint32_t bytes = area.count * static_cast<uint32_t>(TripRecord::kSize);
     bool programmed = false;
@@ -64,7 +64,7 @@ OperationResult RunErase(const OperationContext& ctx, const EraseOptions& option
         guard.Complete();
     ctx.Log(programmed ? Msg::Done : Msg::CouldNotClearTripLogFlash);
     dev.Disconnect();
-    return programmed ? OperationResult::Completed : OperationResult::Stopped;
+    return programmed ? Outcome::Done() : Outcome::Because(Reason::WriteFailed);
 }
 
 }  // namespace lumvik

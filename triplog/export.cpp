@@ -213,11 +213,12 @@ void WriteJournalGpx(const Journal& journal, std::ostream& out)
     out << "</gpx>\n";
 }
 
-OperationResult RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)
+Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)
 {
-    std::optional<TripLogRead> log = ReadTripLogFromUnit(ctx, options.limits.wholeMemory);
-    if (!log)
-        return OperationResult::Stopped;
+    TripLogRead read;
+    if (Outcome outcome = ReadTripLogFromUnit(ctx, options.limits.wholeMemory, read); !outcome.completed())
+        return outcome;
+    TripLogRead* log = &read;
     // Everything needed is read; the unit is free while the file is written.
     ctx.device.Disconnect();
 
@@ -229,9 +230,9 @@ OperationResult RunExport(const OperationContext& ctx, const ExportOptions& opti
         WriteJournalCsv(journal, out);
     out.flush();
     if (!out)
-        return ctx.Stop(Msg::JournalNotWrittenOut);
+        return ctx.Stop(Reason::OutputNotWritten, Msg::JournalNotWrittenOut);
     ctx.Log(Msg::Done);
-    return OperationResult::Completed;
+    return Outcome::Done();
 }
 
 }  // namespace lumvik

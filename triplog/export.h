@@ -37,7 +37,7 @@ struct ExportOptions {
 // Reads the log with the repair's prologue and report lines, writes the
 // journal to `out` and ends with "Klart!". Only read commands reach the
 // unit. When `out` fails the report says so and the result is Stopped.
-OperationResult RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out);
+Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out);
 
 // The two formats, written as they go.
 void WriteJournalCsv(const Journal& journal, std::ostream& out);

@@ -46,8 +46,8 @@ struct EraseOptions {
     bool fullOverwrite = false;  // also overwrite the whole trip-log area with 0xFF
 };
 
-OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& options);
-OperationResult RunErase(const OperationContext& ctx, const EraseOptions& options);
-OperationResult RunRestore(const OperationContext& ctx);
+Outcome RunRepair(const OperationContext& ctx, const RepairOptions& options);
+Outcome RunErase(const OperationContext& ctx, const EraseOptions& options);
+Outcome RunRestore(const OperationContext& ctx);
 
 }  // namespace lumvik

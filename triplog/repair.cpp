@@ -283,11 +283,12 @@ RepairCheckResult RepairInMemory(TripRecord* records, std::size_t count, const R
     return CheckTripLog(records, count, options, env, output, addLine, addFinding);
 }
 
-OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& given)
+Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
 {
-    std::optional<TripLogRead> log = ReadTripLogFromUnit(ctx, given.wholeMemory);
-    if (!log)
-        return OperationResult::Stopped;
+    TripLogRead read;
+    if (Outcome outcome = ReadTripLogFromUnit(ctx, given.wholeMemory, read); !outcome.completed())
+        return outcome;
+    TripLogRead* log = &read;
     // The check phase begins: the limits as they stand now.
     const RepairOptions options = WithLimitsNow(given);
     LumvikDevice& dev = ctx.device;
@@ -314,23 +315,22 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& give
         ctx.Log(Msg::NoErrorsFound);
         dev.Disconnect();
         ctx.Log(Msg::Done);
-        return OperationResult::Completed;
+        return Outcome::Done();
     }
 
     ctx.Log(Msg::ErrorsFound, FormatCount(ctx.locale, static_cast<int64_t>(result.errorCount)));
     if (result.kept == 0)
-        return ctx.Stop(Msg::NoRecordPassedChecks);
+        return ctx.Stop(Reason::WriteRefused, Msg::NoRecordPassedChecks);
     if (result.kept > kMaxRepairWriteBackRecords)
-        return ctx.StopWith(
-            ctx.Text(Msg::TooManyRecordsToKeep).arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
+        return ctx.StopWith(Reason::WriteRefused, ctx.Text(Msg::TooManyRecordsToKeep).arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
     if (!WriteStaysInArea(area, result.kept - 1))
-        return ctx.StopWith(ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
+        return ctx.StopWith(Reason::WriteRefused, ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
     // A dry run ends where the write would begin: the same report up to
     // here, then what would be written.
     if (options.dryRun) {
         ctx.ui.AddLine(ctx.Text(Msg::DryRunWouldKeep).arg(FormatCount(ctx.locale, static_cast<int64_t>(result.kept))));
         dev.Disconnect();
-        return OperationResult::Completed;
+        return Outcome::Done();
     }
     ctx.Log(Msg::RestoringTripLog);
 
@@ -343,21 +343,21 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& give
         guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(original.data()),
                         std::min(inFlash, original.size()) * TripRecord::kSize);
     std::vector<TripRecord>().swap(original);
-    if (!guard.Begin())
-        return ctx.Stop();
+    if (Outcome begun = guard.Begin(); !begun.completed())
+        return ctx.Stop(begun);
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(output.data()), true, &ctx.ui))
-        return ctx.Stop(Msg::CannotProgramFlash);
+        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramFlash);
     dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&output[inFlash]));
     dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
-        return ctx.Stop(Msg::CannotProgramEeprom);
+        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
     guard.Complete();
 
     std::vector<TripRecord>().swap(output);
     dev.Disconnect();
     ctx.Log(Msg::Done);
-    return OperationResult::Completed;
+    return Outcome::Done();
 }
 
 }  // namespace lumvik

@@ -57,27 +57,27 @@ bool TrimRestoredRange(const TripRecord* slotRecords, std::size_t scanStart, std
     return keptCount != 0;
 }
 
-OperationResult RunRestore(const OperationContext& ctx)
+Outcome RunRestore(const OperationContext& ctx)
 {
-    if (!ConnectAndCheckDevice(ctx, true))
-        return OperationResult::Stopped;
+    if (Outcome connected = ConnectAndCheckDevice(ctx, true); !connected.completed())
+        return connected;
     LumvikDevice& dev = ctx.device;
     const auto count = [&](std::size_t n) { return FormatCount(ctx.locale, static_cast<int64_t>(n)); };
     const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
 
     if (dev.identity().FirmwareOlderThan(0, 8))
-        return ctx.Stop(Msg::FirmwareTooOld);
+        return ctx.Stop(Reason::UnitRefused, Msg::FirmwareTooOld);
     if (!dev.ReadEeprom(true))
-        return ctx.Stop(Msg::CannotReadSerialEeprom);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadSerialEeprom);
 
     const std::size_t scanStart = dev.eeprom().storedRecordCount();
     const bool hadLog = scanStart != 0;
     // The restore speaks its own fixed Swedish texts (TXT_…) in every language.
     if (hadLog && !ctx.ui.AskYesNo(ctx.Text(Msg::RestoreOverwritesExistingQuestion), QuestionKind::Warning, false))
-        return ctx.Stop(Msg::OperationCancelled);
+        return ctx.Stop(Reason::UserDeclined, Msg::OperationCancelled);
 
     if (!ReadTripLogIndex(dev))
-        return ctx.Stop(Msg::CannotReadFromFlash);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadFromFlash);
     const FlashArea area = dev.tripLogArea();
     ctx.Log(Msg::LoggerRecordCount, count(scanStart + 1));
     ctx.Log(Msg::LoggerStartAddress, FormatAddress(ctx.locale, area.start));
@@ -85,11 +85,11 @@ OperationResult RunRestore(const OperationContext& ctx)
 
     // Every reserved slot, and one more for the current point.
     if (!ReadStaysInFlash(dev, area, area.count))
-        return ctx.Stop(Msg::CannotReadTripLog);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
     std::vector<TripRecord> slotRecords(std::size_t{area.count} + 1);
     if (!dev.ReadFlash(area.start, area.count * static_cast<uint32_t>(TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(slotRecords.data())))
-        return ctx.Stop(Msg::CannotReadTripLog);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
 
     DateAdjustment dateAdjustment;
     if (hadLog) {
@@ -107,7 +107,7 @@ OperationResult RunRestore(const OperationContext& ctx)
     // not part of the flash and is never taken for an earlier record.
     const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dateAdjustment, ctx.clock);
     if (scan.foundCount == 0)
-        return ctx.Stop(Msg::NoRecordsToRestore);
+        return ctx.Stop(Reason::NoData, Msg::NoRecordsToRestore);
 
     ctx.ui.AddLine(ctx.Text(Msg::FoundRecordsFromIndex).arg(count(scan.foundCount), count(scanStart)));
     ctx.ui.AddLine(ctx.Text(Msg::FoundSpan).arg(dateTime(scan.firstTime), dateTime(scan.lastTime)));
@@ -115,47 +115,47 @@ OperationResult RunRestore(const OperationContext& ctx)
                          false)) {
         dev.Disconnect();
         ctx.Log(Msg::OperationCancelled);
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::UserDeclined);
     }
     ctx.Log(Msg::RestoringData);
 
     std::size_t keptFirst = 0;
     std::size_t keptCount = 0;
     if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
-        return ctx.Stop(Msg::NoCorrectDataToRestore);
+        return ctx.Stop(Reason::NoData, Msg::NoCorrectDataToRestore);
 
     // With a log, the last kept record becomes the current point and the rest
     // go to the flash. Without one, the current point is kept as read and
     // every kept record goes to the flash, so none is lost.
     const std::size_t inFlash = hadLog ? keptCount - 1 : keptCount;
     if (inFlash > kMaxStoredRecords)
-        return ctx.StopWith(ctx.Text(Msg::TooManyRecordsToRestore).arg(count(inFlash)));
+        return ctx.StopWith(Reason::WriteRefused, ctx.Text(Msg::TooManyRecordsToRestore).arg(count(inFlash)));
     if (!WriteStaysInArea(area, inFlash))
-        return ctx.StopWith(ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
+        return ctx.StopWith(Reason::WriteRefused, ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
 
     WriteGuard guard(ctx, "restore");
     guard.KeepEeprom(dev.eeprom());
     guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(slotRecords.data()), inFlash * TripRecord::kSize);
-    if (!guard.Begin())
-        return ctx.Stop();
+    if (Outcome begun = guard.Begin(); !begun.completed())
+        return ctx.Stop(begun);
 
     if (hadLog)
         dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
     dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
     if (!dev.WriteEeprom())
-        return ctx.Stop(Msg::CannotProgramEeprom);
+        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
 
     // The target never lies above the source.
     std::memmove(slotRecords.data(), &slotRecords[keptFirst], inFlash * TripRecord::kSize);
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(slotRecords.data()), true, &ctx.ui))
-        return ctx.Stop(Msg::CannotProgramFlash);
+        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramFlash);
     guard.Complete();
 
     dev.Disconnect();
     std::vector<TripRecord>().swap(slotRecords);
     ctx.Log(Msg::Done);
-    return OperationResult::Completed;
+    return Outcome::Done();
 }
 
 }  // namespace lumvik

@@ -8,29 +8,24 @@
 
 namespace lumvik {
 
-std::optional<TripLogRead> ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory)
+Outcome ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory, TripLogRead& log)
 {
-    if (!ConnectAndCheckDevice(ctx, true))
-        return std::nullopt;
+    if (Outcome connected = ConnectAndCheckDevice(ctx, true); !connected.completed())
+        return connected;
     LumvikDevice& dev = ctx.device;
-    const auto stop = [&](Msg msg) -> std::optional<TripLogRead> {
-        ctx.Stop(msg);
-        return std::nullopt;
-    };
 
     if (dev.identity().FirmwareOlderThan(0, 8))
-        return stop(Msg::FirmwareTooOld);
+        return ctx.Stop(Reason::UnitRefused, Msg::FirmwareTooOld);
     if (!dev.ReadEeprom(true))
-        return stop(Msg::CannotReadSerialEeprom);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadSerialEeprom);
     if (!ReadTripLogIndex(dev))
-        return stop(Msg::CannotReadFromFlash);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadFromFlash);
 
-    TripLogRead log;
     log.area = dev.tripLogArea();
     const std::size_t storedCount = dev.eeprom().storedRecordCount();
     const std::size_t n = wholeMemory ? log.area.count : storedCount;
     if (!wholeMemory && n == 0)
-        return stop(Msg::NoLoggerData);
+        return ctx.Stop(Reason::NoData, Msg::NoLoggerData);
 
     ctx.Log(Msg::LoggerRecordCount, FormatCount(ctx.locale, static_cast<int64_t>(storedCount) + 1));
     ctx.Log(Msg::LoggerStartAddress, FormatAddress(ctx.locale, log.area.start));
@@ -39,15 +34,15 @@ std::optional<TripLogRead> ReadTripLogFromUnit(const OperationContext& ctx, bool
     // A count whose records lie beyond the reserved area is not a log that
     // can be read; the area's neighbours are never taken for records.
     if (n > log.area.count || !ReadStaysInFlash(dev, log.area, n))
-        return stop(Msg::CannotReadTripLog);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
 
     log.records.resize(n + 1);
     if (!dev.ReadFlash(log.area.start, static_cast<uint32_t>(n * TripRecord::kSize), &ctx.ui,
                        reinterpret_cast<uint8_t*>(log.records.data())))
-        return stop(Msg::CannotReadTripLog);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
     const std::array<uint8_t, TripRecord::kSize> current = dev.eeprom().CurrentPointRecord();
     std::memcpy(&log.records[n], current.data(), TripRecord::kSize);
-    return log;
+    return Outcome::Done();
 }
 
 }  // namespace lumvik

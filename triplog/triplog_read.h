@@ -3,7 +3,6 @@
 // the prologue, the EEPROM and the flash index, the report's first lines,
 // then the records.
 
-#include <optional>
 #include <vector>
 
 #include "core/operation_context.h"
@@ -21,8 +20,8 @@ struct TripLogRead {
 
 // Runs the prologue, reads the EEPROM and the flash index, reports the
 // record count, the area's start and its size, and reads the records. On
-// every failure the reason is in the report, the unit is disconnected and
-// the result is empty; otherwise the unit is still connected.
-std::optional<TripLogRead> ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory);
+// every failure the reason is in the report and the outcome, and the unit is
+// disconnected; when completed the unit is still connected and `log` is filled.
+Outcome ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory, TripLogRead& log);
 
 }  // namespace lumvik

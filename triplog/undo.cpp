@@ -25,17 +25,17 @@ bool FitsUnit(const UnitBackup& backup, const DeviceIdentity& id)
 
 }  // namespace
 
-OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
+Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
 {
     PrologueOptions prologue;
     prologue.checkEeprom = false;
     prologue.offerUndo = false;
-    if (!ConnectAndCheckDevice(ctx, false, prologue))
-        return OperationResult::Stopped;
+    if (Outcome connected = ConnectAndCheckDevice(ctx, false, prologue); !connected.completed())
+        return connected;
     LumvikDevice& dev = ctx.device;
 
     if (!dev.ReadDeviceId())
-        return ctx.Stop(Msg::CannotFetchUnitId);
+        return ctx.Stop(Reason::ReadFailed, Msg::CannotFetchUnitId);
     const uint64_t unit = dev.deviceId();
 
     std::filesystem::path file = options.file;
@@ -49,24 +49,24 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
             newest = ctx.backups->NewestFor(unit);
         }
         if (!newest)
-            return ctx.Stop(Msg::NoBackupOfUnit);
+            return ctx.Stop(Reason::BackupUnusable, Msg::NoBackupOfUnit);
         file = newest->path;
     }
     std::string error;
     const std::optional<UnitBackup> backup = BackupStore::Load(file, error);
     if (!backup)
-        return ctx.StopWith(ctx.Text(Msg::BackupUnreadable).arg(QString::fromStdString(error)));
+        return ctx.StopWith(Reason::BackupUnusable, ctx.Text(Msg::BackupUnreadable).arg(QString::fromStdString(error)));
     if (backup->unitId != unit)
-        return ctx.StopWith(ctx.Text(Msg::BackupOfOtherUnit).arg(UnitIdText(backup->unitId), UnitIdText(unit)));
+        return ctx.StopWith(Reason::BackupUnusable, ctx.Text(Msg::BackupOfOtherUnit).arg(UnitIdText(backup->unitId), UnitIdText(unit)));
     if (!FitsUnit(*backup, dev.identity()))
-        return ctx.Stop(Msg::BackupDoesNotFitMemory);
+        return ctx.Stop(Reason::BackupUnusable, Msg::BackupDoesNotFitMemory);
 
     const QString when = FormatBackupTime(backup->createdUtc);
     const QString operation = QString::fromStdString(backup->operation);
     ctx.ui.AddLine(ctx.Text(Msg::PuttingBackBackupOf).arg(when, operation));
     if (options.confirm &&
         !ctx.ui.AskYesNo(ctx.Text(Msg::PutUnitBackQuestion).arg(when, operation), QuestionKind::Confirmation, false))
-        return ctx.Stop(Msg::OperationCancelled);
+        return ctx.Stop(Reason::UserDeclined, Msg::OperationCancelled);
 
     // The undo's own backup: the unit as it is now, over the same ranges.
     WriteGuard guard(ctx, "undo");
@@ -75,16 +75,16 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
         for (const BackupRange& r : backup->ranges) {
             std::vector<uint8_t> now(r.bytes.size());
             if (!dev.ReadFlash(r.address, static_cast<uint32_t>(now.size()), &ctx.ui, now.data()))
-                return ctx.Stop(Msg::CannotReadTripLog);
+                return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
             guard.KeepRange(r.address, now.data(), now.size());
         }
     }
-    if (!guard.Begin())
-        return ctx.Stop();
+    if (Outcome begun = guard.Begin(); !begun.completed())
+        return ctx.Stop(begun);
 
     for (const BackupRange& r : backup->ranges) {
         if (!dev.ProgramFlash(r.address, static_cast<uint32_t>(r.bytes.size()), r.bytes.data(), true, &ctx.ui))
-            return ctx.Stop(Msg::CannotProgramFlash);
+            return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramFlash);
         ctx.ui.AddLine(ctx.Text(Msg::FlashWrittenBack).arg(FormatCount(ctx.locale, static_cast<int64_t>(r.bytes.size())),
                                                    FormatAddress(ctx.locale, r.address)));
     }
@@ -92,7 +92,7 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
     image.bytes.fill(0);
     std::copy(backup->eeprom.begin(), backup->eeprom.end(), image.bytes.begin());
     if (!dev.WriteEeprom())
-        return ctx.Stop(Msg::CannotProgramEeprom);
+        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
     ctx.ui.AddLine(ctx.Text(Msg::EepromWrittenBack).arg(FormatCount(ctx.locale, dev.eeprom().storedRecordCount())));
     guard.Complete();
 
@@ -102,7 +102,7 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
 
     dev.Disconnect();
     ctx.Log(Msg::Done);
-    return OperationResult::Completed;
+    return Outcome::Done();
 }
 
 }  // namespace lumvik

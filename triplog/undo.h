@@ -25,6 +25,6 @@ struct UndoOptions {
     bool confirm = false;
 };
 
-OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options);
+Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options);
 
 }  // namespace lumvik

@@ -60,18 +60,18 @@ QString DumpFileName(const LumvikDevice& device, const Catalogue& catalogue, int
                         catalogue.Text(Msg::DumpFileSuffix));
 }
 
-OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settings,
+Outcome RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settings,
                               const DumpEnvironment& env)
 {
     LumvikDevice& dev = ctx.device;
-    if (!ConnectAndCheckDevice(ctx, false))
-        return OperationResult::Stopped;
+    if (Outcome connected = ConnectAndCheckDevice(ctx, false); !connected.completed())
+        return connected;
 
     ctx.Log(Msg::FetchingId);
     if (!dev.ReadDeviceId()) {
         ctx.Log(Msg::CannotFetchUnitId);
         dev.Disconnect();
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::ReadFailed);
     }
     ctx.Log(Msg::IdLabel, Hex(dev.deviceId(), 16));
 
@@ -79,7 +79,7 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
     if (!dev.ReadEeprom(false)) {
         ctx.Log(Msg::CannotReadSerialEeprom);
         dev.Disconnect();
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::ReadFailed);
     }
 
     const uint16_t pageSize = dev.identity().geometry.flashPageSize;
@@ -91,7 +91,7 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
         dump.reset();
         ctx.Log(Msg::CannotReadFlash);
         dev.Disconnect();
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::ReadFailed);
     }
     dev.Disconnect();
 
@@ -105,7 +105,7 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
     return UploadMemoryDump(ctx, settings, ftp, *dump, fileName, env.explainFailures);
 }
 
-OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& settings, FtpClient& ftp,
+Outcome UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& settings, FtpClient& ftp,
                                  const MemoryDump& dump, const QString& fileName, bool explainFailures)
 {
     ctx.ui.SetProgressPosition(0);
@@ -115,7 +115,7 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     const auto address = ParseServerAddress(hostText);
     if (!address) {
         ctx.ui.ShowError(ctx.Text(Msg::HostSettingNotAServer));
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::SettingsUnusable);
     }
     login.host = address->host;
     login.port = address->port;
@@ -130,11 +130,11 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
         ctx.ui.ShowError(explainFailures
                              ? UploadFailureText(ctx.catalogue, ftp.LastFailure(), login.host, login.port, error)
                              : QString::fromStdString(error));
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::UploadFailed, error);
     }
     if (!ftp.Connected()) {
         ctx.Log(Msg::CouldNotConnectToFtpServer);
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::UploadFailed);
     }
 
     ctx.Log(Msg::ConnectedToServer);
@@ -152,10 +152,10 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     else
         ctx.Log(Msg::CouldNotEndFtpSession);
     ctx.ui.SetProgressPosition(0);
-    return stored ? OperationResult::Completed : OperationResult::Stopped;
+    return stored ? Outcome::Done() : Outcome::Because(Reason::UploadFailed);
 }
 
-OperationResult RunMemoryDumpFromSettings(const OperationContext& ctx, const QString& settingsPath,
+Outcome RunMemoryDumpFromSettings(const OperationContext& ctx, const QString& settingsPath,
                                           const DumpEnvironment& env)
 {
     const QString path = settingsPath.isEmpty() ? DefaultServiceSettingsPath() : settingsPath;
@@ -163,7 +163,7 @@ OperationResult RunMemoryDumpFromSettings(const OperationContext& ctx, const QSt
     QString error;
     if (!LoadServiceSettings(path, settings, error)) {
         ctx.ui.ShowError(error);
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::SettingsUnusable, error.toStdString());
     }
     return RunMemoryDump(ctx, settings, env);
 }

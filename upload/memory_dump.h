@@ -62,7 +62,7 @@ struct DumpEnvironment {
 // The whole operation: the prologue (a unit without trip log is served), the
 // identification block, the EEPROM image without verification, the flash,
 // disconnect, then the upload. Completed only when the file was stored.
-OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settings,
+Outcome RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settings,
                               const DumpEnvironment& env = {});
 
 // The upload part alone, run after the unit has been disconnected: connects
@@ -70,14 +70,14 @@ OperationResult RunMemoryDump(const OperationContext& ctx, const ServiceSettings
 // phase. A failed connection goes to the error display with the client's
 // message (explained for a user with `explainFailures`) and nothing more is
 // logged.
-OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& settings, FtpClient& ftp,
+Outcome UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& settings, FtpClient& ftp,
                                  const MemoryDump& dump, const QString& fileName, bool explainFailures = false);
 
 // The entry point for the window and the command line: loads the service
 // server settings from `settingsPath` (empty: DefaultServiceSettingsPath())
 // and runs the dump only when they are complete. Otherwise the reason goes
 // to the error display, the unit is not touched, and the result is Stopped.
-OperationResult RunMemoryDumpFromSettings(const OperationContext& ctx, const QString& settingsPath = QString(),
+Outcome RunMemoryDumpFromSettings(const OperationContext& ctx, const QString& settingsPath = QString(),
                                           const DumpEnvironment& env = {});
 
 }  // namespace lumvik

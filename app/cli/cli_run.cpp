@@ -8,6 +8,7 @@
 #include <streambuf>
 
 #include "app/cli/backup_listing.h"
+#include "app/cli/cli_outcome.h"
 #include "app/cli/dump_info.h"
 #include "app/cli/secret_input.h"
 #include "core/catalogue.h"
@@ -92,7 +93,7 @@ private:
 // The dump with the service server's settings. A warning about the settings
 // file goes to `err` before the operation runs; a failed upload's server and
 // reason after its report.
-OperationResult RunDump(const OperationContext& ctx, std::FILE* err, const InterruptWatch& watch)
+Outcome RunDump(const OperationContext& ctx, std::FILE* err, const InterruptWatch& watch)
 {
     ServiceSettings settings;
     QString error;
@@ -102,13 +103,13 @@ OperationResult RunDump(const OperationContext& ctx, std::FILE* err, const Inter
         std::fprintf(err, "%s\n", warning.toUtf8().constData());
     if (!loaded) {
         ctx.ui.ShowError(error);
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::SettingsUnusable, error.toStdString());
     }
     CurlFtpClient curl(ctx.stop);
     ReportingFtpClient ftp(curl);
     DumpEnvironment env;
     env.ftp = &ftp;
-    const OperationResult result = RunMemoryDump(ctx, settings, env);
+    const Outcome result = RunMemoryDump(ctx, settings, env);
     if (!ftp.failure().empty() && !watch.signalNumber())
         std::fprintf(err, "lumvik-cli: cannot send the dump to the service server %s: %s\n", ftp.server().c_str(),
                      ftp.failure().c_str());
@@ -185,8 +186,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
             return 1;
         }
     }
-    // Both stay with the device below, for as long as it lives.
-    const SerialLink* link = made.link.get();
+    // It stays with the device below, for as long as it lives.
     const TracingLink* trace = made.trace;
 
     InterruptWatch watch(streams.err);
@@ -203,7 +203,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     ctx.stop = watch.token();
     ctx.backups = options.noBackup || !options.fromDump.empty() ? nullptr : &store;
 
-    OperationResult result = OperationResult::Stopped;
+    Outcome result = Outcome::Done();
     switch (options.command) {
     case CliCommand::Repair: result = RunRepair(ctx, options.repair); break;
     case CliCommand::Erase: result = RunErase(ctx, options.erase); break;
@@ -226,19 +226,8 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
                                          : "before anything was written; the unit is unchanged");
         return watch.ExitStatus(1);
     }
-    if (result != OperationResult::Completed) {
-        // Where the report says no unit was found, why: from the system, or
-        // from the options.
-        const OpenFailure failure = link->LastOpenFailure();
-        if (!failure.path.empty())
-            std::fprintf(streams.err, "lumvik-cli: cannot open %s: %s\n", failure.path.c_str(),
-                         OpenFailureReason(failure).c_str());
-        else if (options.viaFtdi && device.identity().family == UnitFamily::None &&
-                 device.lastError().status == Status::NoUnit)
-            std::fprintf(streams.err, "lumvik-cli: no unit answered on %s; try again without --via-ftdi\n",
-                         options.port.c_str());
-    }
-    return result == OperationResult::Completed ? 0 : 1;
+    WriteOutcomeLine(streams.err, result, options);
+    return ExitStatusFor(result);
 }
 
 }  // namespace lumvik

@@ -361,7 +361,10 @@ void MainWindow::StartOperation(Operation operation, QWidget* origin)
         ctx.stop = stop;
         ctx.backups = backups;
         try {
-            operation(ctx);
+            // A reason the report does not give is shown as an error.
+            const QString reason = OutcomeText(catalogue_, operation(ctx));
+            if (!reason.isEmpty())
+                bridge_->ShowError(reason);
         } catch (const std::exception& e) {
             bridge_->ShowError(QString::fromLocal8Bit(e.what()));
         } catch (...) {
@@ -408,7 +411,7 @@ void MainWindow::DeliverOutput()
             [](const OperationContext& ctx) {
                 UndoOptions options;
                 options.interrupted = true;
-                RunUndo(ctx, options);
+                return RunUndo(ctx, options);
             },
             focusOrigin_);
     }
@@ -451,14 +454,14 @@ void MainWindow::StartRepair()
     // stand when the checks begin.
     RepairOptions options = RepairOptionsInControls();
     options.limitsAtCheck = LimitsWhenAsked();
-    StartOperation([options](const OperationContext& ctx) { RunRepair(ctx, options); }, ui_->repairButton);
+    StartOperation([options](const OperationContext& ctx) { return RunRepair(ctx, options); }, ui_->repairButton);
 }
 
 void MainWindow::StartMemoryDump()
 {
     auto dump = config_.memoryDump ? config_.memoryDump
                                    : [](const OperationContext& ctx) { return RunWindowMemoryDump(ctx); };
-    StartOperation([dump](const OperationContext& ctx) { dump(ctx); }, ui_->dumpButton);
+    StartOperation([dump](const OperationContext& ctx) { return dump(ctx); }, ui_->dumpButton);
 }
 
 void MainWindow::StartErase()
@@ -467,14 +470,14 @@ void MainWindow::StartErase()
         return;
     EraseOptions options;
     options.fullOverwrite = ui_->fullEraseCheck->isChecked();
-    StartOperation([options](const OperationContext& ctx) { RunErase(ctx, options); }, ui_->eraseButton);
+    StartOperation([options](const OperationContext& ctx) { return RunErase(ctx, options); }, ui_->eraseButton);
 }
 
 void MainWindow::StartRestore()
 {
     if (ServiceDumpOpen())
         return;
-    StartOperation([](const OperationContext& ctx) { RunRestore(ctx); }, ui_->restoreButton);
+    StartOperation([](const OperationContext& ctx) { return RunRestore(ctx); }, ui_->restoreButton);
 }
 
 void MainWindow::StartUndo()
@@ -484,7 +487,7 @@ void MainWindow::StartUndo()
     StartOperation([](const OperationContext& ctx) {
         UndoOptions options;
         options.confirm = true;
-        RunUndo(ctx, options);
+        return RunUndo(ctx, options);
     });
 }
 
@@ -503,7 +506,7 @@ void MainWindow::StartExport()
     options.limits = RepairOptionsInControls();
     options.limits.limitsAtCheck = LimitsWhenAsked();
     StartOperation([options, path = target->path](const OperationContext& ctx) {
-        RunExportToFile(ctx, options, path);
+        return RunExportToFile(ctx, options, path);
     });
 }
 

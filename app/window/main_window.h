@@ -78,7 +78,7 @@ struct WindowConfig {
     Clock clock;
     // The memory dump and upload behind the dump button. Empty: the dump to
     // the service server named in the settings file.
-    std::function<OperationResult(const OperationContext&)> memoryDump;
+    std::function<Outcome(const OperationContext&)> memoryDump;
     // The export's file and format. Empty: the save dialog.
     std::function<std::optional<ExportTarget>()> chooseExportFile;
     // The service dump to open; an empty path for none. Empty: the open dialog.
@@ -139,7 +139,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    using Operation = std::function<void(const OperationContext&)>;
+    using Operation = std::function<Outcome(const OperationContext&)>;
 
     QString Text(Msg msg) const;
     void SetUpMenu();

@@ -53,7 +53,15 @@ private:
 
 }  // namespace
 
-OperationResult RunExportToFile(const OperationContext& ctx, const ExportOptions& options, const QString& path)
+QString OutcomeText(const Catalogue& catalogue, const Outcome& outcome)
+{
+    if (outcome.reason != Reason::PortNotOpenable)
+        return {};
+    return catalogue.Text(Msg::PortCannotBeOpened)
+        .arg(QString::fromStdString(outcome.detail), QString::fromStdString(outcome.systemReason));
+}
+
+Outcome RunExportToFile(const OperationContext& ctx, const ExportOptions& options, const QString& path)
 {
     const QString shownPath = QDir::toNativeSeparators(path);
     // The file is set up before the unit is asked anything: a place that
@@ -62,22 +70,22 @@ OperationResult RunExportToFile(const OperationContext& ctx, const ExportOptions
     if (!file.open(QIODevice::WriteOnly)) {
         ctx.ui.ClearLog();
         ctx.ui.ShowError(ctx.Text(Msg::FileCannotBeWritten).arg(shownPath, file.errorString()));
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::OutputNotWritten, file.errorString().toStdString());
     }
     DeviceBuffer buffer(file);
     std::ostream out(&buffer);
-    if (RunExport(ctx, options, out) != OperationResult::Completed)
-        return OperationResult::Stopped;  // the temporary file goes with `file`
+    if (Outcome exported = RunExport(ctx, options, out); !exported.completed())
+        return exported;  // the temporary file goes with `file`
     if (!file.commit()) {
         ctx.Log(Msg::JournalNotWrittenOut);
         ctx.ui.ShowError(ctx.Text(Msg::FileCannotBeWritten).arg(shownPath, file.errorString()));
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::OutputNotWritten, file.errorString().toStdString());
     }
     ctx.ui.AddLine(ctx.Text(Msg::JournalSavedTo).arg(shownPath));
-    return OperationResult::Completed;
+    return Outcome::Done();
 }
 
-OperationResult RunWindowMemoryDump(const OperationContext& ctx)
+Outcome RunWindowMemoryDump(const OperationContext& ctx)
 {
     // As every operation does, the report starts afresh, also when the dump
     // ends before its prologue.
@@ -85,7 +93,7 @@ OperationResult RunWindowMemoryDump(const OperationContext& ctx)
     const QString settings = DefaultServiceSettingsPath();
     if (!QFileInfo::exists(settings)) {
         ctx.ui.ShowError(MissingServiceSettingsText(ctx.catalogue, QDir::toNativeSeparators(settings)));
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::SettingsUnusable);
     }
     DumpEnvironment env;
     env.explainFailures = true;

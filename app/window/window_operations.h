@@ -17,8 +17,12 @@
 
 namespace lumvik {
 
-OperationResult RunExportToFile(const OperationContext& ctx, const ExportOptions& options, const QString& path);
+// What the window shows of an operation's end beyond its report: the port
+// that would not open and the system's reason; empty when the report says it.
+QString OutcomeText(const Catalogue& catalogue, const Outcome& outcome);
 
-OperationResult RunWindowMemoryDump(const OperationContext& ctx);
+Outcome RunExportToFile(const OperationContext& ctx, const ExportOptions& options, const QString& path);
+
+Outcome RunWindowMemoryDump(const OperationContext& ctx);
 
 }  // namespace lumvik

@@ -139,7 +139,7 @@ TEST_F(Commands, AStopWhileConnectingClosesTheLinkWithoutAFurtherProbe)
 {
     // During the settle wait after opening: nothing is sent at all.
     link->onSleep = [this](FakeLink&, int) { stop.request_stop(); };
-    EXPECT_FALSE(dev->Connect(true, true, true));
+    EXPECT_FALSE(dev->Connect());
     EXPECT_EQ(status(), Status::Cancelled);
     EXPECT_TRUE(link->writes.empty());
     EXPECT_FALSE(link->open);
@@ -154,7 +154,7 @@ TEST_F(Commands, AStopWhileConnectingClosesTheLinkWithoutAFurtherProbe)
         if (w == std::vector<uint8_t>{0x2A, 'a'})
             stop.request_stop();
     };
-    EXPECT_FALSE(dev->Connect(true, true, true));
+    EXPECT_FALSE(dev->Connect());
     EXPECT_EQ(status(), Status::Cancelled);
     ASSERT_EQ(link->writes.size(), 1u);
     EXPECT_EQ(link->writes[0], (std::vector<uint8_t>{0x2A, 'a'}));

@@ -17,7 +17,7 @@ TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
     state.ident[3] = 0x40;  // GPRS
     SimDevice s(std::move(state));
     LumvikDevice& dev = *s.device;
-    ASSERT_TRUE(dev.Connect(true, true, true));
+    ASSERT_TRUE(dev.Connect());
     const DeviceIdentity& id = dev.identity();
     EXPECT_TRUE(dev.isConnected());
     EXPECT_EQ(id.family, UnitFamily::Lumvik);
@@ -35,7 +35,7 @@ TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
 
     // Connected: nothing is sent, whatever the arguments.
     s.unit->ClearLog();
-    EXPECT_TRUE(dev.Connect(false, false, false));
+    EXPECT_TRUE(dev.Connect({.tryLumvik = false, .tryNavimotra = false, .acceptStatusNak = false}));
     EXPECT_TRUE(s.unit->Log().empty());
 
     EXPECT_TRUE(dev.Disconnect());
@@ -57,7 +57,7 @@ TEST(Connect, InvalidReleaseKindBecomesReleaseZeroInTheImage)
     state.eeprom[85] = 7;
     sim::FixEepromCheckBytes(state);
     SimDevice s(std::move(state));
-    ASSERT_TRUE(s.device->Connect(true, true, true));
+    ASSERT_TRUE(s.device->Connect());
     EXPECT_EQ(s.device->eeprom().firmwareReleaseNumber(), 0);
     EXPECT_EQ(s.device->eeprom().firmwareReleaseKind(), 'x');
     s.device->Disconnect();
@@ -69,7 +69,7 @@ TEST(Connect, RefusedIdentificationWithStatusOnlyWhenAccepted)
         SCOPED_TRACE(accept);
         SimDevice s(sim::MakeLumvik(1, 5, 0x00));
         s.unit->SetFaults(Faults{false, {FaultRule::Nak('a', 0x80)}, {}});
-        EXPECT_EQ(s.device->Connect(true, false, accept), accept);
+        EXPECT_EQ(s.device->Connect({.tryNavimotra = false, .acceptStatusNak = accept}), accept);
         EXPECT_EQ(s.device->identity().isLumvik(), accept);
         EXPECT_EQ(s.device->lastError().status, accept ? Status::Ok : Status::NoUnit);
         EXPECT_EQ(s.link->IsOpen(), accept);
@@ -96,7 +96,7 @@ TEST(Connect, FailuresLeaveTheLinkClosed)
             state.eeprom[3] ^= 1;
         SimDevice s(std::move(state));
         s.unit->SetFaults(c.faults);
-        EXPECT_FALSE(s.device->Connect(true, false, true));
+        EXPECT_FALSE(s.device->Connect({.tryNavimotra = false}));
         EXPECT_EQ(s.device->lastError().status, Status::NoUnit);
         EXPECT_FALSE(s.device->identity().isLumvik());
         EXPECT_FALSE(s.device->isConnected());
@@ -105,7 +105,7 @@ TEST(Connect, FailuresLeaveTheLinkClosed)
 
     SimDevice none(sim::MakeLumvik());
     none.link->SetFixedPort("/dev/no-such-port", false);
-    EXPECT_FALSE(none.device->Connect(true, true, true));
+    EXPECT_FALSE(none.device->Connect());
     EXPECT_EQ(none.device->lastError().status, Status::NoUnit);
     EXPECT_EQ(none.link->OpenError(), Status::IoError);
 }
@@ -113,7 +113,7 @@ TEST(Connect, FailuresLeaveTheLinkClosed)
 TEST(Connect, NavimotraOnTheUnitsOwnIdentity)
 {
     SimDevice s(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
-    ASSERT_TRUE(s.device->Connect(true, true, true));
+    ASSERT_TRUE(s.device->Connect());
     const DeviceIdentity& id = s.device->identity();
     EXPECT_EQ(id.family, UnitFamily::Navimotra);
     EXPECT_EQ(id.firmwareMajor, 2);
@@ -131,7 +131,7 @@ TEST(Connect, NavimotraOnTheUnitsOwnIdentity)
 TEST(Connect, NavimotraBehindFtdiAt4800IsFoundOnTheTwelfthProbe)
 {
     SimDevice s(sim::MakeNavimotra(2, 7, sim::UsbIdentity::Ftdi, true, 2, true), true);
-    ASSERT_TRUE(s.device->Connect(true, true, true));
+    ASSERT_TRUE(s.device->Connect());
     EXPECT_TRUE(s.device->identity().isNavimotra());
     EXPECT_EQ(DeviceTestAccess::LinkBaud(*s.device), 4800u);
     EXPECT_EQ(s.link->CurrentBaud(), 250000u);
@@ -159,7 +159,7 @@ TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
 {
     auto state = sim::MakeLumvik(1, 5, 0x00);
     SimDevice s(std::move(state));
-    ASSERT_TRUE(s.device->Connect(true, true, true));
+    ASSERT_TRUE(s.device->Connect());
     std::vector<uint8_t> buf(20000, 0);
 
     // Mid-read: the unit goes away after 5000 more answer bytes.
@@ -171,7 +171,7 @@ TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
 
     s.Replug();
     s.unit->SetFaults(Faults{});
-    ASSERT_TRUE(s.device->Connect(true, true, true));
+    ASSERT_TRUE(s.device->Connect());
     // Mid-programming: the unit goes away after a few acknowledgements.
     s.unit->SetFaults(Faults{false, {}, 3});
     DeviceTestAccess::SetError(*s.device, {});
@@ -181,7 +181,7 @@ TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
 
     s.Replug();
     s.unit->SetFaults(Faults{});
-    ASSERT_TRUE(s.device->Connect(true, true, true));
+    ASSERT_TRUE(s.device->Connect());
     EXPECT_TRUE(s.device->ReadFlash(0, 20000, nullptr, buf.data()));
     s.device->Disconnect();
 }

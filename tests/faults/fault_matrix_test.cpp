@@ -289,7 +289,7 @@ class Matrix {
 public:
     explicit Matrix(Op operation) : op(operation), rig(MatrixUnit()), initial(MatrixUnit()) {}
 
-    OperationResult Run()
+    Outcome Run()
     {
         ui = RecordingUi{};
         ui.answers = {true, true};
@@ -313,7 +313,7 @@ public:
             return RunMemoryDump(ctx, settings, env);
         }
         }
-        return OperationResult::Stopped;
+        return Outcome::Because(Reason::NoUnit);
     }
 
     void ResetUnit()
@@ -328,7 +328,7 @@ public:
     {
         // A healthy run first: it must end normally, and its commands place the unplug points.
         ResetUnit();
-        ASSERT_EQ(Run(), OperationResult::Completed) << ui.lines.join("\n").toStdString();
+        ASSERT_EQ(Run(), Ending::Completed) << ui.lines.join("\n").toStdString();
         ASSERT_EQ(ui.lines.back(), NormalEnd(op));
         const std::vector<sim::ReceivedCommand> healthy = rig.unit->Log();
         const std::size_t eepromSize = initial.eeprom.size();
@@ -357,10 +357,10 @@ public:
             rig.unit->SetFaults(faults);
 
             const double started = LineSeconds(rig);
-            const OperationResult result = Run();
+            const Outcome result = Run();
             const double seconds = LineSeconds(rig) - started;
 
-            EXPECT_EQ(result == OperationResult::Completed, row.completes);
+            EXPECT_EQ(result == Ending::Completed, row.completes);
             ASSERT_FALSE(ui.lines.isEmpty());
             EXPECT_EQ(ui.lines.back(), row.lastLine) << ui.lines.join(" | ").toStdString();
             EXPECT_TRUE(ui.errors.isEmpty()) << ui.errors.join(" | ").toStdString();
@@ -385,7 +385,7 @@ public:
             if (!rig.unit->IsPlugged())
                 rig.Replug();
             ResetUnit();
-            EXPECT_EQ(Run(), OperationResult::Completed) << ui.lines.join(" | ").toStdString();
+            EXPECT_EQ(Run(), Ending::Completed) << ui.lines.join(" | ").toStdString();
             EXPECT_EQ(ui.lines.back(), NormalEnd(op));
         }
     }

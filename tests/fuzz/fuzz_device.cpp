@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool acceptNak = data[0] & 2;
     const uint8_t work = data[1];
     LumvikDevice dev(std::make_unique<fuzz::FuzzLink>(data + 2, size - 2, viaFtdi));
-    if (dev.Connect(true, true, acceptNak) && dev.identity().isLumvik()) {
+    if (dev.Connect({.acceptStatusNak = acceptNak}) && dev.identity().isLumvik()) {
         dev.ReadEeprom((work & 1) != 0);
         if (dev.ReadFlashIndex()) {
             const FlashArea& area = dev.tripLogArea();

@@ -27,7 +27,7 @@ TEST(Erase, NormalEraseClearsOnlyTheCount)
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 40, kCurrent);
     InProcessRig rig(before);
     rig.ui.answers = {true};
-    EXPECT_EQ(RunErase(rig.Context(), {}), OperationResult::Completed);
+    EXPECT_EQ(RunErase(rig.Context(), {}), Ending::Completed);
 
     EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Raderar..."}));
     ASSERT_EQ(rig.ui.questions.size(), 1u);
@@ -56,7 +56,7 @@ TEST(Erase, FullOverwriteProgramsTheWholeAreaWithErasedBytesAndVerifies)
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 40, kCurrent, layout);
     InProcessRig rig(before);
     rig.ui.answers = {true};
-    EXPECT_EQ(RunErase(rig.Context(), {true}), OperationResult::Completed);
+    EXPECT_EQ(RunErase(rig.Context(), {true}), Ending::Completed);
 
     EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Raderar...", "Start adress för Loggerdata: 001000h",
                                          "Reserverat utrymme för körjournal (antal poster): 5000", "Klart!"}));
@@ -89,7 +89,7 @@ TEST(Erase, AnEmptyLogIsLeftAloneEvenForAFullOverwrite)
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 0, kCurrent);
     InProcessRig rig(before);
     rig.ui.answers = {true};
-    EXPECT_EQ(RunErase(rig.Context(), {true}), OperationResult::Stopped);
+    EXPECT_EQ(RunErase(rig.Context(), {true}), Outcome::Because(Reason::NoData));
     EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Finns ingen körjournaldata"}));
     EXPECT_TRUE(rig.ui.questions.empty());
     EXPECT_EQ(rig.State().flash, before.flash);
@@ -101,7 +101,7 @@ TEST(Erase, AnsweringNoChangesNothing)
     const sim::UnitState before = UnitWithLog(SomeRecords(40), 40, kCurrent);
     InProcessRig rig(before);
     rig.ui.answers = {false};
-    EXPECT_EQ(RunErase(rig.Context(), {true}), OperationResult::Stopped);
+    EXPECT_EQ(RunErase(rig.Context(), {true}), Outcome::Because(Reason::UserDeclined));
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     EXPECT_EQ(rig.ui.questions.size(), 1u);
     EXPECT_FALSE(rig.device->isConnected());

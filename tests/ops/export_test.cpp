@@ -157,7 +157,7 @@ GpxRead ReadGpx(const std::string& document)
 }
 
 struct ExportRun {
-    OperationResult result;
+    Outcome result;
     std::string text;
     QStringList lines;
 };
@@ -165,7 +165,7 @@ struct ExportRun {
 ExportRun Export(InProcessRig& rig, ExportFormat format, const RepairOptions& limits)
 {
     std::ostringstream out;
-    const OperationResult result = RunExport(rig.Context(), {format, limits}, out);
+    const Outcome result = RunExport(rig.Context(), {format, limits}, out);
     return {result, out.str(), rig.ui.lines};
 }
 
@@ -179,14 +179,14 @@ TEST_P(ExportedJournal, RowsAndTracksAreTheTripsOfTheLogAndTheUnitIsOnlyRead)
     InProcessRig rig(before, kSwedish);
 
     const ExportRun csv = Export(rig, ExportFormat::Csv, c.limits);
-    EXPECT_EQ(csv.result, OperationResult::Completed);
+    EXPECT_EQ(csv.result, Ending::Completed);
     std::string expected = kHeader;
     for (const std::string& row : c.rows)
         expected += row + "\r\n";
     EXPECT_EQ(csv.text, expected);
 
     const ExportRun gpx = Export(rig, ExportFormat::Gpx, c.limits);
-    EXPECT_EQ(gpx.result, OperationResult::Completed);
+    EXPECT_EQ(gpx.result, Ending::Completed);
     const GpxRead read = ReadGpx(gpx.text);
     EXPECT_EQ(read.problem, "") << gpx.text;
     EXPECT_EQ(read.waypoints, c.waypoints);
@@ -394,7 +394,7 @@ TEST(Export, WithoutALogNothingIsWrittenAndTheReasonIsReported)
                                  AsCurrentPoint(Point(kEnd, kLat, kLon, 5000, At(8)))),
                      kSwedish);
     const ExportRun csv = Export(rig, ExportFormat::Csv, {});
-    EXPECT_EQ(csv.result, OperationResult::Stopped);
+    EXPECT_EQ(csv.result, Outcome::Because(Reason::NoData));
     EXPECT_EQ(csv.text, "");
     EXPECT_EQ(csv.lines, (QStringList{kConnected, "Finns ingen körjournaldata"}));
     EXPECT_FALSE(rig.device->isConnected());
@@ -405,7 +405,7 @@ TEST(Export, AStreamThatFailsIsReported)
     InProcessRig rig(CleanUnit(), QLocale::c(), Language::English);
     std::ostringstream out;
     out.setstate(std::ios::badbit);
-    EXPECT_EQ(RunExport(rig.Context(), {}, out), OperationResult::Stopped);
+    EXPECT_EQ(RunExport(rig.Context(), {}, out), Outcome::Because(Reason::OutputNotWritten));
     EXPECT_EQ(rig.ui.lines.back(), "The journal could not be written out.");
 }
 
@@ -439,7 +439,7 @@ TEST(Export, AGpxReaderTakesTheSamePointsAndTimes)
                      }),
                      kSwedish);
     const ExportRun gpx = Export(rig, ExportFormat::Gpx, {});
-    ASSERT_EQ(gpx.result, OperationResult::Completed);
+    ASSERT_EQ(gpx.result, Ending::Completed);
 
     const std::string dir = ::testing::TempDir() + "lumvik-gpx-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);

@@ -167,14 +167,14 @@ TEST_P(Failures, EndWithTheListedLinesAndLeaveTheUnitAsListed)
     rig.unit->SetFaults(sim::Faults{false, c.faults, std::nullopt});
     rig.ui.answers = c.answers;
 
-    OperationResult result = OperationResult::Completed;
+    Outcome result;
     switch (c.op) {
     case Op::Repair: result = RunRepair(rig.Context(), {}); break;
     case Op::Erase: result = RunErase(rig.Context(), {false}); break;
     case Op::FullErase: result = RunErase(rig.Context(), {true}); break;
     case Op::Restore: result = RunRestore(rig.Context()); break;
     }
-    EXPECT_EQ(result, OperationResult::Stopped);
+    EXPECT_NE(result, Ending::Completed);
     ASSERT_FALSE(rig.ui.lines.isEmpty());
     EXPECT_EQ(rig.ui.lines.mid(1), c.lines);
     EXPECT_FALSE(rig.device->isConnected());
@@ -287,7 +287,7 @@ TEST(NarrowArea, ItsRecordsAreReadAsUsual)
     const sim::UnitState before = NarrowArea();
     InProcessRig rig(before, kSwedish);
     std::ostringstream csv;
-    EXPECT_EQ(RunExport(rig.Context(), {}, csv), OperationResult::Completed);
+    EXPECT_EQ(RunExport(rig.Context(), {}, csv), Ending::Completed);
     const std::string text = csv.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 4) << text;
     Unchanged(before, rig.State());

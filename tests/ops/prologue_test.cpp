@@ -19,7 +19,7 @@ TEST(Prologue, LumvikWithTripLogWritesOneLineAndStaysConnected)
 {
     InProcessRig rig(sim::MakeLumvik(1, 12, 0x00, true));
     Dirty(rig.ui);
-    EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), true));
+    EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), true).completed());
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     EXPECT_EQ(rig.ui.progressPosition, 0);
     EXPECT_TRUE(rig.device->isConnected());
@@ -29,11 +29,11 @@ TEST(Prologue, LumvikWithTripLogWritesOneLineAndStaysConnected)
 TEST(Prologue, LumvikWithoutTripLogServesOnlyTheDump)
 {
     InProcessRig rig(sim::MakeLumvik(1, 12, 0x00, false));
-    EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), false));
+    EXPECT_TRUE(ConnectAndCheckDevice(rig.Context(), false).completed());
     EXPECT_EQ(rig.ui.lines, QStringList{kConnected});
     rig.device->Disconnect();
 
-    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
+    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true).completed());
     EXPECT_EQ(rig.ui.lines, (QStringList{kConnected, "Din enhet saknar körjournal"}));
     EXPECT_FALSE(rig.device->isConnected());
 }
@@ -43,11 +43,11 @@ TEST(Prologue, NavimotraIsRefusedForEveryOperation)
     InProcessRig rig(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
     const QStringList expected{"Navimotra, Firmware 2.5, ansluten...",
                                "Det här programmet stödjer inte Navimotra, vänligen använd Navimotra Updater istället"};
-    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), false));
+    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), false).completed());
     EXPECT_EQ(rig.ui.lines, expected);
     EXPECT_FALSE(rig.device->isConnected());
     // A trip-log operation stops after the prologue without a line of its own.
-    EXPECT_EQ(RunErase(rig.Context(), {}), OperationResult::Stopped);
+    EXPECT_EQ(RunErase(rig.Context(), {}), Ending::Stopped);
     EXPECT_EQ(rig.ui.lines, expected);
 }
 
@@ -56,7 +56,7 @@ TEST(Prologue, NoUnitLeavesOnlyTheNotFoundLine)
     InProcessRig rig(sim::MakeLumvik());
     rig.unit->Unplug();  // the port can no longer be opened
     Dirty(rig.ui);
-    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true));
+    EXPECT_FALSE(ConnectAndCheckDevice(rig.Context(), true).completed());
     EXPECT_EQ(rig.ui.lines, QStringList{"Hittar ingen Navimotra eller Lumvik"});
     EXPECT_EQ(rig.ui.progressPosition, 0);
     EXPECT_FALSE(rig.device->isConnected());
@@ -69,7 +69,7 @@ TEST(Prologue, TheContextsStopTokenReachesTheDevice)
     stop.request_stop();
     OperationContext ctx = rig.Context();
     ctx.stop = stop.get_token();
-    EXPECT_FALSE(ConnectAndCheckDevice(ctx, true));
+    EXPECT_FALSE(ConnectAndCheckDevice(ctx, true).completed());
     EXPECT_EQ(rig.ui.lines, QStringList{"Hittar ingen Navimotra eller Lumvik"});
     EXPECT_EQ(rig.device->lastError().status, Status::Cancelled);
     EXPECT_TRUE(rig.unit->Log().empty());

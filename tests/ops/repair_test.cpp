@@ -70,7 +70,7 @@ TEST(Repair, WritesTheKeptRecordsBackInTheSplitTheyWereReadAndASecondRunFindsNot
     std::vector<TripRecord> flash(log.begin(), log.end() - 1);
 
     InProcessRig rig(UnitWithLog(flash, static_cast<uint16_t>(flash.size()), current), kSwedish);
-    EXPECT_EQ(RunRepair(rig.Context(), {}), OperationResult::Completed);
+    EXPECT_EQ(RunRepair(rig.Context(), {}), Ending::Completed);
 
     QStringList expected = Preamble(18, 2000);
     expected << "Allt för kort körsträcka, index 3"
@@ -102,7 +102,7 @@ TEST(Repair, WritesTheKeptRecordsBackInTheSplitTheyWereReadAndASecondRunFindsNot
     EXPECT_TRUE(RecordsEqual(Pick(flash, {11, 12, 13, 14, 15, 16}), FlashRecords(after, 11, 6)));
 
     rig.unit->ClearLog();
-    EXPECT_EQ(RunRepair(rig.Context(), {}), OperationResult::Completed);
+    EXPECT_EQ(RunRepair(rig.Context(), {}), Ending::Completed);
     QStringList clean = Preamble(12, 2000);
     clean << "Inga fel funna!"
           << "Klart!";
@@ -128,7 +128,7 @@ TEST(Repair, WholeMemorySearchTakesRecordsBeyondTheCountAndSortsThem)
     InProcessRig rig(UnitWithLog(area, 4, current, layout), kSwedish);
     RepairOptions options;
     options.wholeMemory = true;
-    EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Completed);
+    EXPECT_EQ(RunRepair(rig.Context(), options), Ending::Completed);
 
     // Sorted: 8 o'clock trip (0-1), 9 o'clock trip with two ends (2-4),
     // 10 o'clock start and the current point (5-6), the erased slots (7-12).
@@ -158,7 +158,7 @@ TEST(Repair, WhenNoRecordPassesTheUnitIsLeftAlone)
     const TripRecord current = AsCurrentPoint(Point(kEnd, kLat, kLon, 5000, Hour(8, 600)));
     const sim::UnitState before = UnitWithLog({start}, 1, current);
     InProcessRig rig(before, kSwedish);
-    EXPECT_EQ(RunRepair(rig.Context(), {}), OperationResult::Stopped);
+    EXPECT_EQ(RunRepair(rig.Context(), {}), Ending::Stopped);
 
     QStringList expected = Preamble(2, 2000);
     expected << "Trippmätare (startpunkt) är inte noll, index: 0"
@@ -194,7 +194,7 @@ TEST(Repair, MoreKeptRecordsThanTheCountCanDescribeAreNotWritten)
     InProcessRig rig(before, kSwedish);
     RepairOptions options;
     options.wholeMemory = true;
-    EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Stopped);
+    EXPECT_EQ(RunRepair(rig.Context(), options), Ending::Stopped);
 
     QStringList expected = Preamble(1, static_cast<int>(kSlots));
     expected << "Varning: Slutpunkt efterföljs av ytterligare slutpunkt, index: 65540"
@@ -224,7 +224,7 @@ TEST(Repair, LimitsAskedAtTheChecksReplaceTheFixedOnesAndAreAskedOnceAfterTheRea
         heardWhenAsked = HeardLetters(*rig.unit);
         return RepairLimits{5, 10, 200};
     };
-    EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Completed);
+    EXPECT_EQ(RunRepair(rig.Context(), options), Ending::Completed);
     EXPECT_EQ(asked, 1);
     // By then the records had been read, and nothing was read after.
     EXPECT_NE(heardWhenAsked.find('e'), std::string::npos) << heardWhenAsked;
@@ -238,7 +238,7 @@ TEST(Repair, LimitsAskedAtTheChecksReplaceTheFixedOnesAndAreAskedOnceAfterTheRea
     // The export's check column asks the same way.
     const auto firstTripVerdict = [&](const RepairOptions& limits) {
         std::ostringstream csv;
-        EXPECT_EQ(RunExport(rig.Context(), {ExportFormat::Csv, limits}, csv), OperationResult::Completed);
+        EXPECT_EQ(RunExport(rig.Context(), {ExportFormat::Csv, limits}, csv), Ending::Completed);
         std::istringstream rows(csv.str());
         std::string header, first;
         std::getline(rows, header);
@@ -251,7 +251,7 @@ TEST(Repair, LimitsAskedAtTheChecksReplaceTheFixedOnesAndAreAskedOnceAfterTheRea
     // Without them the fixed limits hold.
     options.limitsAtCheck = {};
     EXPECT_NE(firstTripVerdict(options), "ok\r");
-    EXPECT_EQ(RunRepair(rig.Context(), options), OperationResult::Completed);
+    EXPECT_EQ(RunRepair(rig.Context(), options), Ending::Completed);
     EXPECT_TRUE(rig.ui.lines.contains("Allt för kort körsträcka, index 1")) << rig.ui.lines.join('\n').toStdString();
 }
 
@@ -276,8 +276,8 @@ TEST(RepairDryRun, ReportsTheRepairsLinesUpToTheWriteThenWhatItWouldWriteAndWrit
     const sim::UnitState sample = sim::MakeDamagedTripLogSample();
     InProcessRig real(sample, kSwedish);
     InProcessRig dry(sample, kSwedish);
-    EXPECT_EQ(RunRepair(real.Context(), {}), OperationResult::Completed);
-    EXPECT_EQ(RunRepair(dry.Context(), DryRun()), OperationResult::Completed);
+    EXPECT_EQ(RunRepair(real.Context(), {}), Ending::Completed);
+    EXPECT_EQ(RunRepair(dry.Context(), DryRun()), Ending::Completed);
 
     // The real repair wrote 50 stored records and the current point.
     EXPECT_EQ(StoredCount(real.State()), 50);
@@ -303,7 +303,7 @@ TEST(RepairDryRun, WhereTheRepairWritesNothingItIsTheRepairItself)
     for (const sim::UnitState& unit : units) {
         InProcessRig real(unit, kSwedish);
         InProcessRig dry(unit, kSwedish);
-        const OperationResult realResult = RunRepair(real.Context(), {});
+        const Outcome realResult = RunRepair(real.Context(), {});
         EXPECT_EQ(RunRepair(dry.Context(), DryRun()), realResult);
         EXPECT_EQ(dry.ui.lines, real.ui.lines);
         ExpectUnchanged(unit, dry.State());

@@ -47,7 +47,7 @@ TEST(Restore, BringsBackTheEarlierTripsAfterTheCurrentLog)
     const sim::UnitState before = UnitWithLog(area, 3, kCurrent, layout);
     InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true, true};
-    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
+    EXPECT_EQ(RunRestore(rig.Context()), Ending::Completed);
 
     EXPECT_EQ(rig.ui.lines,
               (QStringList{"Lumvik, Firmware 0.8, ansluten...", "Antal poster med körjournaldata: 4",
@@ -83,7 +83,7 @@ TEST(Restore, WithoutALogEveryKeptRecordGoesToTheFlashAndTheCurrentPointStays)
     const sim::UnitState before = UnitWithLog(Concat(EarlierRecords(), {Erased()}), 0, kCurrent);
     InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true};
-    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
+    EXPECT_EQ(RunRestore(rig.Context()), Ending::Completed);
 
     EXPECT_EQ(rig.ui.lines,
               (QStringList{kConnected, "Antal poster med körjournaldata: 1", "Start adress för Loggerdata: 001000h",
@@ -112,7 +112,7 @@ TEST(Restore, OneRecordLeftBecomesTheCurrentPointAndNothingIsProgrammed)
     const sim::UnitState before = UnitWithLog(Concat(CurrentLog(), leftovers), 3, kCurrent, layout);
     InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true, true};
-    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Completed);
+    EXPECT_EQ(RunRestore(rig.Context()), Ending::Completed);
     EXPECT_EQ(rig.ui.lines.mid(4), (QStringList{"Befintlig körjournal har tidsspan: 2024-03-05 08:00:00 --> 2024-03-05 09:10:00",
                                                 "Hittat 2st loggposter, med start från index 3",
                                                 "Tidsspan: 2024-02-01 07:00:00 --> 2024-02-01 07:10:00",
@@ -131,7 +131,7 @@ TEST(Restore, AnErasedSlotAfterTheLogFindsNothing)
     const sim::UnitState before = UnitWithLog(Concat(CurrentLog(), {Erased(), EarlierRecords()[1]}), 3, kCurrent);
     InProcessRig rig(before, kSwedish);
     rig.ui.answers = {true, true};
-    EXPECT_EQ(RunRestore(rig.Context()), OperationResult::Stopped);
+    EXPECT_EQ(RunRestore(rig.Context()), Outcome::Because(Reason::NoData));
     EXPECT_EQ(rig.ui.lines.mid(4), (QStringList{"Befintlig körjournal har tidsspan: 2024-03-05 08:00:00 --> 2024-03-05 09:10:00",
                                                 "Hittade inga poster att återställa"}));
     EXPECT_EQ(rig.ui.questions.size(), 1u);

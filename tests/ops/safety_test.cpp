@@ -43,7 +43,7 @@ struct BackedUpUnit {
     OperationContext ctx = rig.Context();
 };
 
-OperationResult RunNamed(const std::string& name, const OperationContext& ctx)
+Outcome RunNamed(const std::string& name, const OperationContext& ctx)
 {
     if (name == "repair")
         return RunRepair(ctx, {});
@@ -64,7 +64,7 @@ TEST(Safety, UndoGivesBackTheUnitAsItWasAndUndoOfTheUndoGivesBackTheChange)
         auto& [folder, store, rig, ctx] = unit;
         rig.ui.answers = {true, true};
 
-        ASSERT_EQ(RunNamed(op, ctx), OperationResult::Completed) << rig.ui.lines.join("\n").toStdString();
+        ASSERT_EQ(RunNamed(op, ctx), Ending::Completed) << rig.ui.lines.join("\n").toStdString();
         const sim::UnitState changed = rig.State();
         ASSERT_FALSE(SameMemory(before, changed));
         const auto list = store.List();
@@ -72,12 +72,12 @@ TEST(Safety, UndoGivesBackTheUnitAsItWasAndUndoOfTheUndoGivesBackTheChange)
         EXPECT_TRUE(list[0].header.complete);
         EXPECT_EQ(list[0].header.operation, op);
 
-        ASSERT_EQ(RunUndo(ctx, {}), OperationResult::Completed) << rig.ui.lines.join("\n").toStdString();
+        ASSERT_EQ(RunUndo(ctx, {}), Ending::Completed) << rig.ui.lines.join("\n").toStdString();
         EXPECT_TRUE(SameMemory(before, rig.State()));
         EXPECT_EQ(rig.ui.lines.last(), "Klart!");
 
         // The undo was backed up too: undoing it gives back the change.
-        ASSERT_EQ(RunUndo(ctx, {}), OperationResult::Completed);
+        ASSERT_EQ(RunUndo(ctx, {}), Ending::Completed);
         EXPECT_TRUE(SameMemory(changed, rig.State()));
         EXPECT_EQ(store.List().size(), 3u);
     }
@@ -94,7 +94,7 @@ TEST(Safety, TheBackupIsOnDiskBeforeTheFirstWriteAndHoldsWhatItOverwrites)
         if (letter == 'd' && !seenPending)
             seenPending = store.List().size() == 1 && !store.List()[0].header.complete;
     });
-    ASSERT_EQ(RunRepair(ctx, {}), OperationResult::Completed);
+    ASSERT_EQ(RunRepair(ctx, {}), Ending::Completed);
     EXPECT_TRUE(seenPending);
 
     std::string error;
@@ -113,7 +113,7 @@ TEST(Safety, AFullEraseKeepsNoTripRecords)
     BackedUpUnit unit(UnitToChange());
     auto& [folder, store, rig, ctx] = unit;
     rig.ui.answers = {true};
-    ASSERT_EQ(RunErase(ctx, {true}), OperationResult::Completed);
+    ASSERT_EQ(RunErase(ctx, {true}), Ending::Completed);
     std::string error;
     const auto backup = BackupStore::Load(store.List()[0].path, error);
     ASSERT_TRUE(backup) << error;
@@ -132,7 +132,7 @@ TEST(Safety, AnotherUnitsBackupIsRefusedAndNothingIsWritten)
         InProcessRig rig(other);
         OperationContext ctx = rig.Context();
         ctx.backups = &store;
-        ASSERT_EQ(RunRepair(ctx, {}), OperationResult::Completed);
+        ASSERT_EQ(RunRepair(ctx, {}), Ending::Completed);
     }
     const fs::path otherBackup = store.List()[0].path;
 
@@ -140,8 +140,8 @@ TEST(Safety, AnotherUnitsBackupIsRefusedAndNothingIsWritten)
     InProcessRig rig(before);
     OperationContext ctx = rig.Context();
     ctx.backups = &store;
-    EXPECT_EQ(RunUndo(ctx, {}), OperationResult::Stopped);  // no backup of this unit
-    EXPECT_EQ(RunUndo(ctx, {otherBackup}), OperationResult::Stopped);
+    EXPECT_EQ(RunUndo(ctx, {}), Ending::Stopped);  // no backup of this unit
+    EXPECT_EQ(RunUndo(ctx, {otherBackup}), Ending::Stopped);
     EXPECT_TRUE(rig.ui.lines.last().startsWith("Säkerhetskopian gäller en annan enhet")) << rig.ui.lines.last().toStdString();
     EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_TRUE(SameMemory(before, rig.State()));
@@ -152,17 +152,17 @@ TEST(Safety, AUnitLockedOutByADamagedEepromIsPutBackByUndo)
     const sim::UnitState before = UnitToChange();
     BackedUpUnit unit(before);
     auto& [folder, store, rig, ctx] = unit;
-    ASSERT_EQ(RunRepair(ctx, {}), OperationResult::Completed);
+    ASSERT_EQ(RunRepair(ctx, {}), Ending::Completed);
 
     // One EEPROM byte damaged: the check bytes no longer agree and the unit
     // is no longer recognised.
     sim::UnitState damaged = rig.State();
     damaged.eeprom[40] ^= 0x10;
     rig.unit->WithUnit([&](sim::VirtualUnit& unit) { unit.State() = damaged; });
-    EXPECT_EQ(RunRepair(ctx, {}), OperationResult::Stopped);
+    EXPECT_EQ(RunRepair(ctx, {}), Ending::Stopped);
     EXPECT_EQ(rig.ui.lines.last(), "Hittar ingen Navimotra eller Lumvik");
 
-    ASSERT_EQ(RunUndo(ctx, {store.List().back().path}), OperationResult::Completed)
+    ASSERT_EQ(RunUndo(ctx, {store.List().back().path}), Ending::Completed)
         << rig.ui.lines.join("\n").toStdString();
     EXPECT_TRUE(SameMemory(before, rig.State()));
 }
@@ -179,7 +179,7 @@ TEST(Safety, ABackupFolderThatCannotBeWrittenStopsBeforeAnyWrite)
         rig.ui.answers = {true, true};
         OperationContext ctx = rig.Context();
         ctx.backups = &store;
-        EXPECT_EQ(RunNamed(op, ctx), OperationResult::Stopped);
+        EXPECT_EQ(RunNamed(op, ctx), Ending::Stopped);
         ASSERT_FALSE(rig.ui.errors.isEmpty());
         EXPECT_TRUE(rig.ui.errors.last().startsWith("Ingen säkerhetskopia kunde sparas")) << rig.ui.errors.last().toStdString();
         EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
@@ -194,7 +194,7 @@ TEST(Safety, AStopBeforeTheWriteLeavesTheUnitUnchangedAndOneDuringItIsNotObeyed)
     sim::UnitState repaired;
     {
         InProcessRig twin(before);
-        ASSERT_EQ(RunRepair(twin.Context(), {}), OperationResult::Completed);
+        ASSERT_EQ(RunRepair(twin.Context(), {}), Ending::Completed);
         repaired = twin.State();
     }
     struct Case {
@@ -212,7 +212,7 @@ TEST(Safety, AStopBeforeTheWriteLeavesTheUnitUnchangedAndOneDuringItIsNotObeyed)
             if (letter == c.stopAt)
                 stop.request_stop();
         });
-        EXPECT_EQ(RunRepair(ctx, {}) == OperationResult::Completed, c.completes);
+        EXPECT_EQ(RunRepair(ctx, {}) == Ending::Completed, c.completes);
         EXPECT_TRUE(SameMemory(c.completes ? repaired : before, rig.State()));
         EXPECT_FALSE(rig.device->isConnected());
         const QList<bool> phases = c.completes ? QList<bool>{true, false} : QList<bool>{};

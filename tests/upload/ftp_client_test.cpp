@@ -194,20 +194,20 @@ TEST(UploadReport, EachPhaseAndItsOutcome)
         bool connectReturns, connected, storeSucceeds, disconnectSucceeds;
         QStringList lines;
         QStringList errors;
-        OperationResult result;
+        Ending result;
     };
     const Case cases[] = {
         {"uploaded", true, true, true, true, {connecting, connected, starting, uploaded, fileLine, ended}, {},
-         OperationResult::Completed},
+         Ending::Completed},
         {"uploaded, session not ended", true, true, true, false,
-         {connecting, connected, starting, uploaded, fileLine, notEnded}, {}, OperationResult::Completed},
+         {connecting, connected, starting, uploaded, fileLine, notEnded}, {}, Ending::Completed},
         {"store refused", true, true, false, true, {connecting, connected, starting, notUploaded, ended}, {},
-         OperationResult::Stopped},
+         Ending::Stopped},
         {"store refused, session not ended", true, true, false, false,
-         {connecting, connected, starting, notUploaded, notEnded}, {}, OperationResult::Stopped},
-        {"connect failed", false, false, true, true, {connecting}, {"Access denied: 530"}, OperationResult::Stopped},
+         {connecting, connected, starting, notUploaded, notEnded}, {}, Ending::Stopped},
+        {"connect failed", false, false, true, true, {connecting}, {"Access denied: 530"}, Ending::Stopped},
         {"connect returned unconnected", true, false, true, true, {connecting, noConnection}, {},
-         OperationResult::Stopped},
+         Ending::Stopped},
     };
 
     ServiceSettings settings;

@@ -68,7 +68,7 @@ class DumpRig : public test::InProcessRig {
 public:
     explicit DumpRig(sim::UnitState state) : test::InProcessRig(std::move(state)), server({kWriter, kReader}) {}
 
-    OperationResult Run(const ServiceSettings& settings) { return RunMemoryDump(Context(), settings); }
+    Outcome Run(const ServiceSettings& settings) { return RunMemoryDump(Context(), settings); }
     ServiceSettings Settings(const FtpAccount& account) const { return SettingsFor(server.port(), account, account.password); }
 
     // The letters the unit heard after the connect's verified EEPROM read.
@@ -105,7 +105,7 @@ TEST(DumpOperation, UnitWith528BytePagesEndsUpOnTheServer)
                                 << "\npassword=" << ScrambleCommandOutput(kWriter.password) << "\n";
 
     EXPECT_EQ(RunMemoryDumpFromSettings(rig.Context(), QString::fromStdString(settingsFile.string())),
-              OperationResult::Completed);
+              Ending::Completed);
 
     const auto files = rig.Files(kWriter);
     ASSERT_EQ(files.size(), 1u);
@@ -152,7 +152,7 @@ TEST(DumpOperation, Unit128MbitWithoutTripLogAndWithBadCheckBytesIsDumpedWhole)
     // as it comes, without verification.
     rig.unit->SetFaults({.rules = {sim::FaultRule::Corrupt('g', 10, 0xFF, 2)}});
 
-    EXPECT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Completed);
+    EXPECT_EQ(rig.Run(rig.Settings(kWriter)), Ending::Completed);
 
     EXPECT_EQ(rig.ui.lines.value(4), QStringLiteral("Page size =4096"));
     EXPECT_EQ(rig.ui.lines.value(9), kUploaded);
@@ -188,7 +188,7 @@ TEST(DumpOperation, StoredDumpReadsBackAndPlaysTheSameUnit)
 {
     const sim::UnitState state = Unit(sim::kIdent4Flash64, true);
     DumpRig rig(state);
-    ASSERT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Completed);
+    ASSERT_EQ(rig.Run(rig.Settings(kWriter)), Ending::Completed);
     const auto files = rig.Files(kWriter);
     ASSERT_EQ(files.size(), 1u);
     const fs::path stored = rig.server.Home(kWriter.user) / files[0];
@@ -215,7 +215,7 @@ TEST(DumpOperation, StoredDumpReadsBackAndPlaysTheSameUnit)
     EXPECT_TRUE(std::equal(state.idBlock.begin(), state.idBlock.begin() + 8, played->idBlock.begin()));
 
     DumpRig again(*played);
-    ASSERT_EQ(again.Run(again.Settings(kWriter)), OperationResult::Completed);
+    ASSERT_EQ(again.Run(again.Settings(kWriter)), Ending::Completed);
     const auto second = again.Files(kWriter);
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0].substr(0, 22), files[0].substr(0, 22));  // ID and firmware
@@ -226,7 +226,7 @@ TEST(DumpOperation, NavimotraIsRefusedBeforeAnything)
 {
     DumpRig rig(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
 
-    EXPECT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Stopped);
+    EXPECT_EQ(rig.Run(rig.Settings(kWriter)), Ending::Stopped);
 
     EXPECT_EQ(rig.ui.lines,
               (QStringList{QStringLiteral("Navimotra, Firmware 2.5, ansluten..."),
@@ -259,7 +259,7 @@ TEST(DumpOperation, UnitFailuresStopWithTheirLineAndLetTheUnitGo)
         DumpRig rig(Unit(0x00, true));
         rig.unit->SetFaults({.rules = {c.fault}});
 
-        EXPECT_EQ(rig.Run(rig.Settings(kWriter)), OperationResult::Stopped);
+        EXPECT_EQ(rig.Run(rig.Settings(kWriter)), Ending::Stopped);
 
         EXPECT_EQ(rig.ui.lines, QStringList{kConnected} + c.tail);
         EXPECT_TRUE(rig.ui.errors.isEmpty());
@@ -290,7 +290,7 @@ TEST(DumpOperation, ServerNotReachedGoesToTheErrorDisplayAlone)
         DumpRig rig(Unit(0x00, false));
         const uint16_t port = c.closedPort ? closed.port() : rig.server.port();
 
-        EXPECT_EQ(rig.Run(SettingsFor(port, kWriter, c.password)), OperationResult::Stopped);
+        EXPECT_EQ(rig.Run(SettingsFor(port, kWriter, c.password)), Ending::Stopped);
 
         EXPECT_EQ(rig.ui.lines.size(), 7);
         EXPECT_EQ(rig.ui.lines.value(5), kReadingFlash);
@@ -312,7 +312,7 @@ TEST(DumpOperation, RefusedStoreIsReportedAndTheSessionStillEnded)
 {
     DumpRig rig(Unit(0x00, true));
 
-    EXPECT_EQ(rig.Run(rig.Settings(kReader)), OperationResult::Stopped);
+    EXPECT_EQ(rig.Run(rig.Settings(kReader)), Ending::Stopped);
 
     ASSERT_EQ(rig.ui.lines.size(), 11);
     EXPECT_EQ(rig.ui.lines.mid(6),
@@ -339,7 +339,7 @@ TEST(DumpOperation, MissingSettingsStopBeforeTheUnitIsTouched)
     for (const auto& [path, key] : cases) {
         rig.ui.errors.clear();
         const QString p = QString::fromStdString(path.string());
-        EXPECT_EQ(RunMemoryDumpFromSettings(rig.Context(), p), OperationResult::Stopped);
+        EXPECT_EQ(RunMemoryDumpFromSettings(rig.Context(), p), Ending::Stopped);
         ASSERT_EQ(rig.ui.errors.size(), 1);
         EXPECT_TRUE(rig.ui.errors[0].contains(p)) << rig.ui.errors[0].toStdString();
         EXPECT_TRUE(rig.ui.errors[0].contains(key)) << rig.ui.errors[0].toStdString();

@@ -53,7 +53,7 @@ TEST(UploadFailure, RefusedConnectionAndLoginAreExplainedInBothLanguages)
             const OperationContext ctx{dev, ui, catalogue, QLocale::c(), FixedClock(45000.0)};
             CurlFtpClient ftp;
 
-            EXPECT_EQ(UploadMemoryDump(ctx, settings, ftp, dump, name, true), OperationResult::Stopped);
+            EXPECT_EQ(UploadMemoryDump(ctx, settings, ftp, dump, name, true), Ending::Stopped);
             EXPECT_EQ(ftp.LastFailure(), c.failure);
             ASSERT_EQ(ui.errors.size(), 1);
             const QString& text = ui.errors[0];

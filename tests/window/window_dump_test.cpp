@@ -61,7 +61,7 @@ using test::ClosedPort;
 // A Swedish window on a virtual unit whose file dialogs answer what the test
 // has put in `dumpFile` and `exportTarget`.
 struct Rig {
-    explicit Rig(sim::UnitState state, std::function<OperationResult(const OperationContext&)> memoryDump = {})
+    explicit Rig(sim::UnitState state, std::function<Outcome(const OperationContext&)> memoryDump = {})
         : unit(std::move(state))
     {
         WindowConfig config;
