@@ -9,6 +9,7 @@
 #include "core/write_guard.h"
 #include "triplog/triplog_area.h"
 #include "triplog/triplog_read.h"
+#include "triplog/triplog_write.h"
 
 namespace lumvik {
 
@@ -345,13 +346,9 @@ Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
     std::vector<TripRecord>().swap(original);
     if (Outcome begun = guard.Begin(); !begun.completed())
         return ctx.Stop(begun);
-    if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
-                          reinterpret_cast<const uint8_t*>(output.data()), true, &ctx.ui))
-        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramFlash);
-    dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&output[inFlash]));
-    dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
-    if (!dev.WriteEeprom())
-        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
+    if (Outcome written = WriteBackTripLog(ctx, area, output.data(), inFlash, output[inFlash], WriteOrder::FlashFirst);
+        !written.completed())
+        return written;
     guard.Complete();
 
     std::vector<TripRecord>().swap(output);

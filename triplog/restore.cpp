@@ -9,6 +9,7 @@
 #include "triplog/restore.h"
 #include "triplog/trip_record.h"
 #include "triplog/triplog_area.h"
+#include "triplog/triplog_write.h"
 
 namespace lumvik {
 
@@ -139,17 +140,15 @@ Outcome RunRestore(const OperationContext& ctx)
     if (Outcome begun = guard.Begin(); !begun.completed())
         return ctx.Stop(begun);
 
+    std::optional<TripRecord> currentPoint;
     if (hadLog)
-        dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));
-    dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
-    if (!dev.WriteEeprom())
-        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
-
+        currentPoint = slotRecords[keptFirst + keptCount - 1];
     // The target never lies above the source.
     std::memmove(slotRecords.data(), &slotRecords[keptFirst], inFlash * TripRecord::kSize);
-    if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
-                          reinterpret_cast<const uint8_t*>(slotRecords.data()), true, &ctx.ui))
-        return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramFlash);
+    if (Outcome written =
+            WriteBackTripLog(ctx, area, slotRecords.data(), inFlash, currentPoint, WriteOrder::EepromFirst);
+        !written.completed())
+        return written;
     guard.Complete();
 
     dev.Disconnect();
