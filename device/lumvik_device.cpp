@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "link/posix_serial_port.h"
 
 namespace lumvik {
 
@@ -12,8 +11,6 @@ std::string HexText(uint32_t value, int digits)
     std::snprintf(buf, sizeof buf, "%0*X", digits, value);
     return buf;
 }
-
-LumvikDevice::LumvikDevice() : LumvikDevice(std::make_unique<PosixSerialPort>()) {}
 
 LumvikDevice::LumvikDevice(std::unique_ptr<SerialLink> link) : link_(std::move(link)) {}
 

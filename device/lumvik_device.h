@@ -70,9 +70,7 @@ struct ConnectOptions {
 
 class LumvikDevice {
 public:
-    // With the real serial port (found by USB identity).
-    LumvikDevice();
-    // With a given link (a fixed port, a traced link, an in-memory unit).
+    // With a given link (the serial port, a traced link, an in-memory unit).
     explicit LumvikDevice(std::unique_ptr<SerialLink> link);
     ~LumvikDevice();
     LumvikDevice(const LumvikDevice&) = delete;

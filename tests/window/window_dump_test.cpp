@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "app/window/main_window.h"
+#include "lumvik_version.h"
 #include "sim/pty_unit.h"
 #include "tests/support/closed_port.h"
 #include "tests/support/pty_port.h"
@@ -31,7 +32,7 @@ using namespace lumvik::window_test;
 namespace {
 
 const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
-const QString kTitle = QStringLiteral("Lumvik Logger Repair, 1.93");
+const QString kTitle = QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION);
 const char* const kWriteButtons[] = {"repairButton", "eraseButton", "restoreButton"};
 
 // An FTP client that keeps what it is given to store.

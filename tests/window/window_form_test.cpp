@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "app/window/main_window.h"
+#include "lumvik_version.h"
 #include "app/window/window_bridge.h"
 #include "app/window/window_files.h"
 #include "app/window/window_setup.h"
@@ -233,7 +234,7 @@ void WindowFormTest::formTexts()
         const char* expected = english && row.english ? row.english : row.swedish;
         QCOMPARE(TextOf(window, row.control), QString::fromUtf8(expected));
     }
-    QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, 1.93"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION));
 
     // The menu bar holds one menu, File, with its entries in three groups.
     const QList<QAction*> menus = window.findChild<QMenuBar*>("menuBar")->actions();
