@@ -185,6 +185,8 @@ void WindowDumpTest::exportFromDumpMatchesTheUnit()
     const QByteArray journal = FileBytes(fromUnit);
     QVERIFY(journal.startsWith(gpx ? QByteArray("<?xml") : QByteArray("trip,start,end,")));
     QVERIFY(journal.count('\n') > 3);
+    // A GPX names the program that wrote it: the window, not the command line.
+    QCOMPARE(journal.contains("creator=\"lumvik-repair\""), gpx);
     QCOMPARE(FileBytes(fromDump), journal);
     QCOMPARE(dumpLog.size(), unitLog.size());
     QCOMPARE(dumpLog.mid(0, dumpLog.size() - 1), unitLog.mid(0, unitLog.size() - 1));

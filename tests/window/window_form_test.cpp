@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <atomic>
 #include <condition_variable>
@@ -31,6 +32,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "app/window/backups_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/window_bridge.h"
 #include "app/window/window_files.h"
@@ -831,16 +833,25 @@ void WindowFormTest::closeDuringOperationIsDeferred()
 
 void WindowFormTest::backupsOpensTheFolder()
 {
-    // A data folder that does not exist yet: the backup folder is made, for
-    // the owner only, and handed to the desktop to open.
+    // A data folder that does not exist yet: the Backups window says there
+    // are none; where the desktop has a file manager, its Open folder makes
+    // the backup folder, for the owner only, and hands it to the desktop.
     FreshDataHome home;
     const test::EnvGuard dataHome("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")).constData());
     const QString folder = home.path() + QStringLiteral("/data/lumvik-repair/backups");
-    MainWindow window(GatedConfig(std::make_shared<Gate>()));
+    WindowConfig config = GatedConfig(std::make_shared<Gate>());
+    config.fileManagerAvailable = [] { return true; };
+    MainWindow window(std::move(config));
 
+    window.findChild<QAction*>("backupsAction")->trigger();
+    auto* dialog = window.findChild<BackupsDialog*>("backupsDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->findChild<QTreeWidget*>("backupList")->topLevelItemCount(), 0);
+    QVERIFY(!dialog->findChild<QPushButton*>("undoSelectedButton")->isEnabled());
+    QCOMPARE(dialog->findChild<QLabel*>("noBackupsNote")->text(), QStringLiteral("Inga säkerhetskopior i ") + folder);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
-    window.findChild<QAction*>("backupsAction")->trigger();
+    dialog->findChild<QPushButton*>("openFolderButton")->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});

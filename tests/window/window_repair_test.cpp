@@ -122,6 +122,17 @@ void WindowRepairTest::repairMatchesOperation()
     window.findChild<QSpinBox*>("maxSpeedField")->setValue(maxSpeed);
     window.findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(wholeMemory);
 
+    // What the bar showed on the way: its fullest and the phases it named.
+    auto* bar = window.findChild<QProgressBar*>("progressBar");
+    int fullest = -1;
+    QStringList phases;
+    connect(bar, &QProgressBar::valueChanged, &window, [&](int value) {
+        fullest = std::max(fullest, value);
+        const QString phase = bar->text().section(QLatin1Char(' '), 0, 0);
+        if (bar->isTextVisible() && !phase.isEmpty() && !phases.contains(phase))
+            phases << phase;
+    });
+
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
     QTest::mouseClick(window.findChild<QPushButton*>("repairButton"), Qt::LeftButton);
     QVERIFY(!window.findChild<QPushButton*>("repairButton")->isEnabled());  // running
@@ -152,10 +163,14 @@ void WindowRepairTest::repairMatchesOperation()
     QVERIFY(after.flash == reference.flash);
     QVERIFY(after.eeprom != DamagedUnit().eeprom);  // the repair did write
 
-    // The write-back's progress reached the bar, and the buttons are back.
-    auto* bar = window.findChild<QProgressBar*>("progressBar");
+    // The write-back's progress reached the bar, named as reading and then
+    // writing; at the end the bar is empty and says nothing, and the
+    // buttons are back.
     QVERIFY(bar->maximum() != 100);
-    QCOMPARE(bar->value(), bar->maximum());
+    QCOMPARE(fullest, bar->maximum());
+    QCOMPARE(phases, (QStringList{QStringLiteral("Läser"), QStringLiteral("Skriver")}));
+    QCOMPARE(bar->value(), bar->minimum());
+    QVERIFY(!bar->isTextVisible());
     QVERIFY(window.findChild<QPushButton*>("repairButton")->isEnabled());
 }
 
