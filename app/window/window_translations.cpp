@@ -29,6 +29,11 @@ struct OwnText {
 };
 constexpr OwnText kOwnSwedish[] = {
     {"QFileDialog", "Look in:", "Leta i:"},
+    {"QFileSystemModel", "Computer", "Dator"},
+    {"QAbstractFileIconProvider", "Folder", "Mapp"},
+    {"QAbstractFileIconProvider", "File", "Fil"},
+    {"QAbstractFileIconProvider", "%1 File", "%1-fil"},
+    {"QAbstractFileIconProvider", "Drive", "Enhet"},
 };
 
 }  // namespace
