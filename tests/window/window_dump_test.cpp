@@ -336,8 +336,10 @@ void WindowDumpTest::failedExportLeavesNoFile()
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
     window.findChild<QAction*>("exportAction")->trigger();
     QVERIFY(finished.wait(60000));
+    // The report names why no unit was found.
     QCOMPARE(LogLines(window.findChild<QPlainTextEdit*>("logPane")),
-             QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
+             (QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik"),
+                          QStringLiteral("Porten %1 finns inte.").arg(dir.filePath(QStringLiteral("no-such-port")))}));
     QCOMPARE(FileBytes(path), QByteArray("earlier journal\n"));
     QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("journal.csv")});
 }

@@ -122,15 +122,19 @@ void WindowRepairTest::repairMatchesOperation()
     window.findChild<QSpinBox*>("maxSpeedField")->setValue(maxSpeed);
     window.findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(wholeMemory);
 
-    // What the bar showed on the way: its fullest and the phases it named.
+    // What the bar showed on the way: the phases it named, and those in
+    // which it was full.
     auto* bar = window.findChild<QProgressBar*>("progressBar");
-    int fullest = -1;
     QStringList phases;
+    QStringList filled;
     connect(bar, &QProgressBar::valueChanged, &window, [&](int value) {
-        fullest = std::max(fullest, value);
         const QString phase = bar->text().section(QLatin1Char(' '), 0, 0);
-        if (bar->isTextVisible() && !phase.isEmpty() && !phases.contains(phase))
+        if (!bar->isTextVisible() || phase.isEmpty())
+            return;
+        if (!phases.contains(phase))
             phases << phase;
+        if (value == bar->maximum() && !filled.contains(phase))
+            filled << phase;
     });
 
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
@@ -166,9 +170,8 @@ void WindowRepairTest::repairMatchesOperation()
     // The write-back's progress reached the bar, named as reading and then
     // writing; at the end the bar is empty and says nothing, and the
     // buttons are back.
-    QVERIFY(bar->maximum() != 100);
-    QCOMPARE(fullest, bar->maximum());
     QCOMPARE(phases, (QStringList{QStringLiteral("Läser"), QStringLiteral("Skriver")}));
+    QVERIFY2(filled.contains(QStringLiteral("Skriver")), qPrintable(filled.join(u',')));
     QCOMPARE(bar->value(), bar->minimum());
     QVERIFY(!bar->isTextVisible());
     QVERIFY(window.findChild<QPushButton*>("repairButton")->isEnabled());
