@@ -141,7 +141,8 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
      "The backup does not fit this unit's memory; nothing is written."},
     {Message, "UNDO_FROM", "Lägger tillbaka säkerhetskopian från %1 (%2)", "Putting back the backup of %1 (%2)"},
     {Message, "UNDO_FLASH", "Flashminnet återskrivet: %1 byte från adress %2", "Flash written back: %1 bytes from address %2"},
-    {Message, "UNDO_EEPROM", "Eeprom återskrivet, antal poster: %1", "EEPROM written back, record count: %1"},
+    {Message, "UNDO_EEPROM", "Eeprom återskrivet, poster i flashminnet: %1 (och enhetens aktuella punkt)",
+     "EEPROM written back, records in the flash: %1 (and the unit's current point)"},
     {Message, "UNDO_QUESTION", "Lägga tillbaka enheten som den var före %2 %1?", "Put the unit back as it was before the %2 of %1?"},
     {Message, "MENU_FILE", "&Arkiv", "&File"},
     {Message, "MENU_UNDO", "Ångra senaste ändringen…", "Undo last change…"},
@@ -198,6 +199,61 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
      "Create it with three lines:\nhost=…\nuser=…\npassword=…\n"
      "where the values are what \"lumvik-cli scramble\" prints for the server's address (host or host:port), "
      "the user name and the password (it asks for the text, so the password stays out of the shell's history). Make the file readable by you alone (chmod 600)."},
+
+    // The window's finish: its message boxes' titles, the Quit, Help and
+    // About entries, the backups window, the progress bar's phases (%p is
+    // the percentage), a write that failed while the window was closing,
+    // why no unit was found, and the interrupted write as the window offers
+    // to undo it; both languages.
+    {Message, "DIALOG_TITLE_WARNING", "Varning", "Warning"},
+    {Message, "DIALOG_TITLE_ERROR", "Fel", "Error"},
+    {Message, "DIALOG_TITLE_CONFIRM", "Bekräfta", "Confirm"},
+    {Message, "MENU_QUIT", "Avsluta", "Quit"},
+    {Message, "MENU_HELP", "&Hjälp", "&Help"},
+    {Message, "MENU_ABOUT", "Om Lumvik Logger Repair", "About Lumvik Logger Repair"},
+    {Message, "ABOUT_TEXT",
+     "<p><b>Lumvik Logger Repair %1</b></p><p>Reparerar, raderar och återställer körjournalen i en Lumvik-enhet.</p>"
+     "<p>Licens: ingen licens har getts; alla rättigheter förbehålls upphovsrättsinnehavarna.</p>"
+     "<p>Säkerhetskopior sparas i:<br>%2</p><p>Handbok: <code>man lumvik-repair</code></p>",
+     "<p><b>Lumvik Logger Repair %1</b></p><p>Repairs, erases and restores the trip log of a Lumvik unit.</p>"
+     "<p>Licence: no licence has been granted; all rights are reserved by the copyright holders.</p>"
+     "<p>Backups are kept in:<br>%2</p><p>Manual: <code>man lumvik-repair</code></p>"},
+    {Message, "BACKUPS_TITLE", "Säkerhetskopior", "Backups"},
+    {Message, "BACKUPS_COLUMN_TIME", "Tid", "Time"},
+    {Message, "BACKUPS_COLUMN_UNIT", "Enhetens ID", "Unit ID"},
+    {Message, "BACKUPS_COLUMN_OPERATION", "Åtgärd", "Operation"},
+    {Message, "BACKUPS_COLUMN_STATE", "Tillstånd", "State"},
+    {Message, "BACKUPS_COLUMN_SIZE", "Storlek", "Size"},
+    {Message, "BACKUPS_NONE", "Inga säkerhetskopior i %1", "No backups in %1"},
+    {Message, "BACKUPS_UNDO_SELECTED", "Ångra denna…", "Undo this one…"},
+    {Message, "BACKUPS_OPEN_FOLDER", "Öppna mapp", "Open folder"},
+    {Message, "BACKUP_STATE_COMPLETE", "fullständig", "complete"},
+    {Message, "BACKUP_STATE_INTERRUPTED", "avbruten", "interrupted"},
+    {Message, "BACKUP_STATE_DAMAGED", "skadad", "damaged"},
+    {Message, "BACKUP_STATE_NOT_UNDOABLE", "kan inte ångras", "not undoable"},
+    {Message, "BACKUP_STATE_NOT_TRUSTED", "ej betrodd", "not trusted"},
+    {Message, "BACKUP_OPERATION_REPAIR", "reparation", "repair"},
+    {Message, "BACKUP_OPERATION_ERASE", "radering", "erase"},
+    {Message, "BACKUP_OPERATION_FULL_ERASE", "fullständig radering", "full erase"},
+    {Message, "BACKUP_OPERATION_RESTORE", "återställning", "restore"},
+    {Message, "BACKUP_OPERATION_UNDO", "ångring", "undo"},
+    {Message, "PROGRESS_READING", "Läser %p %", "Reading %p%"},
+    {Message, "PROGRESS_WRITING", "Skriver %p %", "Writing %p%"},
+    {Message, "PROGRESS_SENDING", "Skickar %p %", "Sending %p%"},
+    {Message, "WRITE_FAILED_WHILE_CLOSING",
+     "Skrivningen till enheten slutade inte väl, så fönstret stängs inte. Enheten behöver åtgärdas; loggen visar vad som hände.",
+     "The write to the unit did not end well, so the window stays open. The unit needs attention; the log shows what happened."},
+    {Message, "NO_UNIT_PORT_MISSING", "Porten %1 finns inte.", "The port %1 does not exist."},
+    {Message, "NO_UNIT_NO_PERMISSION",
+     "Du får inte öppna porten %1. Installera paketets udev-regel (60-lumvik.rules) och koppla in enheten igen.",
+     "You may not open the port %1. Install the package's udev rule (60-lumvik.rules) and plug the unit in again."},
+    {Message, "NO_UNIT_PORT_IN_USE", "Porten %1 används av ett annat program.", "The port %1 is in use by another program."},
+    {Message, "NO_UNIT_CANNOT_OPEN", "Porten %1 kan inte öppnas: %2", "The port %1 cannot be opened: %2"},
+    {Message, "NO_UNIT_NOTHING_BEHIND_FTDI", "Ingen enhet svarade på %1; försök utan --via-ftdi.",
+     "No unit answered on %1; try again without --via-ftdi."},
+    {Message, "SAFE_INTERRUPTED_UNDO_NOW",
+     "En tidigare skrivning till denna enhet avbröts (%1, %2). Välj \"Ångra nu\" för att lägga tillbaka enheten som den var före den.",
+     "An earlier write to this unit was interrupted (%1, %2). Choose \"Undo now\" to put the unit back as it was before it."},
 
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},

@@ -26,7 +26,8 @@ bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
         if (e.header.unitId != unit || e.header.complete)
             continue;
         const QString when = FormatBackupTime(e.header.createdUtc);
-        return ctx.ui.OfferUndo(ctx.Text("SAFE_INTERRUPTED").arg(when, QString::fromStdString(e.header.operation)));
+        const char* key = ctx.ui.OffersUndoButton() ? "SAFE_INTERRUPTED_UNDO_NOW" : "SAFE_INTERRUPTED";
+        return ctx.ui.OfferUndo(ctx.Text(key).arg(when, QString::fromStdString(e.header.operation)));
     }
     return false;
 }

@@ -197,11 +197,12 @@ void WriteJournalCsv(const Journal& journal, std::ostream& out)
     }
 }
 
-void WriteJournalGpx(const Journal& journal, std::ostream& out)
+void WriteJournalGpx(const Journal& journal, std::ostream& out, const std::string& creator)
 {
     // The schema wants every waypoint before the first track.
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<gpx version=\"1.1\" creator=\"lumvik-cli\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+           "<gpx version=\"1.1\" creator=\""
+        << creator << "\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
     for (std::size_t k = 0; k < journal.TripCount(); ++k) {
         const JournalTrip trip = journal.Trip(k);
         WriteWaypoint(out, journal.records[trip.first], trip.number, "start");
@@ -224,7 +225,7 @@ OperationResult RunExport(const OperationContext& ctx, const ExportOptions& opti
     // The checks begin: the limits as they stand now.
     const Journal journal = BuildJournal(std::move(log->records), WithLimitsNow(options.limits), ctx.clock);
     if (options.format == ExportFormat::Gpx)
-        WriteJournalGpx(journal, out);
+        WriteJournalGpx(journal, out, options.creator);
     else
         WriteJournalCsv(journal, out);
     out.flush();

@@ -18,6 +18,7 @@
 // or time are left out of the track.
 
 #include <ostream>
+#include <string>
 
 #include "core/operation_context.h"
 #include "triplog/journal.h"
@@ -32,6 +33,8 @@ struct ExportOptions {
     // The checks' limits for the check column, and whether to read the
     // whole trip-log area.
     RepairOptions limits;
+    // The program a GPX names as its creator.
+    std::string creator = "lumvik-cli";
 };
 
 // Reads the log with the repair's prologue and report lines, writes the
@@ -41,6 +44,6 @@ OperationResult RunExport(const OperationContext& ctx, const ExportOptions& opti
 
 // The two formats, written as they go.
 void WriteJournalCsv(const Journal& journal, std::ostream& out);
-void WriteJournalGpx(const Journal& journal, std::ostream& out);
+void WriteJournalGpx(const Journal& journal, std::ostream& out, const std::string& creator = "lumvik-cli");
 
 }  // namespace lumvik

@@ -63,10 +63,11 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
 
     const QString when = FormatBackupTime(backup->createdUtc);
     const QString operation = QString::fromStdString(backup->operation);
-    ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, operation));
+    // Asked first: a declined undo reports no putting back.
     if (options.confirm &&
         !ctx.ui.AskYesNo(ctx.Text("UNDO_QUESTION").arg(when, operation), QuestionKind::Confirmation, false))
         return ctx.Stop("TXT_OPERATION_CANCELLED");
+    ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, operation));
 
     // The undo's own backup: the unit as it is now, over the same ranges.
     WriteGuard guard(ctx, "undo");

@@ -138,6 +138,7 @@ OperationResult UploadMemoryDump(const OperationContext& ctx, const ServiceSetti
     }
 
     ctx.Log("IDS_49");
+    ctx.ui.SetProgressPhase(ProgressPhase::Sending);
     ctx.ui.SetProgressMaximum(static_cast<int64_t>(dump.bytes.size()));
     ctx.Log("IDS_50");
     bool stored = ftp.Store(fileName.toStdString(), dump.bytes, &ctx.ui, error);

@@ -291,8 +291,20 @@ std::string CliUsage()
            "$XDG_CONFIG_HOME/lumvik-repair/service.ini (by default ~/.config/...), as lines\n"
            "host=HEX, user=HEX and password=HEX, each value written by 'lumvik-cli scramble'.\n"
            "\n"
-           "Exit status: 0 when the command reached its normal end, 1 when it ended\n"
-           "otherwise, 2 for a usage error.\n";
+           "Exit status:\n"
+           "  0    the command reached its normal end\n"
+           "  1    it ended otherwise (no unit, a refusal, a failed read or write, No)\n"
+           "  2    a usage error\n"
+           "  129  stopped by SIGHUP (the terminal was closed)\n"
+           "  130  stopped by SIGINT (Ctrl-C)\n"
+           "  143  stopped by SIGTERM\n";
+}
+
+std::string CliUsageErrorText(const std::string& error)
+{
+    // One line for what was wrong and where to read more: the whole help
+    // would push the reason off the screen.
+    return "lumvik-cli: " + error + "\nTry 'lumvik-cli --help'.\n";
 }
 
 }  // namespace lumvik

@@ -57,5 +57,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args);
 
 // The usage text, ending with a newline.
 std::string CliUsage();
+// What a usage error prints on standard error: the error and a pointer to
+// --help, two lines.
+std::string CliUsageErrorText(const std::string& error);
 
 }  // namespace lumvik

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,11 +18,17 @@
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <exception>
 
+#include "app/window/backups_dialog.h"
 #include "app/window/window_link.h"
+#include "app/window/window_mnemonics.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_style.h"
+#include "app/window/window_translations.h"
 #include "link/posix_serial_port.h"
 #include "lumvik_version.h"
 #include "triplog/export.h"
@@ -81,6 +88,9 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     setFont(font);
     clientArea_->setFont(font);
     setWindowIcon(AppIcon());
+    // Qt's own texts (Yes/No, the file dialog, context menus) follow the
+    // window's language.
+    qtTexts_ = InstallQtTexts(config_.language ? *config_.language : LanguageForLocale(config_.locale));
 
     // The one device object of the window's life; nothing is connected yet.
     auto link = std::make_unique<UnitOrDumpLink>(MakeUnitLink(config_));
@@ -88,6 +98,7 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     device_ = std::make_unique<LumvikDevice>(std::move(link));
 
     SetUpMenu();
+    AssignMnemonics(*menuBar_);
     ApplyTexts();
     SizeLabels();
     SetUpKeyboardOrder();
@@ -109,8 +120,10 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     connect(exportAction_, &QAction::triggered, this, &MainWindow::StartExport);
     connect(openDumpAction_, &QAction::triggered, this, &MainWindow::OpenServiceDump);
     connect(closeDumpAction_, &QAction::triggered, this, &MainWindow::CloseServiceDump);
-    connect(undoAction_, &QAction::triggered, this, &MainWindow::StartUndo);
-    connect(backupsAction_, &QAction::triggered, this, &MainWindow::OpenBackupFolder);
+    connect(undoAction_, &QAction::triggered, this, [this] { StartUndo(); });
+    connect(backupsAction_, &QAction::triggered, this, &MainWindow::ShowBackups);
+    connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::ShowAbout);
     // Enter presses the focused button (eventFilter).
     for (QPushButton* b : {ui_->repairButton, ui_->dumpButton, ui_->eraseButton, ui_->restoreButton})
         b->installEventFilter(this);
@@ -151,6 +164,36 @@ void MainWindow::SetUpMenu()
     undoAction_->setObjectName(QStringLiteral("undoAction"));
     backupsAction_ = file->addAction(Text("MENU_BACKUPS"));
     backupsAction_->setObjectName(QStringLiteral("backupsAction"));
+    file->addSeparator();
+    quitAction_ = file->addAction(Text("MENU_QUIT"));
+    quitAction_->setObjectName(QStringLiteral("quitAction"));
+
+    QMenu* help = menuBar_->addMenu(Text("MENU_HELP"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    aboutAction_ = help->addAction(Text("MENU_ABOUT"));
+    aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+
+    exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    openDumpAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // The menus' entries are attached to the window, so their shortcuts work
+    // wherever the focus is in it.
+    for (QAction* action : {exportAction_, openDumpAction_, quitAction_})
+        action->setShortcutContext(Qt::WindowShortcut);
+    addActions({exportAction_, openDumpAction_, quitAction_});
+}
+
+void MainWindow::ShowAbout()
+{
+    auto* box = new QMessageBox(QMessageBox::Information, Text("MENU_ABOUT"),
+                                Text("ABOUT_TEXT").arg(QStringLiteral(LUMVIK_VERSION),
+                                                       QFile::decodeName(backups_.folder().c_str()).toHtmlEscaped()),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setTextFormat(Qt::RichText);
+    box->setIconPixmap(AppIcon().pixmap(64, 64));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::ApplyTexts()
@@ -175,6 +218,35 @@ void MainWindow::SizeLabels()
 {
     for (QLabel* label : clientArea_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         label->resize(label->sizeHint().width(), kLabelHeight);
+
+    // A label whose wording would reach the field it names (a longer text in
+    // the other language) ends a gap before that field instead, starting no
+    // further left than a gap after the control before it.
+    constexpr int kGap = 4;
+    const struct {
+        QLabel* label;
+        QWidget* field;
+        QWidget* before;
+    } rows[] = {{ui_->minSpeedLabel, ui_->minSpeedField, ui_->repairButton},
+                {ui_->minDistanceLabel, ui_->minDistanceField, ui_->minSpeedField},
+                {ui_->maxSpeedLabel, ui_->maxSpeedField, ui_->repairButton}};
+    for (const auto& row : rows) {
+        const int end = row.field->x() - kGap;
+        if (row.label->x() + row.label->width() <= end)
+            continue;
+        const int start = row.before->geometry().right() + 1 + kGap;
+        // Still too long there: its letters move closer together, by as
+        // little as makes the text fit.
+        const int excess = row.label->width() - (end - start);
+        if (excess > 0) {
+            QFont font = row.label->font();
+            const qreal perLetter = std::ceil(10.0 * excess / std::max<qsizetype>(1, row.label->text().size())) / 10.0;
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -perLetter);
+            row.label->setFont(font);
+        }
+        const int width = std::min(row.label->sizeHint().width(), end - start);
+        row.label->setGeometry(std::max(start, end - width), row.label->y(), width, kLabelHeight);
+    }
 }
 
 void MainWindow::SetUpKeyboardOrder()
@@ -251,11 +323,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::AskToCancel()
 {
-    auto* box = new QMessageBox(QMessageBox::Question, catalogue_.DialogCaption(QStringLiteral("Confirm")),
-                                Text("CLOSE_CANCEL_QUESTION"), QMessageBox::Yes | QMessageBox::No, this);
+    auto* box = new QMessageBox(QMessageBox::Question, Text("DIALOG_TITLE_CONFIRM"), Text("CLOSE_CANCEL_QUESTION"),
+                                QMessageBox::Yes | QMessageBox::No, this);
     box->setObjectName(QStringLiteral("cancelQuestion"));
-    box->button(QMessageBox::Yes)->setText(catalogue_.DialogCaption(QStringLiteral("Yes")));
-    box->button(QMessageBox::No)->setText(catalogue_.DialogCaption(QStringLiteral("No")));
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -311,6 +381,8 @@ void MainWindow::UpdateControls()
     exportAction_->setEnabled(idle);
     openDumpAction_->setEnabled(idle);
     closeDumpAction_->setEnabled(idle && !unit);
+    if (backupsDialog_)
+        backupsDialog_->SetUndoAllowed(idle && unit);
 }
 
 void MainWindow::UpdateTitle()
@@ -335,6 +407,7 @@ void MainWindow::StartOperation(Operation operation, QWidget* origin)
     focusOrigin_ = origin ? origin : QApplication::focusWidget();
     bridge_->ClearNote();
     bridge_->DeclineQuestions(false);
+    bridge_->ResetProgress(true);
     UpdateControls();
     deliveryTimer_.start();
 
@@ -349,20 +422,45 @@ void MainWindow::StartOperation(Operation operation, QWidget* origin)
         OperationContext ctx{*device_, *bridge_, catalogue_, locale, clock};
         ctx.stop = stop;
         ctx.backups = backups;
+        OperationResult result = OperationResult::Stopped;
         try {
-            operation(ctx);
+            result = operation(ctx);
         } catch (const std::exception& e) {
             bridge_->ShowError(QString::fromLocal8Bit(e.what()));
         } catch (...) {
             bridge_->ShowError(QString());
         }
-        QMetaObject::invokeMethod(this, &MainWindow::WorkerEnded, Qt::QueuedConnection);
+        if (result != OperationResult::Completed)
+            ReportWhyNoUnit(ctx);
+        QMetaObject::invokeMethod(this, [this, result] { WorkerEnded(result); }, Qt::QueuedConnection);
     });
 }
 
-void MainWindow::WorkerEnded()
+void MainWindow::ReportWhyNoUnit(const OperationContext& ctx) const
+{
+    // The same causes lumvik-cli names on standard error, in the report's
+    // language. Read on the worker: the device and its link are its own now.
+    const OpenFailure failure = link_ ? link_->LastOpenFailure() : OpenFailure{};
+    const QString port = QString::fromStdString(failure.path);
+    if (!failure.path.empty()) {
+        if (failure.status == Status::PortInUse)
+            ctx.ui.AddLine(Text("NO_UNIT_PORT_IN_USE").arg(port));
+        else if (failure.errorNumber == ENOENT || failure.errorNumber == ENODEV)
+            ctx.ui.AddLine(Text("NO_UNIT_PORT_MISSING").arg(port));
+        else if (failure.errorNumber == EACCES || failure.errorNumber == EPERM)
+            ctx.ui.AddLine(Text("NO_UNIT_NO_PERMISSION").arg(port));
+        else
+            ctx.ui.AddLine(Text("NO_UNIT_CANNOT_OPEN").arg(port, QString::fromStdString(OpenFailureReason(failure))));
+    } else if (!config_.ftdiPort.isEmpty() && ctx.device.identity().family == UnitFamily::None &&
+               ctx.device.lastError().status == Status::NoUnit) {
+        ctx.ui.AddLine(Text("NO_UNIT_NOTHING_BEHIND_FTDI").arg(config_.ftdiPort));
+    }
+}
+
+void MainWindow::WorkerEnded(OperationResult result)
 {
     worker_.join();
+    result_ = result;
     workerEnded_ = true;
     DeliverOutput();
 }
@@ -373,20 +471,28 @@ void MainWindow::DeliverOutput()
     if (!workerEnded_ || !delivered || !running_)
         return;
 
-    // The operation has ended and all it reported is on screen.
+    // The operation has ended and all it reported is on screen; the bar is
+    // empty again however it ended.
     deliveryTimer_.stop();
     running_ = false;
+    bridge_->ResetProgress(false);
     WithdrawCancelQuestion();
     UpdateControls();
     if (focusOrigin_ && focusOrigin_->isEnabled())
         focusOrigin_->setFocus(Qt::OtherFocusReason);
     emit OperationFinished();
     if (closeRequested_) {
-        // Closing wins over an undo asked for meanwhile: the interrupted
-        // write is offered again at the next start.
         closeRequested_ = false;
         undoAfter_ = false;
         bridge_->ClearNote();
+        if (wroteToUnit_ && result_ != OperationResult::Completed) {
+            // A write that did not end well: the window stays, so the user
+            // learns that the unit needs attention.
+            bridge_->ShowErrorBox(Text("WRITE_FAILED_WHILE_CLOSING"));
+            return;
+        }
+        // Closing wins over an undo asked for meanwhile: the interrupted
+        // write is offered again at the next start.
         close();
         return;
     }
@@ -397,7 +503,7 @@ void MainWindow::DeliverOutput()
             [](const OperationContext& ctx) {
                 UndoOptions options;
                 options.interrupted = true;
-                RunUndo(ctx, options);
+                return RunUndo(ctx, options);
             },
             focusOrigin_);
     }
@@ -440,14 +546,14 @@ void MainWindow::StartRepair()
     // stand when the checks begin.
     RepairOptions options = RepairOptionsInControls();
     options.limitsAtCheck = LimitsWhenAsked();
-    StartOperation([options](const OperationContext& ctx) { RunRepair(ctx, options); }, ui_->repairButton);
+    StartOperation([options](const OperationContext& ctx) { return RunRepair(ctx, options); }, ui_->repairButton);
 }
 
 void MainWindow::StartMemoryDump()
 {
     auto dump = config_.memoryDump ? config_.memoryDump
                                    : [](const OperationContext& ctx) { return RunWindowMemoryDump(ctx); };
-    StartOperation([dump](const OperationContext& ctx) { dump(ctx); }, ui_->dumpButton);
+    StartOperation([dump](const OperationContext& ctx) { return dump(ctx); }, ui_->dumpButton);
 }
 
 void MainWindow::StartErase()
@@ -456,24 +562,25 @@ void MainWindow::StartErase()
         return;
     EraseOptions options;
     options.fullOverwrite = ui_->fullEraseCheck->isChecked();
-    StartOperation([options](const OperationContext& ctx) { RunErase(ctx, options); }, ui_->eraseButton);
+    StartOperation([options](const OperationContext& ctx) { return RunErase(ctx, options); }, ui_->eraseButton);
 }
 
 void MainWindow::StartRestore()
 {
     if (ServiceDumpOpen())
         return;
-    StartOperation([](const OperationContext& ctx) { RunRestore(ctx); }, ui_->restoreButton);
+    StartOperation([](const OperationContext& ctx) { return RunRestore(ctx); }, ui_->restoreButton);
 }
 
-void MainWindow::StartUndo()
+void MainWindow::StartUndo(const QString& backupFile)
 {
     if (ServiceDumpOpen())
         return;
-    StartOperation([](const OperationContext& ctx) {
+    StartOperation([file = QFile::encodeName(backupFile).toStdString()](const OperationContext& ctx) {
         UndoOptions options;
+        options.file = file;
         options.confirm = true;
-        RunUndo(ctx, options);
+        return RunUndo(ctx, options);
     });
 }
 
@@ -489,10 +596,11 @@ void MainWindow::StartExport()
     // for the check column begin, as for the repair.
     ExportOptions options;
     options.format = target->format;
+    options.creator = "lumvik-repair";
     options.limits = RepairOptionsInControls();
     options.limits.limitsAtCheck = LimitsWhenAsked();
     StartOperation([options, path = target->path](const OperationContext& ctx) {
-        RunExportToFile(ctx, options, path);
+        return RunExportToFile(ctx, options, path);
     });
 }
 
@@ -523,6 +631,29 @@ void MainWindow::CloseServiceDump()
     dumpName_.clear();
     UpdateTitle();
     UpdateControls();
+}
+
+void MainWindow::ShowBackups()
+{
+    if (!backupsDialog_) {
+        const bool folderOpens = config_.fileManagerAvailable ? config_.fileManagerAvailable() : FileManagerAvailable();
+        backupsDialog_ = new BackupsDialog(backups_, catalogue_, config_.locale,
+                                           folderOpens ? FolderButton::Shown : FolderButton::Hidden, this);
+        backupsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(backupsDialog_, &BackupsDialog::OpenFolderRequested, this, &MainWindow::OpenBackupFolder);
+        connect(backupsDialog_, &BackupsDialog::UndoRequested, this, [this](const QString& file) {
+            // The undo's report and question belong to the main window.
+            backupsDialog_->close();
+            StartUndo(file);
+        });
+        connect(this, &MainWindow::OperationFinished, backupsDialog_, &BackupsDialog::Reload);
+    } else {
+        backupsDialog_->Reload();
+    }
+    UpdateControls();
+    backupsDialog_->show();
+    backupsDialog_->raise();
+    backupsDialog_->activateWindow();
 }
 
 void MainWindow::OpenBackupFolder()

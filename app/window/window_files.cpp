@@ -12,6 +12,23 @@ QString SuffixOf(const QString& filter)
     return filter == kGpxFilter ? QStringLiteral("gpx") : QStringLiteral("csv");
 }
 
+// Where each dialog was last left, for as long as the program runs: the
+// next one opens there.
+struct LastChoice {
+    QString folder;
+    QString filter;
+};
+LastChoice& LastExport()
+{
+    static LastChoice last;
+    return last;
+}
+LastChoice& LastDump()
+{
+    static LastChoice last;
+    return last;
+}
+
 }  // namespace
 
 ExportTarget ExportTargetFor(const QString& path, const QString& filter)
@@ -35,20 +52,32 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({kCsvFilter, kGpxFilter});
+    LastChoice& last = LastExport();
+    if (!last.folder.isEmpty())
+        dialog.setDirectory(last.folder);
+    const QString filter = last.filter.isEmpty() ? kCsvFilter : last.filter;
+    dialog.selectNameFilter(filter);
     // The dialog adds the chosen format's extension itself, so it can ask
     // before replacing the file that will really be written.
-    dialog.setDefaultSuffix(SuffixOf(kCsvFilter));
+    dialog.setDefaultSuffix(SuffixOf(filter));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ExportTargetFor(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
+    const ExportTarget target = ExportTargetFor(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
+    last = {QFileInfo(target.path).absolutePath(), dialog.selectedNameFilter()};
+    return target;
 }
 
 QString AskServiceDumpFile(QWidget* parent, const Catalogue& catalogue)
 {
-    return QFileDialog::getOpenFileName(parent, catalogue.GetTextOrDefault(QStringLiteral("OPEN_DUMP_DIALOG_TITLE")),
-                                        QString(), catalogue.GetTextOrDefault(QStringLiteral("DUMP_FILE_FILTER")));
+    LastChoice& last = LastDump();
+    const QString path = QFileDialog::getOpenFileName(
+        parent, catalogue.GetTextOrDefault(QStringLiteral("OPEN_DUMP_DIALOG_TITLE")), last.folder,
+        catalogue.GetTextOrDefault(QStringLiteral("DUMP_FILE_FILTER")));
+    if (!path.isEmpty())
+        last.folder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 }  // namespace lumvik

@@ -26,10 +26,12 @@ struct ExportTarget {
 // a name without an extension gets the filter's added.
 ExportTarget ExportTargetFor(const QString& path, const QString& filter);
 
-// The save dialog for the export; nothing when it is cancelled.
+// The save dialog for the export; nothing when it is cancelled. It opens in
+// the folder and with the filter chosen last while the program runs.
 std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue);
 
-// The open dialog for a service dump; an empty path when it is cancelled.
+// The open dialog for a service dump, in the folder of the dump opened last;
+// an empty path when it is cancelled.
 QString AskServiceDumpFile(QWidget* parent, const Catalogue& catalogue);
 
 }  // namespace lumvik

@@ -185,6 +185,8 @@ void WindowDumpTest::exportFromDumpMatchesTheUnit()
     const QByteArray journal = FileBytes(fromUnit);
     QVERIFY(journal.startsWith(gpx ? QByteArray("<?xml") : QByteArray("trip,start,end,")));
     QVERIFY(journal.count('\n') > 3);
+    // A GPX names the program that wrote it: the window, not the command line.
+    QCOMPARE(journal.contains("creator=\"lumvik-repair\""), gpx);
     QCOMPARE(FileBytes(fromDump), journal);
     QCOMPARE(dumpLog.size(), unitLog.size());
     QCOMPARE(dumpLog.mid(0, dumpLog.size() - 1), unitLog.mid(0, unitLog.size() - 1));
@@ -334,8 +336,10 @@ void WindowDumpTest::failedExportLeavesNoFile()
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
     window.findChild<QAction*>("exportAction")->trigger();
     QVERIFY(finished.wait(60000));
+    // The report names why no unit was found.
     QCOMPARE(LogLines(window.findChild<QPlainTextEdit*>("logPane")),
-             QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
+             (QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik"),
+                          QStringLiteral("Porten %1 finns inte.").arg(dir.filePath(QStringLiteral("no-such-port")))}));
     QCOMPARE(FileBytes(path), QByteArray("earlier journal\n"));
     QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("journal.csv")});
 }

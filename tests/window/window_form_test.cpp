@@ -24,6 +24,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <atomic>
 #include <condition_variable>
@@ -31,6 +32,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "app/window/backups_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/window_bridge.h"
 #include "app/window/window_files.h"
@@ -235,21 +237,27 @@ void WindowFormTest::formTexts()
     }
     QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, 1.93"));
 
-    // The menu bar holds one menu, File, with its entries in three groups.
+    // The menu bar holds File, with its entries in four groups, and Help;
+    // every entry has a mnemonic of its own.
     const QList<QAction*> menus = window.findChild<QMenuBar*>("menuBar")->actions();
-    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.size(), 2);
     QCOMPARE(menus[0]->text(), english ? QStringLiteral("&File") : QStringLiteral("&Arkiv"));
+    QCOMPARE(menus[1]->text(), english ? QStringLiteral("&Help") : QStringLiteral("&Hjälp"));
+    QCOMPARE(menus[1]->menu()->actions().size(), 1);
+    QCOMPARE(menus[1]->menu()->actions()[0]->text(),
+             english ? QStringLiteral("&About Lumvik Logger Repair") : QStringLiteral("&Om Lumvik Logger Repair"));
     QStringList entries;
     for (const QAction* entry : menus[0]->menu()->actions())
         entries.push_back(entry->isSeparator() ? QStringLiteral("--") : entry->text());
     const QStringList expectedEntries =
-        english ? QStringList{QStringLiteral("Export journal…"), QStringLiteral("--"),
-                              QStringLiteral("Open service dump…"), QStringLiteral("Close service dump"),
-                              QStringLiteral("--"), QStringLiteral("Undo last change…"), QStringLiteral("Backups…")}
-                : QStringList{QStringLiteral("Exportera körjournal…"), QStringLiteral("--"),
-                              QStringLiteral("Öppna servicedump…"), QStringLiteral("Stäng servicedump"),
-                              QStringLiteral("--"), QStringLiteral("Ångra senaste ändringen…"),
-                              QStringLiteral("Säkerhetskopior…")};
+        english ? QStringList{QStringLiteral("&Export journal…"), QStringLiteral("--"),
+                              QStringLiteral("&Open service dump…"), QStringLiteral("&Close service dump"),
+                              QStringLiteral("--"), QStringLiteral("&Undo last change…"), QStringLiteral("&Backups…"),
+                              QStringLiteral("--"), QStringLiteral("&Quit")}
+                : QStringList{QStringLiteral("&Exportera körjournal…"), QStringLiteral("--"),
+                              QStringLiteral("&Öppna servicedump…"), QStringLiteral("&Stäng servicedump"),
+                              QStringLiteral("--"), QStringLiteral("&Ångra senaste ändringen…"),
+                              QStringLiteral("S&äkerhetskopior…"), QStringLiteral("--"), QStringLiteral("&Avsluta")};
     QCOMPARE(entries, expectedEntries);
 }
 
@@ -640,7 +648,7 @@ void WindowFormTest::bridgeQuestions()
     QCOMPARE(answerer.seen.size(), std::size_t(1));
     const SeenBox& box = answerer.seen[0];
     QCOMPARE(box.icon, icon);
-    QCOMPARE(box.title, title);  // the dialog captions of the catalogue
+    QCOMPARE(box.title, title);  // the catalogue's titles, English here
     QCOMPARE(box.text, QStringLiteral("Vill du?"));
     QCOMPARE(box.defaultIsYes, defaultYes);
     QCOMPARE(box.defaultIsNo, !defaultYes);
@@ -674,7 +682,7 @@ void WindowFormTest::bridgeErrorWaitsForTheUser()
     QVERIFY(answeredFirst);
     QCOMPARE(answerer.seen.size(), std::size_t(1));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
-    QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Fel"));  // the window's language, Swedish here
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Anslutningen nekades"));
 }
 
@@ -831,16 +839,25 @@ void WindowFormTest::closeDuringOperationIsDeferred()
 
 void WindowFormTest::backupsOpensTheFolder()
 {
-    // A data folder that does not exist yet: the backup folder is made, for
-    // the owner only, and handed to the desktop to open.
+    // A data folder that does not exist yet: the Backups window says there
+    // are none; where the desktop has a file manager, its Open folder makes
+    // the backup folder, for the owner only, and hands it to the desktop.
     FreshDataHome home;
     const test::EnvGuard dataHome("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")).constData());
     const QString folder = home.path() + QStringLiteral("/data/lumvik-repair/backups");
-    MainWindow window(GatedConfig(std::make_shared<Gate>()));
+    WindowConfig config = GatedConfig(std::make_shared<Gate>());
+    config.fileManagerAvailable = [] { return true; };
+    MainWindow window(std::move(config));
 
+    window.findChild<QAction*>("backupsAction")->trigger();
+    auto* dialog = window.findChild<BackupsDialog*>("backupsDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->findChild<QTreeWidget*>("backupList")->topLevelItemCount(), 0);
+    QVERIFY(!dialog->findChild<QPushButton*>("undoSelectedButton")->isEnabled());
+    QCOMPARE(dialog->findChild<QLabel*>("noBackupsNote")->text(), QStringLiteral("Inga säkerhetskopior i ") + folder);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
-    window.findChild<QAction*>("backupsAction")->trigger();
+    dialog->findChild<QPushButton*>("openFolderButton")->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
