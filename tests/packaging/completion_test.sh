@@ -49,10 +49,10 @@ f=$work/files
 global="--from-dump --help --no-backup --port --trace --version --via-ftdi --yes"
 
 # Commands, and the reading ones alone with a dump.
-check "backups dump erase export info repair restore scramble undo" lumvik-cli ""
+check "backups dump erase export info repair report restore scramble undo" lumvik-cli ""
 check "repair restore" lumvik-cli re
-check "export info repair" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
-check "backups dump erase export info repair restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
+check "export info repair report" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
+check "backups dump erase export info repair report restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
 check "" lumvik-cli repair ""
 # scramble's text: nothing, not even after a dash or where a file name could go.
 check "" lumvik-cli scramble ""
