@@ -103,12 +103,17 @@ void TripTableModel::SetChecks(std::shared_ptr<const RepairPreview> checks)
 {
     if (!journal_ || !checks)
         return;
-    beginResetModel();
     checks_ = std::move(checks);
     for (TripRow& row : rows_)
         row.verdict = VerdictOf(*journal_, row.trip, *checks_);
-    Refilter();
-    endResetModel();
+    if (filter_.findings == FindingsFilter::OnlyWithFindings || sortColumn_ == Check) {
+        // Which rows are shown, or their order, may change.
+        beginResetModel();
+        Refilter();
+        endResetModel();
+    } else if (!shown_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+    }
 }
 
 void TripTableModel::SetMarks(PreviewMarks marks)

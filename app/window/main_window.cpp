@@ -1,4 +1,5 @@
 #include "app/window/main_window.h"
+#include "app/window/journal_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -107,6 +109,7 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     connect(ui_->eraseButton, &QPushButton::clicked, this, &MainWindow::StartErase);
     connect(ui_->restoreButton, &QPushButton::clicked, this, &MainWindow::StartRestore);
     connect(exportAction_, &QAction::triggered, this, &MainWindow::StartExport);
+    connect(journalAction_, &QAction::triggered, this, &MainWindow::ShowJournal);
     connect(openDumpAction_, &QAction::triggered, this, &MainWindow::OpenServiceDump);
     connect(closeDumpAction_, &QAction::triggered, this, &MainWindow::CloseServiceDump);
     connect(undoAction_, &QAction::triggered, this, &MainWindow::StartUndo);
@@ -141,6 +144,9 @@ void MainWindow::SetUpMenu()
     file->setObjectName(QStringLiteral("fileMenu"));
     exportAction_ = file->addAction(Text("MENU_EXPORT"));
     exportAction_->setObjectName(QStringLiteral("exportAction"));
+    journalAction_ = file->addAction(Text("MENU_VIEW_JOURNAL"));
+    journalAction_->setObjectName(QStringLiteral("journalAction"));
+    journalAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     file->addSeparator();
     openDumpAction_ = file->addAction(Text("MENU_OPEN_DUMP"));
     openDumpAction_->setObjectName(QStringLiteral("openDumpAction"));
@@ -309,6 +315,7 @@ void MainWindow::UpdateControls()
     ui_->dumpButton->setEnabled(idle);
     undoAction_->setEnabled(idle && unit);
     exportAction_->setEnabled(idle);
+    journalAction_->setEnabled(idle);
     openDumpAction_->setEnabled(idle);
     closeDumpAction_->setEnabled(idle && !unit);
 }
@@ -537,6 +544,42 @@ void MainWindow::OpenBackupFolder()
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         bridge_->ShowErrorBox(Text("SAFE_FOLDER_FAILED").arg(folder));
+}
+
+JournalWindow* MainWindow::JournalView() const
+{
+    return journal_;
+}
+
+void MainWindow::ShowJournal()
+{
+    if (running_ || !device_)
+        return;
+    if (!journal_) {
+        JournalHost host;
+        host.run = [this](std::function<void(const OperationContext&)> operation) {
+            if (running_ || !device_)
+                return false;
+            StartOperation(std::move(operation));
+            return true;
+        };
+        host.cancel = [this] { stop_.request_stop(); };
+        host.options = [this] {
+            RepairOptions options = RepairOptionsInControls();
+            options.limitsAtCheck = LimitsWhenAsked();
+            return options;
+        };
+        host.dumpOpen = [this] { return ServiceDumpOpen(); };
+        host.repair = [this] { StartRepair(); };
+        host.chooseReportFile = config_.chooseReportFile;
+        host.confirm = config_.confirmJournalRepair;
+        journal_ = new JournalWindow(catalogue_, config_.locale, std::move(host), this);
+        connect(this, &MainWindow::OperationFinished, journal_, &JournalWindow::OperationEnded);
+    }
+    journal_->show();
+    journal_->raise();
+    journal_->activateWindow();
+    journal_->Read();
 }
 
 }  // namespace lumvik

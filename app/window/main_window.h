@@ -83,10 +83,15 @@ struct WindowConfig {
     std::function<std::optional<ExportTarget>()> chooseExportFile;
     // The service dump to open; an empty path for none. Empty: the open dialog.
     std::function<QString()> chooseDumpFile;
+    // The journal window's report file and its question before a repair.
+    // Empty: the save dialog, a message box.
+    std::function<QString()> chooseReportFile;
+    std::function<bool(const QString&)> confirmJournalRepair;
     // The file the form font (Tahoma) is loaded from.
     QString formFontFile = QString::fromLatin1(kFormFontFile);
 };
 
+class JournalWindow;
 class UnitOrDumpLink;
 
 class MainWindow : public QWidget {
@@ -129,6 +134,10 @@ public:
     // File > Close service dump: back to the unit.
     void CloseServiceDump();
     bool ServiceDumpOpen() const;
+    // File > View journal: opens (or raises) the journal window and reads
+    // the journal into it.
+    void ShowJournal();
+    JournalWindow* JournalView() const;
 
 signals:
     // An operation has ended and everything it reported is on screen.
@@ -185,6 +194,8 @@ private:
     QAction* closeDumpAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* backupsAction_ = nullptr;
+    QAction* journalAction_ = nullptr;
+    QPointer<JournalWindow> journal_;
     UnitOrDumpLink* link_ = nullptr;  // owned by the device object
     QString dumpName_;                // the open dump's file name
     QPointer<QWidget> focusOrigin_;   // where the focus goes back after the operation
