@@ -292,8 +292,7 @@ void JournalWindow::RepairNow()
                                                            QMessageBox::No) == QMessageBox::Yes;
     if (!yes)
         return;
-    repairing_ = true;
-    host_.repair();
+    repairing_ = host_.repair();
     UpdateControls();
 }
 

@@ -54,8 +54,9 @@ struct JournalHost {
     std::function<RepairOptions()> options;
     // Whether a service dump is open (nothing may be written).
     std::function<bool()> dumpOpen;
-    // Starts the real repair as the repair button does.
-    std::function<void()> repair;
+    // Starts the real repair as the repair button does; false when it could
+    // not start (another operation runs).
+    std::function<bool()> repair;
     // The report's file; empty: the save dialog.
     std::function<QString()> chooseReportFile;
     // Answers the question before a repair; empty: a message box.

@@ -570,7 +570,12 @@ void MainWindow::ShowJournal()
             return options;
         };
         host.dumpOpen = [this] { return ServiceDumpOpen(); };
-        host.repair = [this] { StartRepair(); };
+        host.repair = [this] {
+            if (running_ || ServiceDumpOpen())
+                return false;
+            StartRepair();
+            return running_;
+        };
         host.chooseReportFile = config_.chooseReportFile;
         host.confirm = config_.confirmJournalRepair;
         journal_ = new JournalWindow(catalogue_, config_.locale, std::move(host), this);
