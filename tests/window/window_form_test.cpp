@@ -243,10 +243,11 @@ void WindowFormTest::formTexts()
     for (const QAction* entry : menus[0]->menu()->actions())
         entries.push_back(entry->isSeparator() ? QStringLiteral("--") : entry->text());
     const QStringList expectedEntries =
-        english ? QStringList{QStringLiteral("Export journal…"), QStringLiteral("--"),
+        english ? QStringList{QStringLiteral("Export journal…"), QStringLiteral("View journal…"), QStringLiteral("--"),
                               QStringLiteral("Open service dump…"), QStringLiteral("Close service dump"),
                               QStringLiteral("--"), QStringLiteral("Undo last change…"), QStringLiteral("Backups…")}
-                : QStringList{QStringLiteral("Exportera körjournal…"), QStringLiteral("--"),
+                : QStringList{QStringLiteral("Exportera körjournal…"), QStringLiteral("Visa körjournal…"),
+                              QStringLiteral("--"),
                               QStringLiteral("Öppna servicedump…"), QStringLiteral("Stäng servicedump"),
                               QStringLiteral("--"), QStringLiteral("Ångra senaste ändringen…"),
                               QStringLiteral("Säkerhetskopior…")};
