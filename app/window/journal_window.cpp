@@ -179,7 +179,7 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
     split->addWidget(right);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    split->setSizes({700, 480});
+    split->setSizes({860, 380});
 
     auto* progressRow = new QHBoxLayout;
     progressRow->addWidget(progress_, 1);

@@ -51,7 +51,7 @@ void ScheduleJournalScreenshot(lumvik::MainWindow& window, const QString& path, 
         lumvik::JournalWindow* journal = window.JournalView();
         if (!journal)
             return;
-        journal->resize(1240, 780);
+        journal->resize(1360, 780);
         auto previewed = std::make_shared<bool>(false);
         QObject::connect(journal, &lumvik::JournalWindow::JournalShown, journal, [&window, journal, path, &exitCode, previewed] {
             if (*previewed) {
