@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -57,8 +59,11 @@ std::string UnitId(const sim::UnitState& state)
 TEST(CliReport, PrintsTheTripsOfThePeriodFromTheUnitAndFromItsDumpAndWritesNothing)
 {
     const sim::UnitState state = TwoDays();
-    const std::string pdf = ::testing::TempDir() + "lumvik-cli-report.pdf";
-    const std::string dump = ::testing::TempDir() + UnitId(state) + "_1.12c0_0001.LumvikEEFlash";
+    // A folder of its own: other tests write dumps of units with this ID.
+    const QTemporaryDir folder;
+    const std::string pdf = folder.filePath(QStringLiteral("report.pdf")).toStdString();
+    const std::string dump =
+        folder.filePath(QString::fromStdString(UnitId(state) + "_1.12c0_0001.LumvikEEFlash")).toStdString();
     {
         std::vector<uint8_t> bytes(state.flash.begin(), state.flash.end());
         bytes.insert(bytes.end(), state.eeprom.begin(), state.eeprom.end());
@@ -90,7 +95,6 @@ TEST(CliReport, PrintsTheTripsOfThePeriodFromTheUnitAndFromItsDumpAndWritesNothi
         }
         std::remove(pdf.c_str());
     }
-    std::remove(dump.c_str());
 }
 
 TEST(CliReport, UsageErrorsAndAFileThatCannotBeWritten)
