@@ -54,6 +54,7 @@ class WindowJournalTest : public QObject {
 
 private slots:
     void readsSelectsPreviewsAndRepairs();
+    void cancelStopsTheRead();
 };
 
 void WindowJournalTest::readsSelectsPreviewsAndRepairs()
@@ -122,6 +123,36 @@ void WindowJournalTest::readsSelectsPreviewsAndRepairs()
     QCOMPARE(model.rowCount(), 3);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(model.RowAt(row).verdict, TripVerdict::Kept);
+}
+
+// Cancel while the flash is being read: the read stops, the window says
+// so and shows no journal, and the unit hears no write.
+void WindowJournalTest::cancelStopsTheRead()
+{
+    sim::PtyUnit unit(DamagedUnit());
+    auto gate = std::make_shared<LineGate>('e');
+    WindowConfig config;
+    config.makeLink = [port = PortOf(unit), gate] { return std::make_unique<GatedLink>(port(), gate); };
+    config.language = Language::Swedish;
+    config.locale = kSwedish;
+    MainWindow window(std::move(config));
+    window.show();
+
+    window.ShowJournal();
+    JournalWindow* journal = window.JournalView();
+    QVERIFY(journal);
+    QSignalSpy shown(journal, &JournalWindow::JournalShown);
+    QTRY_VERIFY_WITH_TIMEOUT(gate->Reached(), 10000);
+    auto* cancel = journal->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+    QVERIFY(cancel->isVisible() && cancel->isEnabled());
+    QVERIFY(journal->Busy());
+    cancel->click();
+    gate->Open();
+    QVERIFY(shown.wait(30000));
+    QCOMPARE(journal->StatusText(), QStringLiteral("Körjournalen kunde inte läsas."));
+    QCOMPARE(journal->model().rowCount(), 0);
+    QVERIFY(!cancel->isVisible());
+    QVERIFY(!HeardAWrite(unit));
 }
 
 QTEST_MAIN(WindowJournalTest)
