@@ -28,3 +28,10 @@ lumvik_add_gtest(cli_reasons_test
 target_compile_definitions(cli_reasons_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>"
   LUMVIK_SIM_PROGRAM="$<TARGET_FILE:lumvik-sim>" LUMVIK_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/upload/ftp_server.py")
 add_dependencies(cli_reasons_test lumvik-cli lumvik-sim)
+
+# The printed journal from the command line (pdftotext reads it back).
+lumvik_add_gtest(cli_report_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_report_test.cpp
+  LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
+target_compile_definitions(cli_report_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
+add_dependencies(cli_report_test lumvik-cli)

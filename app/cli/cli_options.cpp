@@ -43,6 +43,7 @@ std::optional<CliCommand> CommandNamed(const std::string& name)
     if (name == "undo") return CliCommand::Undo;
     if (name == "info") return CliCommand::Info;
     if (name == "export") return CliCommand::Export;
+    if (name == "report") return CliCommand::Report;
     return std::nullopt;
 }
 
@@ -58,6 +59,7 @@ std::string CommandName(CliCommand c)
     case CliCommand::Undo: return "undo";
     case CliCommand::Info: return "info";
     case CliCommand::Export: return "export";
+    case CliCommand::Report: return "report";
     }
     return {};
 }
@@ -159,7 +161,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             if (name != limit.name)
                 continue;
             isLimit = true;
-            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export}))
+            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export, CliCommand::Report}))
                 return *wrong;
             const auto v = value();
             if (!v)
@@ -173,7 +175,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         if (isLimit)
             continue;
         if (name == "--whole-memory") {
-            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export}))
+            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export, CliCommand::Report}))
                 return *wrong;
             if (!flag())
                 return Usage(name + " takes no value");
@@ -199,12 +201,22 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             continue;
         }
         if (name == "--output") {
-            if (auto wrong = belongsTo({CliCommand::Export}))
+            if (auto wrong = belongsTo({CliCommand::Export, CliCommand::Report}))
                 return *wrong;
             const auto v = value();
             if (!v || v->empty())
                 return Usage(name + " needs a value");
             o.outputPath = *v;
+            continue;
+        }
+        if (name == "--from" || name == "--to") {
+            if (auto wrong = belongsTo({CliCommand::Report}))
+                return *wrong;
+            const auto v = value();
+            const std::optional<LocalDay> day = v ? ParseLocalDay(*v) : std::nullopt;
+            if (!day)
+                return Usage(name + " must be a date YYYY-MM-DD" + (v ? ", not '" + *v + "'" : std::string()));
+            (name == "--from" ? o.reportRange.from : o.reportRange.to) = *day;
             continue;
         }
         if (name == "--full") {
@@ -222,10 +234,14 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         return Usage("no command given");
     if (command == CliCommand::Scramble && !scrambleTextSeen)
         o.scrambleFromInput = true;
-    if ((command == CliCommand::Repair || command == CliCommand::Export) &&
+    if ((command == CliCommand::Repair || command == CliCommand::Export || command == CliCommand::Report) &&
         o.repair.minSpeedKmh > o.repair.maxSpeedKmh)
         return Usage("--min-speed (" + std::to_string(o.repair.minSpeedKmh) + ") must not be above --max-speed (" +
                      std::to_string(o.repair.maxSpeedKmh) + ")");
+    if (command == CliCommand::Report && o.outputPath.empty())
+        return Usage("report needs --output FILE.pdf");
+    if (!o.reportRange.IsValid())
+        return Usage("--from must not be after --to");
     if (o.viaFtdi && o.port.empty())
         return Usage("--via-ftdi needs --port");
     if (!o.fromDump.empty()) {
@@ -247,7 +263,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
 std::string CliUsage()
 {
     return "Usage: lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]\n"
-           "       lumvik-cli --from-dump FILE info | export [OPTIONS] | repair --dry-run [OPTIONS]\n"
+           "       lumvik-cli --from-dump FILE info | export [OPTIONS] | report [OPTIONS] | repair --dry-run [OPTIONS]\n"
            "\n"
            "Services the trip log of a Lumvik unit connected by USB.\n"
            "\n"
@@ -273,6 +289,13 @@ std::string CliUsage()
            "    --output FILE         write FILE (created or emptied) instead of standard output\n"
            "    --min-speed, --min-distance, --max-speed, --whole-memory\n"
            "                          as for repair; the limits decide the CSV's check column\n"
+           "  report            print the journal for the tax office as an A4 PDF, and write\n"
+           "                    nothing to the unit\n"
+           "    --output FILE.pdf     the PDF file to write (created or replaced)\n"
+           "    --from DATE           only trips starting on or after DATE (YYYY-MM-DD, local)\n"
+           "    --to DATE             only trips starting on or before DATE\n"
+           "    --min-speed, --min-distance, --max-speed, --whole-memory\n"
+           "                          as for repair\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"

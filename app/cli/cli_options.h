@@ -13,18 +13,21 @@
 //     backups
 //     undo [FILE]
 //     info                 (with --from-dump FILE)
+//     report --output FILE.pdf [--from DATE] [--to DATE] [--min-speed KMH] [--min-distance METRES]
+//            [--max-speed KMH] [--whole-memory]
 //
 // Parsing only: nothing here touches a unit or a file.
 
 #include <string>
 #include <vector>
 
+#include "triplog/date_range.h"
 #include "triplog/export.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
 
-enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info, Export };
+enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info, Export, Report };
 
 struct CliOptions {
     std::string port;       // empty: find the unit by its USB identity
@@ -35,7 +38,8 @@ struct CliOptions {
     CliCommand command = CliCommand::Repair;
     RepairOptions repair;   // repair, and export's check column: limits and the whole-memory search
     ExportFormat exportFormat = ExportFormat::Csv;
-    std::string outputPath;    // export: the file to write; empty: standard output
+    std::string outputPath;    // export: the file to write; empty: standard output; report: the PDF file
+    DateRange reportRange;     // report: the local start dates of the trips printed
     EraseOptions erase;
     std::string scrambleText;  // scramble: the text to scramble
     bool scrambleFromInput = false;  // scramble: no TEXT given, read it from standard input

@@ -7,6 +7,10 @@
 #include <ostream>
 #include <streambuf>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
 #include "app/cli/backup_listing.h"
 #include "app/cli/dump_info.h"
 #include "app/cli/secret_input.h"
@@ -16,6 +20,7 @@
 #include "link/link_factory.h"
 #include "link/tracing_link.h"
 #include "triplog/export.h"
+#include "triplog/journal_report.h"
 #include "triplog/operations.h"
 #include "triplog/undo.h"
 #include "upload/dump_unit_link.h"
@@ -138,6 +143,36 @@ int RunScramble(const CliOptions& options, TerminalUi::Streams streams)
     return 0;
 }
 
+// The report paints its pages with Qt's fonts, which want a GUI application;
+// it never shows anything, so it needs no display.
+std::unique_ptr<QGuiApplication> MakePaintingApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 3;
+    static char name[] = "lumvik-cli";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformOption, platform, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// Whether a file can be made or replaced at `path`.
+bool CanWriteFile(const std::string& path, std::string& reason)
+{
+    const QFileInfo file(QString::fromStdString(path));
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        reason = "No such directory";
+    else if (file.isDir())
+        reason = "Is a directory";
+    else if (!folder.isWritable() || (file.exists() && !file.isWritable()))
+        reason = "Permission denied";
+    else
+        return true;
+    return false;
+}
+
 }  // namespace
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
@@ -166,6 +201,15 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         }
     }
     std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile;
+    std::unique_ptr<QGuiApplication> painting;
+    if (options.command == CliCommand::Report) {
+        std::string reason;
+        if (!CanWriteFile(options.outputPath, reason)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), reason.c_str());
+            return 1;
+        }
+        painting = MakePaintingApplication();
+    }
 
     MadeLink made;
     if (!options.fromDump.empty()) {
@@ -211,6 +255,9 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Dump: result = RunDump(ctx, streams.err, watch); break;
     case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
     case CliCommand::Export: result = RunExport(ctx, {options.exportFormat, options.repair}, exportOut); break;
+    case CliCommand::Report:
+        result = RunReport(ctx, {options.repair, options.reportRange, QString::fromStdString(options.outputPath)});
+        break;
     case CliCommand::Scramble:
     case CliCommand::Backups:
     case CliCommand::Info: break;

@@ -1,4 +1,5 @@
 #include "app/window/main_window.h"
+#include "app/window/journal_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +119,7 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     connect(ui_->eraseButton, &QPushButton::clicked, this, &MainWindow::StartErase);
     connect(ui_->restoreButton, &QPushButton::clicked, this, &MainWindow::StartRestore);
     connect(exportAction_, &QAction::triggered, this, &MainWindow::StartExport);
+    connect(journalAction_, &QAction::triggered, this, &MainWindow::ShowJournal);
     connect(openDumpAction_, &QAction::triggered, this, &MainWindow::OpenServiceDump);
     connect(closeDumpAction_, &QAction::triggered, this, &MainWindow::CloseServiceDump);
     connect(undoAction_, &QAction::triggered, this, [this] { StartUndo(); });
@@ -154,6 +156,8 @@ void MainWindow::SetUpMenu()
     file->setObjectName(QStringLiteral("fileMenu"));
     exportAction_ = file->addAction(Text("MENU_EXPORT"));
     exportAction_->setObjectName(QStringLiteral("exportAction"));
+    journalAction_ = file->addAction(Text("MENU_VIEW_JOURNAL"));
+    journalAction_->setObjectName(QStringLiteral("journalAction"));
     file->addSeparator();
     openDumpAction_ = file->addAction(Text("MENU_OPEN_DUMP"));
     openDumpAction_->setObjectName(QStringLiteral("openDumpAction"));
@@ -176,11 +180,12 @@ void MainWindow::SetUpMenu()
     exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     openDumpAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    journalAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
     // The menus' entries are attached to the window, so their shortcuts work
     // wherever the focus is in it.
-    for (QAction* action : {exportAction_, openDumpAction_, quitAction_})
+    for (QAction* action : {exportAction_, journalAction_, openDumpAction_, quitAction_})
         action->setShortcutContext(Qt::WindowShortcut);
-    addActions({exportAction_, openDumpAction_, quitAction_});
+    addActions({exportAction_, journalAction_, openDumpAction_, quitAction_});
 }
 
 void MainWindow::ShowAbout()
@@ -379,6 +384,7 @@ void MainWindow::UpdateControls()
     ui_->dumpButton->setEnabled(idle);
     undoAction_->setEnabled(idle && unit);
     exportAction_->setEnabled(idle);
+    journalAction_->setEnabled(idle);
     openDumpAction_->setEnabled(idle);
     closeDumpAction_->setEnabled(idle && !unit);
     if (backupsDialog_)
@@ -668,6 +674,47 @@ void MainWindow::OpenBackupFolder()
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         bridge_->ShowErrorBox(Text("SAFE_FOLDER_FAILED").arg(folder));
+}
+
+JournalWindow* MainWindow::JournalView() const
+{
+    return journal_;
+}
+
+void MainWindow::ShowJournal()
+{
+    if (running_ || !device_)
+        return;
+    if (!journal_) {
+        JournalHost host;
+        host.run = [this](std::function<void(const OperationContext&)> operation) {
+            if (running_ || !device_)
+                return false;
+            StartOperation(std::move(operation));
+            return true;
+        };
+        host.cancel = [this] { stop_.request_stop(); };
+        host.options = [this] {
+            RepairOptions options = RepairOptionsInControls();
+            options.limitsAtCheck = LimitsWhenAsked();
+            return options;
+        };
+        host.dumpOpen = [this] { return ServiceDumpOpen(); };
+        host.repair = [this] {
+            if (running_ || ServiceDumpOpen())
+                return false;
+            StartRepair();
+            return running_;
+        };
+        host.chooseReportFile = config_.chooseReportFile;
+        host.confirm = config_.confirmJournalRepair;
+        journal_ = new JournalWindow(catalogue_, config_.locale, std::move(host), this);
+        connect(this, &MainWindow::OperationFinished, journal_, &JournalWindow::OperationEnded);
+    }
+    journal_->show();
+    journal_->raise();
+    journal_->activateWindow();
+    journal_->Read();
 }
 
 }  // namespace lumvik

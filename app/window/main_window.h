@@ -90,10 +90,15 @@ struct WindowConfig {
     QString ftdiPort;
     // Whether the desktop can open a folder. Empty: asked of the desktop.
     std::function<bool()> fileManagerAvailable;
+    // The journal window's report file and its question before a repair.
+    // Empty: the save dialog, a message box.
+    std::function<QString()> chooseReportFile;
+    std::function<bool(const QString&)> confirmJournalRepair;
     // The file the form font (Tahoma) is loaded from.
     QString formFontFile = QString::fromLatin1(kFormFontFile);
 };
 
+class JournalWindow;
 class UnitOrDumpLink;
 class QtTextsTranslator;
 class BackupsDialog;
@@ -141,6 +146,10 @@ public:
     // File > Close service dump: back to the unit.
     void CloseServiceDump();
     bool ServiceDumpOpen() const;
+    // File > View journal: opens (or raises) the journal window and reads
+    // the journal into it.
+    void ShowJournal();
+    JournalWindow* JournalView() const;
 
 signals:
     // An operation has ended and everything it reported is on screen.
@@ -205,6 +214,8 @@ private:
     QAction* quitAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QPointer<BackupsDialog> backupsDialog_;
+    QAction* journalAction_ = nullptr;
+    QPointer<JournalWindow> journal_;
     UnitOrDumpLink* link_ = nullptr;  // owned by the device object
     QString dumpName_;                // the open dump's file name
     QPointer<QWidget> focusOrigin_;   // where the focus goes back after the operation

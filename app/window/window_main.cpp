@@ -8,11 +8,16 @@
 #include <QCoreApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QTimer>
+#include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <exception>
 
 #include "lumvik_version.h"
+#include "app/window/journal_window.h"
 #include "app/window/main_window.h"
 #include "app/window/window_setup.h"
 #include "app/window/window_style.h"
@@ -37,6 +42,39 @@ void ScheduleScreenshot(lumvik::MainWindow& window, const QString& path, int& ex
         });
     });
     QTimer::singleShot(500, &window, [&window] { window.StartRepair(); });
+}
+
+// --journal-screenshot: the journal window read, a few trips selected, the
+// repair preview run, then a picture of the journal window, and quit.
+void ScheduleJournalScreenshot(lumvik::MainWindow& window, const QString& path, int& exitCode)
+{
+    QTimer::singleShot(300, &window, [&window, path, &exitCode] {
+        window.ShowJournal();
+        lumvik::JournalWindow* journal = window.JournalView();
+        if (!journal)
+            return;
+        journal->resize(1360, 780);
+        auto previewed = std::make_shared<bool>(false);
+        QObject::connect(journal, &lumvik::JournalWindow::JournalShown, journal, [&window, journal, path, &exitCode, previewed] {
+            if (*previewed) {
+                QTimer::singleShot(300, journal, [&window, journal, path, &exitCode] {
+                    if (!journal->grab().save(path)) {
+                        std::fprintf(stderr, "lumvik-repair: cannot save %s\n", qPrintable(path));
+                        exitCode = 1;
+                    }
+                    window.close();
+                });
+                return;
+            }
+            *previewed = true;
+            QTableView& table = journal->table();
+            table.selectRow(0);
+            for (int row = 1; row < std::min(6, journal->model().rowCount()); ++row)
+                table.selectionModel()->select(journal->model().index(row, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            journal->Preview();
+        });
+    });
 }
 
 // The caption of an error box shown without the window.
@@ -101,6 +139,8 @@ int main(int argc, char** argv)
         window.show();
         if (!parsed.arguments->screenshot.isEmpty())
             ScheduleScreenshot(window, parsed.arguments->screenshot, exitCode);
+        else if (!parsed.arguments->journalScreenshot.isEmpty())
+            ScheduleJournalScreenshot(window, parsed.arguments->journalScreenshot, exitCode);
         QApplication::exec();
     } catch (const std::exception& e) {
         QMessageBox::critical(nullptr, ErrorCaption(), QString::fromLocal8Bit(e.what()));

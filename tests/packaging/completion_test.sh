@@ -49,10 +49,10 @@ f=$work/files
 global="--from-dump --help --no-backup --port --trace --version --via-ftdi --yes"
 
 # Commands, and the reading ones alone with a dump.
-check "backups dump erase export info repair restore scramble undo" lumvik-cli ""
-check "repair restore" lumvik-cli re
-check "export info repair" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
-check "backups dump erase export info repair restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
+check "backups dump erase export info repair report restore scramble undo" lumvik-cli ""
+check "repair report restore" lumvik-cli re
+check "export info repair report" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
+check "backups dump erase export info repair report restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
 check "" lumvik-cli repair ""
 # scramble's text: nothing, not even after a dash or where a file name could go.
 check "" lumvik-cli scramble ""
@@ -64,6 +64,8 @@ check "" lumvik-cli scramble --port ""
 check "$global" lumvik-cli -
 check "--dry-run --from-dump --help --max-speed --min-distance --min-speed --no-backup --port --trace --version --via-ftdi --whole-memory --yes" lumvik-cli repair -
 check "--format --from-dump --help --max-speed --min-distance --min-speed --no-backup --output --port --trace --version --via-ftdi --whole-memory --yes" lumvik-cli export --
+check "--from --from-dump --help --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli report --
+check "" lumvik-cli report --from ""
 check "--from-dump --full" lumvik-cli erase --f
 check "--max-speed --min-distance --min-speed" lumvik-cli --yes repair --min-speed 10 --m
 check "--no-backup" lumvik-cli restore --no

@@ -250,12 +250,12 @@ void WindowFormTest::formTexts()
     for (const QAction* entry : menus[0]->menu()->actions())
         entries.push_back(entry->isSeparator() ? QStringLiteral("--") : entry->text());
     const QStringList expectedEntries =
-        english ? QStringList{QStringLiteral("&Export journal…"), QStringLiteral("--"),
+        english ? QStringList{QStringLiteral("&Export journal…"), QStringLiteral("&View journal…"), QStringLiteral("--"),
                               QStringLiteral("&Open service dump…"), QStringLiteral("&Close service dump"),
                               QStringLiteral("--"), QStringLiteral("&Undo last change…"), QStringLiteral("&Backups…"),
                               QStringLiteral("--"), QStringLiteral("&Quit")}
-                : QStringList{QStringLiteral("&Exportera körjournal…"), QStringLiteral("--"),
-                              QStringLiteral("&Öppna servicedump…"), QStringLiteral("&Stäng servicedump"),
+                : QStringList{QStringLiteral("&Exportera körjournal…"), QStringLiteral("&Visa körjournal…"),
+                              QStringLiteral("--"), QStringLiteral("&Öppna servicedump…"), QStringLiteral("&Stäng servicedump"),
                               QStringLiteral("--"), QStringLiteral("&Ångra senaste ändringen…"),
                               QStringLiteral("S&äkerhetskopior…"), QStringLiteral("--"), QStringLiteral("&Avsluta")};
     QCOMPARE(entries, expectedEntries);
