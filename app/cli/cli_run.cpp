@@ -9,6 +9,7 @@
 
 #include "app/cli/backup_listing.h"
 #include "app/cli/dump_info.h"
+#include "app/cli/export_file.h"
 #include "app/cli/secret_input.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
@@ -146,26 +147,26 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         return RunScramble(options, streams);
 
     if (options.command == CliCommand::Backups)
-        return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out);
+        return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out, streams.err);
 
     if (options.command == CliCommand::Info)
         return RunDumpInfo(options.fromDump, streams.out, streams.err);
 
     // The export's file is opened before the unit is touched, so a path that
-    // cannot be written costs no connection.
+    // cannot be written costs no connection. It takes FILE's place only after
+    // a complete export.
     const bool exporting = options.command == CliCommand::Export;
-    std::ofstream exportFile;
+    ExportFile exportFile;
     StdioBuffer stdoutBuffer(streams.out);
     std::ostream exportStdout(&stdoutBuffer);
     if (exporting && !options.outputPath.empty()) {
-        exportFile.open(options.outputPath, std::ios::binary | std::ios::trunc);
-        if (!exportFile.is_open()) {
-            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(),
-                         std::strerror(errno));
+        std::string error;
+        if (!exportFile.Open(options.outputPath, error)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
             return 1;
         }
     }
-    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile;
+    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile.stream();
 
     MadeLink made;
     if (!options.fromDump.empty()) {
@@ -217,6 +218,13 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     }
     ui.EndProgress();
     device.Disconnect();
+    if (exporting && !options.outputPath.empty() && result == OperationResult::Completed && !watch.signalNumber()) {
+        std::string error;
+        if (!exportFile.Commit(error)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
+            result = OperationResult::Stopped;
+        }
+    }
     if (trace && trace->TraceWriteError() != 0)
         std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s: %s\n", options.tracePath.c_str(),
                      std::strerror(trace->TraceWriteError()));
