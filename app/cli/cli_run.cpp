@@ -90,6 +90,24 @@ private:
     std::string failure_;
 };
 
+// The terminal's user interface, less the prologue's "port in use" error:
+// the line that names the port says it, once.
+class RunUi : public TerminalUi {
+public:
+    RunUi(Streams streams, bool assumeYes, bool progressBar, QString portInUse)
+        : TerminalUi(streams, assumeYes, progressBar), portInUse_(std::move(portInUse))
+    {
+    }
+    void ShowError(const QString& text) override
+    {
+        if (text != portInUse_)
+            TerminalUi::ShowError(text);
+    }
+
+private:
+    QString portInUse_;
+};
+
 // The dump with the service server's settings. A warning about the settings
 // file goes to `err` before the operation runs; a failed upload's server and
 // reason after its report.
@@ -195,10 +213,10 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     TerminalUi::Streams uiStreams = streams;
     if (exporting && options.outputPath.empty())
         uiStreams.out = streams.err;
-    TerminalUi ui(uiStreams, options.assumeYes, progressBar);
+    const Catalogue catalogue = Catalogue::FromEnvironment();
+    RunUi ui(uiStreams, options.assumeYes, progressBar, catalogue.GetTextOrDefault(QStringLiteral("SAFE_PORT_IN_USE")));
     ui.SetInterruptWatch(&watch);
     LumvikDevice device(std::move(made.link));
-    const Catalogue catalogue = Catalogue::FromEnvironment();
     BackupStore store(BackupStore::DefaultFolder());
     OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};
     ctx.stop = watch.token();
