@@ -29,8 +29,14 @@ bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
     if (!choice.backup || choice.backup->state != BackupState::Interrupted)
         return false;
     const UnitBackup& h = choice.backup->header;
-    return ctx.ui.OfferUndo(ctx.Text("SAFE_INTERRUPTED")
-                                .arg(FormatBackupTime(h.createdUtc), OperationText(ctx.catalogue, h.operation)));
+    QString notice =
+        ctx.Text("SAFE_INTERRUPTED").arg(FormatBackupTime(h.createdUtc), OperationText(ctx.catalogue, h.operation));
+    // Newer files undo will not use, named as undo names them.
+    for (const BackupEntry& e : choice.passedOver)
+        notice += QLatin1Char('\n') + ctx.Text("UNDO_PASSED_OVER")
+                                          .arg(QString::fromStdString(PrintableField(e.path.filename().string())),
+                                               BackupStateText(ctx.catalogue, e.state));
+    return ctx.ui.OfferUndo(notice);
 }
 
 // A write that ended with the EEPROM's check bytes wrong leaves a unit the

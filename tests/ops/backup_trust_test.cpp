@@ -213,6 +213,13 @@ TEST(BackupTrust, ADamagedNewestBackupIsNamedAndPlainUndoTakesTheNewestGoodOne)
     fs::resize_file(t.Planted("damaged"), fs::file_size(genuine) - 7);
     ASSERT_EQ(t.store.List().at(0).state, BackupState::Damaged);
 
+    // Interrupted, it is named by the notice, which names the damaged one too.
+    MarkInterrupted(genuine);
+    EXPECT_EQ(RunRepair(t.ctx, {}), OperationResult::Completed) << t.Report();
+    ASSERT_EQ(t.rig.ui.errors.size(), 1) << t.Report();
+    EXPECT_NE(t.rig.ui.errors[0].indexOf("avbröts (reparationen"), -1) << t.Report();
+    EXPECT_NE(t.rig.ui.errors[0].indexOf("99999999_damaged.lvkbackup hoppas över (skadad)"), -1) << t.Report();
+
     ASSERT_EQ(RunUndo(t.ctx, {}), OperationResult::Completed) << t.Report();
     EXPECT_TRUE(SameMemory(t.before, t.rig.State()));
     EXPECT_EQ(t.rig.ui.lines.filter("hoppas över (skadad)").size(), 1) << t.Report();
