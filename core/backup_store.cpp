@@ -188,7 +188,7 @@ bool ReadAll(int fd, std::vector<uint8_t>& bytes, std::size_t size)
 }
 
 // One file of the folder with its state; nothing for what is no regular file.
-std::optional<BackupEntry> ReadEntry(const fs::path& file, const std::string& folderDistrust)
+std::optional<BackupEntry> ReadEntry(const fs::path& file, const std::string& folderDistrust, BackupReading reading)
 {
     struct stat st{};
     std::string error;
@@ -200,11 +200,15 @@ std::optional<BackupEntry> ReadEntry(const fs::path& file, const std::string& fo
     entry.fileSize = static_cast<uint64_t>(st.st_size);
     entry.sequence = SequenceOf(file.filename().string());
     std::vector<uint8_t> bytes;
-    const bool read = ReadAll(fd, bytes, static_cast<std::size_t>(st.st_size));
+    const std::size_t wanted = reading == BackupReading::Whole
+                                   ? static_cast<std::size_t>(st.st_size)
+                                   : std::min<std::size_t>(kBackupHeaderBytes, static_cast<std::size_t>(st.st_size));
+    const bool read = ReadAll(fd, bytes, wanted);
     ::close(fd);
 
     std::string distrust = folderDistrust.empty() ? FileDistrust(st) : folderDistrust;
-    std::optional<UnitBackup> whole = read ? ParseBackup(bytes, error) : std::nullopt;
+    std::optional<UnitBackup> whole =
+        read && reading == BackupReading::Whole ? ParseBackup(bytes, error) : std::nullopt;
     if (!read)
         error = std::strerror(errno);
     if (whole) {
@@ -216,7 +220,8 @@ std::optional<BackupEntry> ReadEntry(const fs::path& file, const std::string& fo
         entry.header = std::move(*header);
         entry.headerRead = true;
     }
-    entry.state = ClassifyBackup(distrust.empty(), whole.has_value(), entry.header.complete, entry.header.operation);
+    const bool intact = reading == BackupReading::Whole ? whole.has_value() : entry.headerRead;
+    entry.state = ClassifyBackup(distrust.empty(), intact, entry.header.complete, entry.header.operation);
     if (entry.state == BackupState::NotTrusted)
         entry.problem = distrust;
     else if (entry.state == BackupState::Damaged)
@@ -269,6 +274,10 @@ std::string BackupStore::FolderProblem() const
         struct stat st{};
         if (::stat(p.c_str(), &st) != 0)
             continue;  // missing: made when needed
+        // A parent like /tmp: others may write there but, the sticky bit
+        // set, cannot move the folder itself away.
+        if (p != folder_ && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0)
+            continue;
         std::string why = FolderDistrust(p, st);
         if (!why.empty())
             return why;
@@ -374,6 +383,18 @@ void BackupStore::RemoveStaleTemporaries() const
 
 std::vector<BackupEntry> BackupStore::List() const
 {
+    return ListReading(BackupReading::Whole);
+}
+
+bool BackupStore::AnyInterrupted() const
+{
+    const std::vector<BackupEntry> headers = ListReading(BackupReading::HeaderOnly);
+    return std::any_of(headers.begin(), headers.end(),
+                       [](const BackupEntry& e) { return e.state == BackupState::Interrupted; });
+}
+
+std::vector<BackupEntry> BackupStore::ListReading(BackupReading how) const
+{
     const std::string distrust = FolderProblem();
     if (distrust.empty())
         RemoveStaleTemporaries();
@@ -383,7 +404,7 @@ std::vector<BackupEntry> BackupStore::List() const
         const fs::path& p = item.path();
         if (!IsBackupName(p.filename().string()))
             continue;
-        if (auto entry = ReadEntry(p, distrust))
+        if (auto entry = ReadEntry(p, distrust, how))
             entries.push_back(std::move(*entry));
     }
     // Write order first; among old names without a sequence, the clock.
@@ -438,8 +459,10 @@ UndoChoice BackupStore::ChooseForUndo(uint64_t unitId) const
 
 void BackupStore::Prune(uint64_t unitId, const fs::path& keep)
 {
+    // The headers say whose each file is and whether it is interrupted;
+    // reading every byte of fifty backups after each write would add nothing.
     std::size_t kept = 0;
-    for (const BackupEntry& e : List()) {
+    for (const BackupEntry& e : ListReading(BackupReading::HeaderOnly)) {
         if (!e.headerRead || e.header.unitId != unitId || e.state == BackupState::NotTrusted ||
             e.state == BackupState::Damaged)
             continue;

@@ -37,6 +37,12 @@ struct BackupEntry {
     std::string problem;       // why it is damaged or not trusted
 };
 
+// How much of each file a listing reads.
+enum class BackupReading {
+    Whole,       // every byte, checksum verified: the state is certain
+    HeaderOnly,  // the header: whose it is and whether it was completed
+};
+
 // What plain undo (and the interrupted-write notice) takes for a unit: the
 // newest backup marked interrupted if there is one, else the newest of all.
 // Damaged and untrusted backups are passed over and listed in `passedOver`.
@@ -85,6 +91,9 @@ public:
     std::vector<BackupEntry> InterruptedFor(uint64_t unitId) const;
     // What plain undo takes for one unit.
     UndoChoice ChooseForUndo(uint64_t unitId) const;
+    // Some trusted backup is marked interrupted (from the headers alone: a
+    // quick look before each operation; List() then verifies).
+    bool AnyInterrupted() const;
 
     // Reads a whole backup file: a regular file of a sane size that the user
     // owns and no one else may change.
@@ -92,6 +101,7 @@ public:
 
 private:
     void RemoveStaleTemporaries() const;
+    std::vector<BackupEntry> ListReading(BackupReading how) const;
 
     std::filesystem::path folder_;
 };

@@ -10,20 +10,13 @@ namespace lumvik {
 
 namespace {
 
-bool AnyInterrupted(const BackupStore& store)
-{
-    const std::vector<BackupEntry> all = store.List();
-    return std::any_of(all.begin(), all.end(),
-                       [](const BackupEntry& e) { return e.state == BackupState::Interrupted; });
-}
-
 // Names what plain undo would put back for the connected unit when that is
 // an interrupted write, and offers to undo it. The ID block is read only
 // when some backup is marked interrupted at all, so the usual exchange with
 // the unit stays as it is.
 bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
 {
-    if (!ctx.backups || !AnyInterrupted(*ctx.backups) || !ctx.device.ReadDeviceId())
+    if (!ctx.backups || !ctx.backups->AnyInterrupted() || !ctx.device.ReadDeviceId())
         return false;
     const UndoChoice choice = ctx.backups->ChooseForUndo(ctx.device.deviceId());
     if (!choice.backup || choice.backup->state != BackupState::Interrupted)
@@ -45,7 +38,7 @@ bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
 // interrupted write can be named.
 bool OfferUndoForLockedOutUnit(const OperationContext& ctx)
 {
-    if (!ctx.backups || ctx.stop.stop_requested() || !AnyInterrupted(*ctx.backups))
+    if (!ctx.backups || ctx.stop.stop_requested() || !ctx.backups->AnyInterrupted())
         return false;
     LumvikDevice& dev = ctx.device;
     if (!dev.Connect(true, false, true, false))
