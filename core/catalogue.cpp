@@ -130,8 +130,9 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     // port lock and the window's File menu; both languages.
     {Message, "SAFE_BACKUP_FAILED", "Ingen säkerhetskopia kunde sparas, så inget skrevs till enheten: %1",
      "No backup could be stored, so nothing was written to the unit: %1"},
-    {Message, "SAFE_INTERRUPTED", "En tidigare skrivning till denna enhet avbröts (%1, %2). Kör \"lumvik-cli undo\" för att lägga tillbaka enheten som den var före den.",
-     "An earlier write to this unit was interrupted (%1, %2). Run \"lumvik-cli undo\" to put the unit back as it was before it."},
+    // %1 the backup's time, %2 its operation (OPERATION_...): what plain undo puts back.
+    {Message, "SAFE_INTERRUPTED", "En tidigare skrivning till denna enhet avbröts (%2 %1). \"lumvik-cli undo\" lägger tillbaka enheten som den var före %2 %1.",
+     "An earlier write to this unit was interrupted (the %2 of %1). \"lumvik-cli undo\" puts the unit back as it was before the %2 of %1."},
     {Message, "SAFE_PORT_IN_USE", "Porten används av ett annat program", "port in use by another program"},
     {Message, "UNDO_NO_BACKUP", "Det finns ingen säkerhetskopia av denna enhet.", "There is no backup of this unit."},
     {Message, "UNDO_BAD_FILE", "Säkerhetskopian kan inte läsas: %1", "The backup cannot be read: %1"},
@@ -227,11 +228,6 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "BACKUPS_NONE", "Inga säkerhetskopior i %1", "No backups in %1"},
     {Message, "BACKUPS_UNDO_SELECTED", "Ångra denna…", "Undo this one…"},
     {Message, "BACKUPS_OPEN_FOLDER", "Öppna mapp", "Open folder"},
-    {Message, "BACKUP_STATE_COMPLETE", "fullständig", "complete"},
-    {Message, "BACKUP_STATE_INTERRUPTED", "avbruten", "interrupted"},
-    {Message, "BACKUP_STATE_DAMAGED", "skadad", "damaged"},
-    {Message, "BACKUP_STATE_NOT_UNDOABLE", "kan inte ångras", "not undoable"},
-    {Message, "BACKUP_STATE_NOT_TRUSTED", "ej betrodd", "not trusted"},
     {Message, "BACKUP_OPERATION_REPAIR", "reparation", "repair"},
     {Message, "BACKUP_OPERATION_ERASE", "radering", "erase"},
     {Message, "BACKUP_OPERATION_FULL_ERASE", "fullständig radering", "full erase"},
@@ -252,8 +248,8 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "NO_UNIT_NOTHING_BEHIND_FTDI", "Ingen enhet svarade på %1; försök utan --via-ftdi.",
      "No unit answered on %1; try again without --via-ftdi."},
     {Message, "SAFE_INTERRUPTED_UNDO_NOW",
-     "En tidigare skrivning till denna enhet avbröts (%1, %2). Välj \"Ångra nu\" för att lägga tillbaka enheten som den var före den.",
-     "An earlier write to this unit was interrupted (%1, %2). Choose \"Undo now\" to put the unit back as it was before it."},
+     "En tidigare skrivning till denna enhet avbröts (%2 %1). Välj \"Ångra nu\" för att lägga tillbaka enheten som den var före %2 %1.",
+     "An earlier write to this unit was interrupted (the %2 of %1). Choose \"Undo now\" to put the unit back as it was before the %2 of %1."},
     // The journal window, its trip table, map and speed profile, the repair
     // preview and the printed journal; both languages. Findings are short
     // phrases for the trip table's check column.
@@ -329,6 +325,30 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "REPORT_WRITE_FAILED", "Rapporten kunde inte skrivas: %1", "The report could not be written: %1"},
     {Message, "REPORT_SAVED", "Körjournalen sparad i %1", "Journal saved to %1"},
     {Message, "REPORT_PDF_FILTER", "PDF (*.pdf)", "PDF (*.pdf)"},
+    // Trustworthy backups: operation names as the texts use them, the
+    // states a backup can be in, undo's refusals and choices, the full
+    // erase's question; both languages.
+    {Message, "OPERATION_REPAIR", "reparationen", "repair"},
+    {Message, "OPERATION_ERASE", "raderingen", "erase"},
+    {Message, "OPERATION_ERASE_FULL", "den fullständiga raderingen", "full erase"},
+    {Message, "OPERATION_RESTORE", "återställningen", "restore"},
+    {Message, "OPERATION_UNDO", "ångringen", "undo"},
+    {Message, "BACKUP_STATE_COMPLETE", "fullständig", "complete"},
+    {Message, "BACKUP_STATE_INTERRUPTED", "avbruten", "interrupted"},
+    {Message, "BACKUP_STATE_DAMAGED", "skadad", "damaged"},
+    {Message, "BACKUP_STATE_NOT_UNDOABLE", "kan inte ångras (fullständig radering)", "not undoable (full erase)"},
+    {Message, "BACKUP_STATE_NOT_TRUSTED", "inte betrodd", "not trusted"},
+    {Message, "UNDO_FULL_ERASE_REFUSED",
+     "Säkerhetskopian är från före en fullständig radering, som inte sparar några körjournalsposter: den kan inte ångras. Inget skrivs.",
+     "The backup was taken before a full erase, which keeps no trip records: it cannot be undone. Nothing is written."},
+    // %1 the backup's file, %2 its state (BACKUP_STATE_...).
+    {Message, "UNDO_PASSED_OVER", "Säkerhetskopian %1 hoppas över (%2).", "The backup %1 is passed over (%2)."},
+    // %1 the backup's time, %2 its operation (OPERATION_...).
+    {Message, "UNDO_FROM_INTERRUPTED", "Lägger tillbaka enheten som den var före den avbrutna %2 %1",
+     "Putting the unit back as it was before the interrupted %2 of %1"},
+    {Message, "ERASE_FULL_QUESTION",
+     "Vill du verkligen radera körjournalen och skriva över hela dess område? Körjournalen kan inte återställas eller ångras efteråt.",
+     "Do you really want to erase the journal and overwrite its whole area? The journal cannot be restored or undone afterwards."},
 
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},

@@ -3,33 +3,49 @@
 #include <algorithm>
 
 #include "core/backup_store.h"
+#include "core/backup_texts.h"
 #include "core/locale_format.h"
 
 namespace lumvik {
 
 namespace {
 
-// An interrupted write to this unit is named before anything else happens.
-// The ID block is read only when some backup is marked interrupted at all,
-// so the usual exchange with the unit stays as it is.
+// Names what plain undo would put back for the connected unit when that is
+// an interrupted write, and offers to undo it. The ID block is read only
+// when some backup is marked interrupted at all, so the usual exchange with
+// the unit stays as it is.
 bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
 {
-    if (!ctx.backups)
+    if (!ctx.backups || !ctx.backups->AnyInterrupted() || !ctx.device.ReadDeviceId())
         return false;
-    const std::vector<BackupEntry> all = ctx.backups->List();
-    const bool anyInterrupted =
-        std::any_of(all.begin(), all.end(), [](const BackupEntry& e) { return !e.header.complete; });
-    if (!anyInterrupted || !ctx.device.ReadDeviceId())
+    const UndoChoice choice = ctx.backups->ChooseForUndo(ctx.device.deviceId());
+    if (!choice.backup || choice.backup->state != BackupState::Interrupted)
         return false;
-    const uint64_t unit = ctx.device.deviceId();
-    for (const BackupEntry& e : all) {
-        if (e.header.unitId != unit || e.header.complete)
-            continue;
-        const QString when = FormatBackupTime(e.header.createdUtc);
-        const char* key = ctx.ui.OffersUndoButton() ? "SAFE_INTERRUPTED_UNDO_NOW" : "SAFE_INTERRUPTED";
-        return ctx.ui.OfferUndo(ctx.Text(key).arg(when, QString::fromStdString(e.header.operation)));
-    }
-    return false;
+    const UnitBackup& h = choice.backup->header;
+    QString notice =
+        ctx.Text(ctx.ui.OffersUndoButton() ? "SAFE_INTERRUPTED_UNDO_NOW" : "SAFE_INTERRUPTED").arg(FormatBackupTime(h.createdUtc), OperationText(ctx.catalogue, h.operation));
+    // Newer files undo will not use, named as undo names them.
+    for (const BackupEntry& e : choice.passedOver)
+        notice += QLatin1Char('\n') + ctx.Text("UNDO_PASSED_OVER")
+                                          .arg(QString::fromStdString(PrintableField(e.path.filename().string())),
+                                               BackupStateText(ctx.catalogue, e.state));
+    return ctx.ui.OfferUndo(notice);
+}
+
+// A write that ended with the EEPROM's check bytes wrong leaves a unit the
+// ordinary connect does not recognise. When some backup is marked
+// interrupted, the unit is looked at once more without that check, so its
+// interrupted write can be named.
+bool OfferUndoForLockedOutUnit(const OperationContext& ctx)
+{
+    if (!ctx.backups || ctx.stop.stop_requested() || !ctx.backups->AnyInterrupted())
+        return false;
+    LumvikDevice& dev = ctx.device;
+    if (!dev.Connect(true, false, true, false))
+        return false;
+    const bool taken = dev.identity().isLumvik() && OfferUndoOfInterruptedWrite(ctx);
+    dev.Disconnect();
+    return taken;
 }
 
 }  // namespace
@@ -42,8 +58,11 @@ bool ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, con
     ctx.ui.SetProgressPosition(0);
 
     if (!dev.Connect(true, true, true, options.checkEeprom)) {
-        if (dev.lastError().status == Status::PortInUse)
+        const Status why = dev.lastError().status;
+        if (why == Status::PortInUse)
             ctx.ui.ShowError(ctx.Text("SAFE_PORT_IN_USE"));
+        else if (why == Status::NoUnit && options.checkEeprom && options.offerUndo)
+            OfferUndoForLockedOutUnit(ctx);
         ctx.Log("IDS_33");
         return false;
     }

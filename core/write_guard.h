@@ -35,7 +35,8 @@ public:
     void KeepRange(uint32_t address, const uint8_t* bytes, std::size_t count);
 
     // Stores the backup (reading the ID block for it) and enters the write
-    // phase. False when the operation must not write: it was asked to stop,
+    // phase. False when the operation must not write: it was asked to stop
+    // (also while the backup was being stored; that backup is then removed),
     // the ID block cannot be read, or no backup can be stored (the reason has
     // been shown). With no backup store in the context nothing is stored.
     bool Begin();

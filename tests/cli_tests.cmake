@@ -4,6 +4,7 @@ lumvik_add_gtest(cli_unit_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_options_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_ui_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/dump_info_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/cli/backup_listing_test.cpp
   LIBS lumvik_cli)
 
 lumvik_add_gtest(cli_process_test

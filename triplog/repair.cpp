@@ -322,8 +322,6 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& give
         dev.Disconnect();
         return OperationResult::Completed;
     }
-    ctx.Log("IDS_28");
-
     // The log goes back in the split it was read in: all kept records but
     // the last into the flash, the last as the unit's current point.
     const std::size_t inFlash = result.kept - 1;
@@ -335,6 +333,8 @@ OperationResult RunRepair(const OperationContext& ctx, const RepairOptions& give
     std::vector<TripRecord>().swap(original);
     if (!guard.Begin())
         return ctx.Stop();
+    // Said only once something will be written.
+    ctx.Log("IDS_28");
     if (!dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
                           reinterpret_cast<const uint8_t*>(output.data()), true, &ctx.ui))
         return ctx.Stop("IDS_29");

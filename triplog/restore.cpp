@@ -117,8 +117,6 @@ OperationResult RunRestore(const OperationContext& ctx)
         ctx.Log("TXT_OPERATION_CANCELLED");
         return OperationResult::Stopped;
     }
-    ctx.Log("TXT_RESTORING");
-
     std::size_t keptFirst = 0;
     std::size_t keptCount = 0;
     if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
@@ -138,6 +136,8 @@ OperationResult RunRestore(const OperationContext& ctx)
     guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(slotRecords.data()), inFlash * TripRecord::kSize);
     if (!guard.Begin())
         return ctx.Stop();
+    // Said only once something will be written.
+    ctx.Log("TXT_RESTORING");
 
     if (hadLog)
         dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&slotRecords[keptFirst + keptCount - 1]));

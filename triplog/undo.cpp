@@ -2,6 +2,7 @@
 
 
 #include "core/backup_store.h"
+#include "core/backup_texts.h"
 #include "core/locale_format.h"
 #include "core/prologue.h"
 #include "core/write_guard.h"
@@ -39,35 +40,42 @@ OperationResult RunUndo(const OperationContext& ctx, const UndoOptions& options)
     const uint64_t unit = dev.deviceId();
 
     std::filesystem::path file = options.file;
+    bool interrupted = false;
     if (file.empty()) {
-        std::optional<BackupEntry> newest;
-        if (ctx.backups && options.interrupted) {
-            std::vector<BackupEntry> interrupted = ctx.backups->InterruptedFor(unit);
-            if (!interrupted.empty())
-                newest = std::move(interrupted.front());
-        } else if (ctx.backups) {
-            newest = ctx.backups->NewestFor(unit);
-        }
-        if (!newest)
+        if (!ctx.backups)
             return ctx.Stop("UNDO_NO_BACKUP");
-        file = newest->path;
+        // Plain undo: the newest interrupted write while there is one, else
+        // the newest change; damaged and untrusted files are passed over.
+        const UndoChoice choice = ctx.backups->ChooseForUndo(unit);
+        for (const BackupEntry& e : choice.passedOver)
+            ctx.ui.AddLine(ctx.Text("UNDO_PASSED_OVER")
+                               .arg(QString::fromStdString(PrintableField(e.path.filename().string())),
+                                    BackupStateText(ctx.catalogue, e.state)));
+        if (!choice.backup)
+            return ctx.Stop("UNDO_NO_BACKUP");
+        file = choice.backup->path;
+        interrupted = choice.backup->state == BackupState::Interrupted;
     }
     std::string error;
     const std::optional<UnitBackup> backup = BackupStore::Load(file, error);
     if (!backup)
-        return ctx.StopWith(ctx.Text("UNDO_BAD_FILE").arg(QString::fromStdString(error)));
+        return ctx.StopWith(ctx.Text("UNDO_BAD_FILE").arg(QString::fromStdString(PrintableField(error))));
     if (backup->unitId != unit)
         return ctx.StopWith(ctx.Text("UNDO_OTHER_UNIT").arg(UnitIdText(backup->unitId), UnitIdText(unit)));
+    // A full erase keeps no trip records: writing its EEPROM back would make
+    // the unit claim records the erase overwrote.
+    if (backup->operation == kFullEraseOperation)
+        return ctx.Stop("UNDO_FULL_ERASE_REFUSED");
     if (!FitsUnit(*backup, dev.identity()))
         return ctx.Stop("UNDO_OTHER_GEOMETRY");
 
     const QString when = FormatBackupTime(backup->createdUtc);
-    const QString operation = QString::fromStdString(backup->operation);
+    const QString operation = OperationText(ctx.catalogue, backup->operation);
     // Asked first: a declined undo reports no putting back.
     if (options.confirm &&
         !ctx.ui.AskYesNo(ctx.Text("UNDO_QUESTION").arg(when, operation), QuestionKind::Confirmation, false))
         return ctx.Stop("TXT_OPERATION_CANCELLED");
-    ctx.ui.AddLine(ctx.Text("UNDO_FROM").arg(when, operation));
+    ctx.ui.AddLine(ctx.Text(interrupted ? "UNDO_FROM_INTERRUPTED" : "UNDO_FROM").arg(when, operation));
 
     // The undo's own backup: the unit as it is now, over the same ranges.
     WriteGuard guard(ctx, "undo");

@@ -13,6 +13,7 @@
 
 #include "app/cli/backup_listing.h"
 #include "app/cli/dump_info.h"
+#include "app/cli/export_file.h"
 #include "app/cli/secret_input.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
@@ -92,6 +93,24 @@ private:
     FtpClient& inner_;
     std::string server_;
     std::string failure_;
+};
+
+// The terminal's user interface, less the prologue's "port in use" error:
+// the line that names the port says it, once.
+class RunUi : public TerminalUi {
+public:
+    RunUi(Streams streams, bool assumeYes, bool progressBar, QString portInUse)
+        : TerminalUi(streams, assumeYes, progressBar), portInUse_(std::move(portInUse))
+    {
+    }
+    void ShowError(const QString& text) override
+    {
+        if (text != portInUse_)
+            TerminalUi::ShowError(text);
+    }
+
+private:
+    QString portInUse_;
 };
 
 // The dump with the service server's settings. A warning about the settings
@@ -181,26 +200,26 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         return RunScramble(options, streams);
 
     if (options.command == CliCommand::Backups)
-        return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out);
+        return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out, streams.err);
 
     if (options.command == CliCommand::Info)
         return RunDumpInfo(options.fromDump, streams.out, streams.err);
 
     // The export's file is opened before the unit is touched, so a path that
-    // cannot be written costs no connection.
+    // cannot be written costs no connection. It takes FILE's place only after
+    // a complete export.
     const bool exporting = options.command == CliCommand::Export;
-    std::ofstream exportFile;
+    ExportFile exportFile;
     StdioBuffer stdoutBuffer(streams.out);
     std::ostream exportStdout(&stdoutBuffer);
     if (exporting && !options.outputPath.empty()) {
-        exportFile.open(options.outputPath, std::ios::binary | std::ios::trunc);
-        if (!exportFile.is_open()) {
-            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(),
-                         std::strerror(errno));
+        std::string error;
+        if (!exportFile.Open(options.outputPath, error)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
             return 1;
         }
     }
-    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile;
+    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile.stream();
     std::unique_ptr<QGuiApplication> painting;
     if (options.command == CliCommand::Report) {
         std::string reason;
@@ -238,10 +257,10 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     TerminalUi::Streams uiStreams = streams;
     if (exporting && options.outputPath.empty())
         uiStreams.out = streams.err;
-    TerminalUi ui(uiStreams, options.assumeYes, progressBar);
+    const Catalogue catalogue = Catalogue::FromEnvironment();
+    RunUi ui(uiStreams, options.assumeYes, progressBar, catalogue.GetTextOrDefault(QStringLiteral("SAFE_PORT_IN_USE")));
     ui.SetInterruptWatch(&watch);
     LumvikDevice device(std::move(made.link));
-    const Catalogue catalogue = Catalogue::FromEnvironment();
     BackupStore store(BackupStore::DefaultFolder());
     OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};
     ctx.stop = watch.token();
@@ -264,6 +283,13 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     }
     ui.EndProgress();
     device.Disconnect();
+    if (exporting && !options.outputPath.empty() && result == OperationResult::Completed && !watch.signalNumber()) {
+        std::string error;
+        if (!exportFile.Commit(error)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
+            result = OperationResult::Stopped;
+        }
+    }
     if (trace && trace->TraceWriteError() != 0)
         std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s: %s\n", options.tracePath.c_str(),
                      std::strerror(trace->TraceWriteError()));

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/backup_texts.h"
 #include "core/locale_format.h"
 
 namespace lumvik {
@@ -20,13 +21,6 @@ enum Column { Time, Unit, Operation, State, Size, ColumnCount };
 constexpr int kPathRole = Qt::UserRole;
 
 }  // namespace
-
-QString BackupStateText(const BackupEntry& entry, const Catalogue& catalogue)
-{
-    // Every state a backup can be in maps here, to one text.
-    const char* key = entry.header.complete ? "BACKUP_STATE_COMPLETE" : "BACKUP_STATE_INTERRUPTED";
-    return catalogue.GetTextOrDefault(QString::fromLatin1(key));
-}
 
 QString BackupOperationText(const std::string& operation, const Catalogue& catalogue)
 {
@@ -113,7 +107,7 @@ void BackupsDialog::Reload()
         item->setText(Time, FormatBackupTime(entry.header.createdUtc));
         item->setText(Unit, QStringLiteral("%1").arg(entry.header.unitId, 16, 16, QLatin1Char('0')).toUpper());
         item->setText(Operation, BackupOperationText(entry.header.operation, catalogue_));
-        item->setText(State, BackupStateText(entry, catalogue_));
+        item->setText(State, BackupStateText(catalogue_, entry.state));
         item->setText(Size, locale_.formattedDataSize(static_cast<qint64>(entry.fileSize)));
         item->setTextAlignment(Size, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(Time, kPathRole, QFile::decodeName(entry.path.c_str()));

@@ -21,8 +21,6 @@ class QTreeWidget;
 
 namespace lumvik {
 
-// The backup's state as the window shows it.
-QString BackupStateText(const BackupEntry& entry, const Catalogue& catalogue);
 // The operation a backup was taken before ("repair", "erase-full", …) in the
 // window's language; an unknown name as it is stored.
 QString BackupOperationText(const std::string& operation, const Catalogue& catalogue);

@@ -160,7 +160,7 @@ void WindowSafetyTest::undoFromMenuPutsUnitBack()
     std::vector<SeenBox> seen = rig.Run(rig.Trigger("undoAction"), {Answer::ClickNo});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Question);
-    QCOMPARE(seen[0].text, QStringLiteral("Lägga tillbaka enheten som den var före repair %1?").arg(when));
+    QCOMPARE(seen[0].text, QStringLiteral("Lägga tillbaka enheten som den var före reparationen %1?").arg(when));
     QVERIFY(seen[0].defaultIsNo);
     QVERIFY(!seen[0].windowButtonsEnabled);
     // Nothing is said to be put back when nothing is.
@@ -301,9 +301,9 @@ void WindowSafetyTest::interruptedWriteOfferedForUndo()
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
     // The box names its own button, not a command for a terminal.
-    QCOMPARE(seen[0].text, QStringLiteral("En tidigare skrivning till denna enhet avbröts (2024-03-01 11:00:00, "
-                                          "restore). Välj \"Ångra nu\" för att lägga tillbaka enheten som "
-                                          "den var före den."));
+    QCOMPARE(seen[0].text, QStringLiteral("En tidigare skrivning till denna enhet avbröts (återställningen "
+                                          "2024-03-01 11:00:00). Välj \"Ångra nu\" för att lägga tillbaka enheten som "
+                                          "den var före återställningen 2024-03-01 11:00:00."));
     QCOMPARE(seen[0].buttonTexts.size(), 2);
     QVERIFY(seen[0].buttonTexts.contains(QStringLiteral("Ångra nu")));
     QVERIFY(seen[0].buttonTexts.contains(QStringLiteral("Fortsätt")));
@@ -316,7 +316,7 @@ void WindowSafetyTest::interruptedWriteOfferedForUndo()
     seen = rig.Run(rig.Click("repairButton"), {Answer::ClickYes}, 2);
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(rig.Log().value(1),
-             QStringLiteral("Lägger tillbaka säkerhetskopian från 2024-03-01 11:00:00 (restore)"));
+             QStringLiteral("Lägger tillbaka enheten som den var före den avbrutna återställningen 2024-03-01 11:00:00"));
     QCOMPARE(rig.Log().last(), QStringLiteral("Klart!"));
     QVERIFY(SameMemory(rig.unit.StateCopy(), before));
     QVERIFY(store.InterruptedFor(UnitId(before)).empty());
