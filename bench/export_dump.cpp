@@ -47,8 +47,8 @@ struct Run {
     bool Ok() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 };
 
-// Runs `program` with `args`, its standard output to `out` (standard error
-// stays).
+// Runs `program` with `args`, its standard output to `out` and its standard
+// error (the export's report) to /dev/null.
 Run RunProgram(const std::string& program, const std::vector<std::string>& args, const char* out = "/dev/null")
 {
     std::vector<std::string> copies{program};
@@ -61,6 +61,7 @@ Run RunProgram(const std::string& program, const std::vector<std::string>& args,
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     Run run;
     const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstring>
 
 namespace lumvik {
@@ -34,16 +35,10 @@ char* PutFixed(char* p, char* limit, double value, int decimals)
     return DropSignOfZero(p, end);
 }
 
-// 2024-03-05T08:10:00 from seconds since 1970 (a time from a record: years
-// 2000 to 2255, so four digits).
-char* PutIsoDateTime(char* p, int64_t seconds)
+// "2024-03-05" of a day count since 1970 (a time from a record: years 2000
+// to 2255, so four digits).
+void PutIsoDate(char* p, int64_t days)
 {
-    int64_t days = seconds / 86400;
-    int64_t secondOfDay = seconds % 86400;
-    if (secondOfDay < 0) {
-        secondOfDay += 86400;
-        --days;
-    }
     // Civil date from a day count (proleptic Gregorian).
     const int64_t z = days + 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -54,13 +49,32 @@ char* PutIsoDateTime(char* p, int64_t seconds)
     const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-
-    const int s = static_cast<int>(secondOfDay);
     p = PutDigits(p, year, 4);
     *p++ = '-';
     p = PutDigits(p, month, 2);
     *p++ = '-';
-    p = PutDigits(p, day, 2);
+    PutDigits(p, day, 2);
+}
+
+// 2024-03-05T08:10:00 from seconds since 1970.
+char* PutIsoDateTime(char* p, int64_t seconds)
+{
+    int64_t days = seconds / 86400;
+    int64_t secondOfDay = seconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    // A journal's times come in order: the date is mostly the last one's.
+    thread_local int64_t lastDays = INT64_MIN;
+    thread_local char lastDate[10];
+    if (days != lastDays) {
+        PutIsoDate(lastDate, days);
+        lastDays = days;
+    }
+    std::memcpy(p, lastDate, sizeof lastDate);
+    p += sizeof lastDate;
+    const int s = static_cast<int>(secondOfDay);
     *p++ = 'T';
     p = PutDigits(p, s / 3600, 2);
     *p++ = ':';

@@ -21,17 +21,16 @@ LocalZone::LocalZone()
 
 int LocalZone::OffsetAt(int64_t utcSeconds)
 {
-    // Floor division: spans begin at multiples of six hours.
+    // Floor division: spans are the UTC days.
     const int64_t start = (utcSeconds >= 0 ? utcSeconds : utcSeconds - kSpanSeconds + 1) / kSpanSeconds * kSpanSeconds;
-    if (spanKnown_ && start == spanStart_)
-        return spanOffset_;
+    Span& span = spans_[static_cast<uint64_t>(start / kSpanSeconds) % kSlots];
+    if (span.known && span.start == start)
+        return span.offset;
     const int first = LocalOffsetAt(start);
     const int last = LocalOffsetAt(start + kSpanSeconds - 1);
     if (first != last)
         return LocalOffsetAt(utcSeconds);
-    spanStart_ = start;
-    spanOffset_ = first;
-    spanKnown_ = true;
+    span = {start, first, true};
     return first;
 }
 

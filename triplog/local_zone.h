@@ -3,10 +3,11 @@
 // UTC offset of an instant without asking the zone file again each time.
 //
 // The zone (TZ, else the system's) is read when the object is made. Offsets
-// are remembered for six-hour spans whose two ends agree; a span whose ends
+// are remembered for day-long spans whose two ends agree; a span whose ends
 // differ holds a transition and is asked at every instant. No zone changes
-// its offset twice within six hours, so a remembered span is exact.
+// its offset twice within a day, so a remembered span is exact.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace lumvik {
@@ -20,11 +21,18 @@ public:
     int OffsetAt(int64_t utcSeconds);
 
 private:
-    static constexpr int64_t kSpanSeconds = 6 * 3600;
-    // The span known to have one offset: [spanStart_, spanStart_ + kSpanSeconds).
-    int64_t spanStart_ = 0;
-    bool spanKnown_ = false;
-    int spanOffset_ = 0;
+    static constexpr int64_t kSpanSeconds = 86400;
+    // Spans known to have one offset, [start, start + kSpanSeconds), by the
+    // span's number modulo kSlots: a record dated a week-counter rollover
+    // ahead is converted at two times 1024 weeks apart, which must not push
+    // each other out.
+    static constexpr std::size_t kSlots = 16;
+    struct Span {
+        int64_t start = 0;
+        int offset = 0;
+        bool known = false;
+    };
+    Span spans_[kSlots];
 };
 
 // The offset of the process's time zone at one instant, asking the zone now.
