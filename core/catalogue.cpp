@@ -199,6 +199,10 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
      "where the values are what \"lumvik-cli scramble\" prints for the server's address (host or host:port), "
      "the user name and the password (it asks for the text, so the password stays out of the shell's history). Make the file readable by you alone (chmod 600)."},
 
+    // The export dialog's date range.
+    {Message, "EXPORT_ONLY_TRIPS_STARTING_FROM", "Bara resor som börjar från", "Only trips starting from"},
+    {Message, "EXPORT_RANGE_TO", "till och med", "up to and including"},
+
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},
     {DialogCaption, "Information", "Information", ""},

@@ -489,6 +489,7 @@ void MainWindow::StartExport()
     // for the check column begin, as for the repair.
     ExportOptions options;
     options.format = target->format;
+    options.range = target->range;
     options.limits = RepairOptionsInControls();
     options.limits.limitsAtCheck = LimitsWhenAsked();
     StartOperation([options, path = target->path](const OperationContext& ctx) {
