@@ -144,7 +144,9 @@ TEST(CliOptions, MisplacedOptionsNameTheirCommand)
     EXPECT_EQ(ParseCliArguments({"--min-speed", "5", "repair"}).error, "--min-speed belongs after the command repair");
     EXPECT_EQ(ParseCliArguments({"--format", "csv", "export"}).error, "--format belongs after the command export");
     EXPECT_EQ(ParseCliArguments({"export", "--dry-run"}).error, "--dry-run is not an option of export");
-    EXPECT_EQ(ParseCliArguments({"export", "--format", "kml"}).error, "--format must be csv or gpx, not 'kml'");
+    EXPECT_EQ(ParseCliArguments({"export", "--format", "xml"}).error,
+              "--format must be csv, gpx, geojson or kml, not 'xml'");
+    EXPECT_EQ(ParseCliArguments({"repair", "--from", "2024-03-05"}).error, "--from is not an option of repair");
 }
 
 TEST(CliOptions, HelpWinsAnywhere)
