@@ -158,8 +158,9 @@ void WriteJournalGpx(const Journal& journal, std::ostream& out, const DateRange&
     // The schema wants every waypoint before the first track.
     w << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          "<gpx version=\"1.1\" creator=\"lumvik-cli\" xmlns=\"http://www.topografix.com/GPX/1/1\">\n";
+    // Neither pass needs a trip's figures.
     for (std::size_t k = 0; k < journal.TripCount(); ++k) {
-        const JournalTrip trip = journal.Trip(k);
+        const JournalTrip trip = journal.TripOutline(k);
         if (!range.Contains(trip.startTime))
             continue;
         WriteWaypoint(w, journal.records[trip.first], trip.number, "start");
@@ -168,7 +169,7 @@ void WriteJournalGpx(const Journal& journal, std::ostream& out, const DateRange&
     }
     std::vector<TrackPoint> points;
     for (std::size_t k = 0; k < journal.TripCount(); ++k) {
-        const JournalTrip trip = journal.Trip(k);
+        const JournalTrip trip = journal.TripOutline(k);
         if (range.Contains(trip.startTime))
             WriteTrack(w, journal, trip, points);
     }

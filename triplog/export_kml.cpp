@@ -116,7 +116,7 @@ void WriteJournalKml(const Journal& journal, std::ostream& out, const DateRange&
          "<Document><name>Lumvik journal</name>\n"
          "<Folder><name>Start and end points</name>\n";
     for (std::size_t k = 0; k < journal.TripCount(); ++k) {
-        const JournalTrip trip = journal.Trip(k);
+        const JournalTrip trip = journal.TripOutline(k);
         if (!range.Contains(trip.startTime))
             continue;
         WritePointPlacemark(w, journal.records[trip.first], trip.number, "start");

@@ -24,12 +24,11 @@ std::optional<JournalTime> PointTimeIn(const TripRecord& record, LocalZone& zone
     return JournalTime{*utc, zone.OffsetAt(*utc)};
 }
 
-// Fills the figures of a trip whose range and end point are set.
+// Fills the figures of a trip whose range, end point and start time are set.
 void Summarise(const std::vector<TripRecord>& records, LocalZone& zone, JournalTrip& trip)
 {
     const TripRecord& start = records[trip.first];
     const bool startPlaced = IsValidPosition(start.latitude(), start.longitude());
-    trip.startTime = PointTimeIn(start, zone);
     trip.startLatitude = Coordinate(startPlaced, start.latitude());
     trip.startLongitude = Coordinate(startPlaced, start.longitude());
     if (!trip.end)
@@ -146,7 +145,7 @@ std::optional<JournalTime> PointTime(const TripRecord& record)
     return JournalTime{*utc, LocalOffsetAt(*utc)};
 }
 
-JournalTrip Journal::Trip(std::size_t k) const
+JournalTrip Journal::TripOutline(std::size_t k) const
 {
     JournalTrip trip;
     trip.number = k + 1;
@@ -157,6 +156,13 @@ JournalTrip Journal::Trip(std::size_t k) const
         if (records[i].kind() == PointKind::End)
             trip.end = i;
     trip.failure = tripFailures[k];
+    trip.startTime = PointTimeIn(records[trip.first], zone);
+    return trip;
+}
+
+JournalTrip Journal::Trip(std::size_t k) const
+{
+    JournalTrip trip = TripOutline(k);
     Summarise(records, zone, trip);
     return trip;
 }
