@@ -20,7 +20,8 @@ namespace {
 // times never need quotes.
 void WriteCsvText(ExportWriter& w, std::string_view value)
 {
-    if (value.find_first_of(",\"\r\n") == std::string_view::npos) {
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(value.begin(), value.end(), special)) {
         w << value;
         return;
     }
