@@ -349,6 +349,9 @@ constexpr std::array kEntries = std::to_array<CatalogueEntry>({
     {Message, "ERASE_FULL_QUESTION",
      "Vill du verkligen radera körjournalen och skriva över hela dess område? Körjournalen kan inte återställas eller ångras efteråt.",
      "Do you really want to erase the journal and overwrite its whole area? The journal cannot be restored or undone afterwards."},
+    // The export dialog's date range.
+    {Message, "EXPORT_ONLY_TRIPS_STARTING_FROM", "Bara resor som börjar från", "Only trips starting from"},
+    {Message, "EXPORT_RANGE_TO", "till och med", "up to and including"},
 
     {DialogCaption, "Warning", "Warning", ""},
     {DialogCaption, "Error", "Error", ""},

@@ -7,7 +7,7 @@ lumvik_add_gtest(ops_memory_test
           ${CMAKE_CURRENT_SOURCE_DIR}/ops/restore_scan_test.cpp
   LIBS ${ops_test_libs})
 
-foreach(name prologue repair erase restore failures safety export backup_trust)
+foreach(name prologue repair erase restore failures safety export export_formats backup_trust)
   lumvik_add_gtest(ops_${name}_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/${name}_test.cpp
     LIBS ${ops_test_libs})

@@ -123,7 +123,8 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
     DateAdjustment& adj = env.dateAdjustment;
     // The pass is one uninterrupted step: "now" is taken once for all records.
     const double now = env.clock ? env.clock() : SystemClock()();
-    const Clock clock = FixedClock(now);
+    // So is the time zone: a full area has close to a million records.
+    LocalZone zone;
 
     const float minSpeed = static_cast<float>(options.minSpeedKmh);
     const float maxSpeed = static_cast<float>(options.maxSpeedKmh);
@@ -147,7 +148,7 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
         const bool positionOk = IsValidPosition(start.latitude(), start.longitude());
         bool tripMeterOk = !std::isnan(start.tripMeter());
         double startTime = 0.0;
-        bool dateOk = RecordTimeToLocal(adj, start, startTime, clock);
+        bool dateOk = RecordTimeToLocal(adj, start, startTime, now, zone);
         if (tripMeterOk && start.tripMeter() != 0.0f) {
             tripMeterOk = false;
             report.Indexed(CheckFinding::StartTripMeterNotZero, "IDS_9", j);
@@ -188,7 +189,7 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
             const bool pointPositionOk = IsValidPosition(point.latitude(), point.longitude());
             bool pointTripMeterOk = !std::isnan(point.tripMeter());
             double pointTime = 0.0;
-            const bool pointDateOk = RecordTimeToLocal(adj, point, pointTime, clock);
+            const bool pointDateOk = RecordTimeToLocal(adj, point, pointTime, now, zone);
             if (pointDateOk) {
                 previousEndTime = pointTime;
                 if (adj.dateAdjusted)

@@ -81,6 +81,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
     std::optional<CliCommand> command;
     bool scrambleTextSeen = false;
     bool undoFileSeen = false;
+    bool formatSeen = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -194,10 +195,21 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             if (auto wrong = belongsTo({CliCommand::Export}))
                 return *wrong;
             const auto v = value();
-            if (v == "csv" || v == "gpx")
-                o.exportFormat = *v == "csv" ? ExportFormat::Csv : ExportFormat::Gpx;
-            else
-                return Usage(name + " must be csv or gpx" + (v ? ", not '" + *v + "'" : std::string()));
+            const std::optional<ExportFormat> format = v ? ExportFormatNamed(*v) : std::nullopt;
+            if (!format)
+                return Usage(name + " must be csv, gpx, geojson or kml" + (v ? ", not '" + *v + "'" : std::string()));
+            o.exportFormat = *format;
+            formatSeen = true;
+            continue;
+        }
+        if (name == "--from" || name == "--to") {
+            if (auto wrong = belongsTo({CliCommand::Export, CliCommand::Report}))
+                return *wrong;
+            const auto v = value();
+            const std::optional<LocalDay> day = v ? ParseLocalDay(*v) : std::nullopt;
+            if (!day)
+                return Usage(name + " must be a date as YYYY-MM-DD" + (v ? ", not '" + *v + "'" : std::string()));
+            (name == "--from" ? o.range.from : o.range.to) = *day;
             continue;
         }
         if (name == "--output") {
@@ -207,16 +219,6 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             if (!v || v->empty())
                 return Usage(name + " needs a value");
             o.outputPath = *v;
-            continue;
-        }
-        if (name == "--from" || name == "--to") {
-            if (auto wrong = belongsTo({CliCommand::Report}))
-                return *wrong;
-            const auto v = value();
-            const std::optional<LocalDay> day = v ? ParseLocalDay(*v) : std::nullopt;
-            if (!day)
-                return Usage(name + " must be a date YYYY-MM-DD" + (v ? ", not '" + *v + "'" : std::string()));
-            (name == "--from" ? o.reportRange.from : o.reportRange.to) = *day;
             continue;
         }
         if (name == "--full") {
@@ -240,8 +242,17 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
                      std::to_string(o.repair.maxSpeedKmh) + ")");
     if (command == CliCommand::Report && o.outputPath.empty())
         return Usage("report needs --output FILE.pdf");
-    if (!o.reportRange.IsValid())
+    if (!o.range.IsValid())
         return Usage("--from must not be after --to");
+    if (command == CliCommand::Export && !formatSeen && !o.outputPath.empty()) {
+        // The file's extension names the format.
+        const std::optional<ExportFormat> format = ExportFormatForFileName(o.outputPath);
+        if (!format)
+            return Usage("--output " + o.outputPath +
+                         ": the format cannot be told from its extension (.csv, .gpx, .geojson, .json, .kml); "
+                         "give --format");
+        o.exportFormat = *format;
+    }
     if (o.viaFtdi && o.port.empty())
         return Usage("--via-ftdi needs --port");
     if (!o.fromDump.empty()) {
@@ -285,8 +296,13 @@ std::string CliUsage()
            "  undo [FILE]       put the connected unit back as the newest backup (or FILE) holds it\n"
            "  info              with --from-dump: the unit's identity, EEPROM and flash index\n"
            "  export            write the journal, one trip a row or track, and nothing to the unit\n"
-           "    --format csv|gpx      CSV (the default) or GPX 1.1\n"
+           "    --format csv|gpx|geojson|kml\n"
+           "                          CSV, GPX 1.1, GeoJSON or KML 2.2; without it the\n"
+           "                          extension of FILE, else CSV\n"
            "    --output FILE         write FILE (created or emptied) instead of standard output\n"
+           "    --from DATE, --to DATE\n"
+           "                          only the trips that start on these local dates\n"
+           "                          (YYYY-MM-DD, both included)\n"
            "    --min-speed, --min-distance, --max-speed, --whole-memory\n"
            "                          as for repair; the limits decide the CSV's check column\n"
            "  report            print the journal for the tax office as an A4 PDF, and write\n"

@@ -4,8 +4,8 @@
 //   lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]
 //   lumvik-cli --help | --version
 //     repair [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory] [--dry-run]
-//     export [--format csv|gpx] [--output FILE] [--min-speed KMH] [--min-distance METRES]
-//            [--max-speed KMH] [--whole-memory]
+//     export [--format csv|gpx|geojson|kml] [--output FILE] [--from DATE] [--to DATE]
+//            [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory]
 //     erase [--full]
 //     restore
 //     dump
@@ -37,9 +37,9 @@ struct CliOptions {
     double lineTimeScale = 1.0;  // waits on the line; below 1 only in tests (LUMVIK_TEST_TIME_SCALE)
     CliCommand command = CliCommand::Repair;
     RepairOptions repair;   // repair, and export's check column: limits and the whole-memory search
-    ExportFormat exportFormat = ExportFormat::Csv;
+    ExportFormat exportFormat = ExportFormat::Csv;  // export: --format, else the output's extension
+    DateRange range;           // export, report: the trips whose local start date lies within it
     std::string outputPath;    // export: the file to write; empty: standard output; report: the PDF file
-    DateRange reportRange;     // report: the local start dates of the trips printed
     EraseOptions erase;
     std::string scrambleText;  // scramble: the text to scramble
     bool scrambleFromInput = false;  // scramble: no TEXT given, read it from standard input

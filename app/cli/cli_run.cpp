@@ -235,7 +235,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         // A service dump played as a unit that is only read.
         ServiceDump dump;
         std::string error;
-        if (!ReadServiceDumpFile(options.fromDump, dump, error)) {
+        if (!ReadServiceDumpFile(options.fromDump, dump, error, DumpFlashReading::OnDemand)) {
             std::fprintf(streams.err, "lumvik-cli: %s\n", error.c_str());
             return 1;
         }
@@ -273,9 +273,9 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Restore: result = RunRestore(ctx); break;
     case CliCommand::Dump: result = RunDump(ctx, streams.err, watch); break;
     case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
-    case CliCommand::Export: result = RunExport(ctx, {options.exportFormat, options.repair}, exportOut); break;
+    case CliCommand::Export: result = RunExport(ctx, {options.exportFormat, options.repair, options.range}, exportOut); break;
     case CliCommand::Report:
-        result = RunReport(ctx, {options.repair, options.reportRange, QString::fromStdString(options.outputPath)});
+        result = RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath)});
         break;
     case CliCommand::Scramble:
     case CliCommand::Backups:

@@ -603,6 +603,7 @@ void MainWindow::StartExport()
     ExportOptions options;
     options.format = target->format;
     options.creator = "lumvik-repair";
+    options.range = target->range;
     options.limits = RepairOptionsInControls();
     options.limits.limitsAtCheck = LimitsWhenAsked();
     StartOperation([options, path = target->path](const OperationContext& ctx) {

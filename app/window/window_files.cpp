@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "app/window/window_export_range.h"
+
 namespace lumvik {
 
 namespace {
@@ -35,10 +37,8 @@ ExportTarget ExportTargetFor(const QString& path, const QString& filter)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("gpx"))
-        return {path, ExportFormat::Gpx};
-    if (suffix == QLatin1String("csv"))
-        return {path, ExportFormat::Csv};
+    if (const std::optional<ExportFormat> format = ExportFormatForFileName(info.fileName().toStdString()))
+        return {path, *format};
     const bool gpx = filter == kGpxFilter;
     ExportTarget target{path, gpx ? ExportFormat::Gpx : ExportFormat::Csv};
     if (suffix.isEmpty() && !info.fileName().isEmpty())
@@ -57,6 +57,9 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
         dialog.setDirectory(last.folder);
     const QString filter = last.filter.isEmpty() ? kCsvFilter : last.filter;
     dialog.selectNameFilter(filter);
+    // The date range's fields go into the dialog itself.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const ExportRangeFields range(dialog, catalogue);
     // The dialog adds the chosen format's extension itself, so it can ask
     // before replacing the file that will really be written.
     dialog.setDefaultSuffix(SuffixOf(filter));
@@ -64,7 +67,8 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
                      [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    const ExportTarget target = ExportTargetFor(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
+    ExportTarget target = ExportTargetFor(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
+    target.range = range.Range();
     last = {QFileInfo(target.path).absolutePath(), dialog.selectedNameFilter()};
     return target;
 }

@@ -19,10 +19,11 @@ inline const QString kGpxFilter = QStringLiteral("GPX 1.1 (*.gpx)");
 struct ExportTarget {
     QString path;
     ExportFormat format = ExportFormat::Csv;
+    DateRange range;  // the trips to write: those that start within it
 };
 
-// The target for a file name chosen under a filter: a name ending in .csv or
-// .gpx (any case) gives its format; any other name takes the filter's, and
+// The target for a file name chosen under a filter: a name ending in .csv,
+// .gpx, .geojson, .json or .kml (any case) gives its format; any other name takes the filter's, and
 // a name without an extension gets the filter's added.
 ExportTarget ExportTargetFor(const QString& path, const QString& filter);
 

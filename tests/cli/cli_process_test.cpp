@@ -74,6 +74,9 @@ TEST(CliProcess, HelpAndUsageErrorsNeedNoUnit)
     EXPECT_TRUE(limits.out.empty());
     EXPECT_EQ(limits.err.rfind("lumvik-cli: --min-speed (50) must not be above --max-speed (30)\n", 0), 0u)
         << limits.err;
+    const ProcessResult range = RunCli({"export", "--from", "2024-03-06", "--to", "2024-03-05"});
+    EXPECT_EQ(range.status, 2);
+    EXPECT_EQ(range.err.rfind("lumvik-cli: --from must not be after --to\n", 0), 0u) << range.err;
 
     const ProcessResult version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -92,9 +92,10 @@ struct Rig {
             qWarning("fewer boxes than answers");
         return answerer.seen;
     }
-    std::vector<SeenBox> Export(const QString& path, ExportFormat format, std::vector<Answer> answers = {})
+    std::vector<SeenBox> Export(const QString& path, ExportFormat format, std::vector<Answer> answers = {},
+                                DateRange range = {})
     {
-        exportTarget = ExportTarget{path, format};
+        exportTarget = ExportTarget{path, format, range};
         return Run([this] { Action("exportAction")->trigger(); }, std::move(answers));
     }
     QStringList Log() const { return LogLines(window->findChild<QPlainTextEdit*>("logPane")); }
@@ -122,6 +123,7 @@ private slots:
     void dumpButtonSendsTheDumpAgain();
     void failedUploadNamesTheServer();
     void failedExportLeavesNoFile();
+    void exportWithARangeHasTheTripsStartingInIt();
 };
 
 void WindowDumpTest::exportFromDumpMatchesTheUnit_data()
@@ -342,6 +344,37 @@ void WindowDumpTest::failedExportLeavesNoFile()
                           QStringLiteral("Porten %1 finns inte.").arg(dir.filePath(QStringLiteral("no-such-port")))}));
     QCOMPARE(FileBytes(path), QByteArray("earlier journal\n"));
     QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("journal.csv")});
+}
+
+void WindowDumpTest::exportWithARangeHasTheTripsStartingInIt()
+{
+    // The whole journal (an earlier log in the area: two days), then the one
+    // day of its first trip: the rows of the trips that start on that local
+    // day, numbered as in the whole.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Rig rig(UnitWithEarlierLog());
+    rig.window->findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(true);
+    const QString whole = dir.filePath(QStringLiteral("whole.csv"));
+    QVERIFY(rig.Export(whole, ExportFormat::Csv).empty());
+    QList<QByteArray> rows = FileBytes(whole).split('\n');
+    const QByteArray header = rows.takeFirst();
+    rows.removeAll(QByteArray());
+    QVERIFY(rows.size() >= 2);
+    const QByteArray firstDay = rows.first().split(',').value(1).left(10);  // start: YYYY-MM-DD...
+    QList<QByteArray> expected{header};
+    for (const QByteArray& row : rows)
+        if (row.split(',').value(1).startsWith(firstDay))
+            expected.append(row);
+    QVERIFY(expected.size() < rows.size() + 1);  // the day is not the whole journal
+
+    const QString ranged = dir.filePath(QStringLiteral("ranged.csv"));
+    const std::optional<LocalDay> day = ParseLocalDay(firstDay.toStdString());
+    QVERIFY(day);
+    QVERIFY(rig.Export(ranged, ExportFormat::Csv, {}, DateRange{day, day}).empty());
+    QList<QByteArray> got = FileBytes(ranged).split('\n');
+    got.removeAll(QByteArray());
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(WindowDumpTest)

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QFileDialog>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +37,7 @@
 #include "app/window/backups_dialog.h"
 #include "app/window/main_window.h"
 #include "app/window/window_bridge.h"
+#include "app/window/window_export_range.h"
 #include "app/window/window_files.h"
 #include "app/window/window_setup.h"
 #include "app/window/window_style.h"
@@ -191,6 +194,7 @@ private slots:
     void commandLine();
     void exportTargetFollowsExtensionOrFilter_data();
     void exportTargetFollowsExtensionOrFilter();
+    void exportDialogsRangeIsWholeUntilTicked();
 };
 
 void WindowFormTest::formTexts_data()
@@ -913,6 +917,7 @@ void WindowFormTest::exportTargetFollowsExtensionOrFilter_data()
     QTest::newRow("no extension, GPX filter") << "/t/j" << kGpxFilter << "/t/j.gpx" << true;
     QTest::newRow("no extension, CSV filter") << "/t/j" << kCsvFilter << "/t/j.csv" << false;
     QTest::newRow("other extension, GPX filter") << "/t/j.txt" << kGpxFilter << "/t/j.txt" << true;
+    QTest::newRow("KML name, CSV filter") << "/t/j.kml" << kCsvFilter << "/t/j.kml" << false;
 }
 
 void WindowFormTest::exportTargetFollowsExtensionOrFilter()
@@ -924,6 +929,29 @@ void WindowFormTest::exportTargetFollowsExtensionOrFilter()
     const ExportTarget target = ExportTargetFor(chosen, filter);
     QCOMPARE(target.path, path);
     QCOMPARE(target.format == ExportFormat::Gpx, gpx);
+}
+
+void WindowFormTest::exportDialogsRangeIsWholeUntilTicked()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const Catalogue catalogue(Language::Swedish);
+    const ExportRangeFields fields(dialog, catalogue);
+    QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("exportRangeBox")));
+    QVERIFY(fields.Range().IsWhole());
+    QVERIFY(!fields.from()->isEnabled());
+
+    fields.box()->setChecked(true);
+    QVERIFY(fields.from()->isEnabled() && fields.to()->isEnabled());
+    fields.from()->setDate(QDate(2024, 3, 5));
+    fields.to()->setDate(QDate(2024, 3, 6));
+    QCOMPARE(fields.Range().from, ParseLocalDay("2024-03-05"));
+    QCOMPARE(fields.Range().to, ParseLocalDay("2024-03-06"));
+    // Dates the wrong way round are the same range.
+    fields.from()->setDate(QDate(2024, 3, 6));
+    fields.to()->setDate(QDate(2024, 3, 5));
+    QCOMPARE(fields.Range().from, ParseLocalDay("2024-03-05"));
+    QCOMPARE(fields.Range().to, ParseLocalDay("2024-03-06"));
 }
 
 QTEST_MAIN(WindowFormTest)
