@@ -1,6 +1,6 @@
 # lumvik-cli: argument parsing and the terminal user interface in-process,
 # and the program as a whole process against the virtual unit.
-lumvik_add_gtest(cli_unit_test
+lumvik_add_gtest(cli_unit_test WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_options_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_ui_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/dump_info_test.cpp

@@ -1,16 +1,16 @@
 # Trip record format, record times, message catalogue and regional formatting.
-lumvik_add_gtest(records_trip_record_tests
+lumvik_add_gtest(records_trip_record_tests WHOLE
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/records/trip_record_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/records/record_time_test.cpp
   LIBS lumvik_triplog_records)
 
-lumvik_add_gtest(records_catalogue_tests
+lumvik_add_gtest(records_catalogue_tests WHOLE
   SOURCES
     ${CMAKE_CURRENT_SOURCE_DIR}/records/catalogue_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/records/locale_format_test.cpp
   LIBS lumvik_core)
 
-lumvik_add_gtest(records_date_range_tests
+lumvik_add_gtest(records_date_range_tests WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/records/date_range_test.cpp
   LIBS lumvik_triplog_ops)

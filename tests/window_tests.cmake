@@ -25,7 +25,7 @@ if(TARGET lumvik_window)
   add_dependencies(window_finish_test lumvik-repair)
 
   # The journal map's projection: no window needed.
-  lumvik_add_gtest(window_map_test
+  lumvik_add_gtest(window_map_test WHOLE
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/window/web_mercator_test.cpp
     LIBS lumvik_window)
 

@@ -48,10 +48,10 @@ struct ExportOptions {
     // The checks' limits for the check column, and whether to read the
     // whole trip-log area.
     RepairOptions limits;
-    // The program a GPX names as its creator.
-    std::string creator = "lumvik-cli";
     // The trips written: those that start within it.
     DateRange range;
+    // The program a GPX names as its creator.
+    std::string creator = "lumvik-cli";
 };
 
 // Reads the log with the repair's prologue and report lines, writes the

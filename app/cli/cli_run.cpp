@@ -273,7 +273,14 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Restore: result = RunRestore(ctx); break;
     case CliCommand::Dump: result = RunDump(ctx, streams.err, watch); break;
     case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
-    case CliCommand::Export: result = RunExport(ctx, {options.exportFormat, options.repair, options.range}, exportOut); break;
+    case CliCommand::Export: {
+        ExportOptions exportOptions;
+        exportOptions.format = options.exportFormat;
+        exportOptions.limits = options.repair;
+        exportOptions.range = options.range;
+        result = RunExport(ctx, exportOptions, exportOut);
+        break;
+    }
     case CliCommand::Report:
         result = RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath)});
         break;

@@ -229,6 +229,7 @@ void JournalWindow::Start(std::shared_ptr<Job> job, std::function<void(const Ope
         mine.stop = ctx.stop;
         mine.backups = nullptr;  // nothing here writes
         work(mine, *job);
+        return job->ok ? OperationResult::Completed : OperationResult::Stopped;
     });
     if (!started) {
         job_.reset();

@@ -46,7 +46,7 @@ class TripMapView;
 // What the journal window uses of the main window.
 struct JournalHost {
     // Runs an operation on the worker thread; false while another one runs.
-    std::function<bool(std::function<void(const OperationContext&)>)> run;
+    std::function<bool(std::function<OperationResult(const OperationContext&)>)> run;
     // Asks the running operation to stop.
     std::function<void()> cancel;
     // The whole-memory box as it stands, and the limits as the fields hold

@@ -688,7 +688,7 @@ void MainWindow::ShowJournal()
         return;
     if (!journal_) {
         JournalHost host;
-        host.run = [this](std::function<void(const OperationContext&)> operation) {
+        host.run = [this](Operation operation) {
             if (running_ || !device_)
                 return false;
             StartOperation(std::move(operation));

@@ -101,7 +101,7 @@ TEST(CliReport, UsageErrorsAndAFileThatCannotBeWritten)
 {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"report"}, {"report", "--output", "x.pdf", "--from", "2024-03-07", "--to", "2024-03-06"},
-          {"report", "--output", "x.pdf", "--from", "2024-02-30"}, {"export", "--from", "2024-03-06"}}) {
+          {"report", "--output", "x.pdf", "--from", "2024-02-30"}, {"export", "--to", "2024-03-01", "--from", "2024-03-02"}}) {
         const test::CliProcessResult r = RunCli(args);
         EXPECT_EQ(r.status, 2) << args.size() << r.err;
     }

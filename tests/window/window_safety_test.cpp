@@ -386,7 +386,8 @@ void WindowSafetyTest::backupsWindowListsAndUndoes()
         return cells;
     };
     // Newest first, in the window's language.
-    QCOMPARE(row(0), (QStringList{"2024-03-01 12:00:00", id, QStringLiteral("fullständig radering"), "avbruten"}));
+    QCOMPARE(row(0), (QStringList{"2024-03-01 12:00:00", id, QStringLiteral("fullständig radering"),
+                                  QStringLiteral("kan inte ångras (fullständig radering)")}));
     QCOMPARE(row(1), (QStringList{"2024-03-01 11:00:00", id, "reparation", QStringLiteral("fullständig")}));
     QVERIFY(!list->topLevelItem(0)->text(4).isEmpty());
 
@@ -397,7 +398,7 @@ void WindowSafetyTest::backupsWindowListsAndUndoes()
     QVERIFY(undo->isEnabled());
     const std::vector<SeenBox> seen = rig.Run([undo] { undo->click(); }, {Answer::ClickYes});
     QCOMPARE(seen.size(), std::size_t(1));
-    QCOMPARE(seen[0].text, QStringLiteral("Lägga tillbaka enheten som den var före repair 2024-03-01 11:00:00?"));
+    QCOMPARE(seen[0].text, QStringLiteral("Lägga tillbaka enheten som den var före reparationen 2024-03-01 11:00:00?"));
     QCOMPARE(rig.Log().last(), QStringLiteral("Klart!"));
     QVERIFY(SameMemory(rig.unit.StateCopy(), before));
 }
