@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kSuffix = ".lvkbackup";
+constexpr const char* kTemporarySuffix = ".tmp";
+// Larger than any backup can be: every range at its limit, plus the header.
+constexpr uint64_t kMaxBackupFileBytes = kBackupMaxRangeBytes + 1024u * 1024u;
 
 std::string SystemError(const std::string& what)
 {
@@ -50,75 +54,197 @@ bool SyncFolder(const fs::path& folder)
     return ok;
 }
 
-// Makes the folder (and its parent, which is ours too) with mode 0700.
+bool OwnedByUs(const struct stat& st)
+{
+    return st.st_uid == ::geteuid() || st.st_uid == 0;
+}
+
+// Why a folder of the backups cannot be trusted, or empty. Owner and mode
+// bits decide, not access(): root may write anywhere.
+std::string FolderDistrust(const fs::path& folder, const struct stat& st)
+{
+    if (!S_ISDIR(st.st_mode))
+        return folder.string() + " is not a folder; move it away so that the backup folder can be made there";
+    if (!OwnedByUs(st))
+        return "the backup folder " + folder.string() + " belongs to another user (uid " +
+               std::to_string(st.st_uid) + "); move it away so that a folder of your own can be made there";
+    if ((st.st_mode & 022) != 0)
+        return "the backup folder " + folder.string() +
+               " can be changed by other users; make it yours alone with \"chmod 700 " + folder.string() + "\"";
+    return {};
+}
+
+// Why a backup file cannot be trusted, or empty.
+std::string FileDistrust(const struct stat& st)
+{
+    if (!OwnedByUs(st))
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 022) != 0)
+        return "other users can change it";
+    return {};
+}
+
+// The folder and its parent (lumvik-repair), from the folder outwards.
+std::vector<fs::path> OwnFolders(const fs::path& folder)
+{
+    std::vector<fs::path> folders{folder};
+    if (folder.has_parent_path() && folder.parent_path() != folder.root_path())
+        folders.push_back(folder.parent_path());
+    return folders;
+}
+
+// Makes the folder and its parent with mode 0700 where they are missing;
+// changes no mode of a folder that exists.
 bool MakeFolder(const fs::path& folder, std::string& error)
 {
-    for (const fs::path& p : {folder.parent_path(), folder}) {
-        if (p.empty())
+    const std::vector<fs::path> own = OwnFolders(folder);
+    for (auto p = own.rbegin(); p != own.rend(); ++p) {
+        if (::mkdir(p->c_str(), 0700) == 0 || errno == EEXIST)
             continue;
-        if (::mkdir(p.c_str(), 0700) != 0 && errno != EEXIST) {
-            if (errno == ENOENT) {
-                std::error_code ec;
-                fs::create_directories(p, ec);
-                if (!ec && ::chmod(p.c_str(), 0700) == 0)
-                    continue;
-            }
-            error = SystemError("cannot create the backup folder " + p.string());
-            return false;
+        if (errno == ENOENT) {
+            // Above our own two folders (~/.local/share): made as any program would.
+            std::error_code ec;
+            fs::create_directories(p->parent_path(), ec);
+            if (!ec && ::mkdir(p->c_str(), 0700) == 0)
+                continue;
         }
-    }
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "the backup folder " + folder.string() + " is not a folder";
+        error = SystemError("cannot create the backup folder " + p->string());
         return false;
     }
-    if ((st.st_mode & 077) != 0)
-        ::chmod(folder.c_str(), 0700);
     return true;
 }
 
-std::string FileName(const UnitBackup& b, int attempt)
+// The sequence number a file name starts with ("00000042_..."), or 0.
+uint64_t SequenceOf(const std::string& name)
+{
+    std::size_t digits = 0;
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
+        ++digits;
+    if (digits < 8 || digits > 18 || digits >= name.size() || name[digits] != '_')
+        return 0;
+    return std::strtoull(name.substr(0, digits).c_str(), nullptr, 10);
+}
+
+std::string FileName(const UnitBackup& b, uint64_t sequence)
 {
     const std::time_t t = static_cast<std::time_t>(b.createdUtc);
     std::tm utc{};
     gmtime_r(&t, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    char id[17];
-    std::snprintf(id, sizeof id, "%016llX", static_cast<unsigned long long>(b.unitId));
+    char head[48];
+    std::snprintf(head, sizeof head, "%08llu_%016llX_", static_cast<unsigned long long>(sequence),
+                  static_cast<unsigned long long>(b.unitId));
     std::string op;
     for (char c : b.operation)
         op += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
-    std::string name = std::string(id) + "_" + stamp + "_" + op;
-    if (attempt > 0)
-        name += "_" + std::to_string(attempt);
-    return name + kSuffix;
+    return std::string(head) + stamp + "_" + op + kSuffix;
 }
 
-std::optional<BackupEntry> ReadEntry(const fs::path& file)
+bool IsBackupName(const std::string& name)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    std::vector<uint8_t> head(kBackupHeaderBytes);
-    ssize_t got = 0;
-    while (static_cast<std::size_t>(got) < head.size()) {
-        const ssize_t r = ::read(fd, head.data() + got, head.size() - static_cast<std::size_t>(got));
+    return !name.empty() && name.front() != '.' && name.size() > std::strlen(kSuffix) &&
+           name.compare(name.size() - std::strlen(kSuffix), std::string::npos, kSuffix) == 0;
+}
+
+// Opens a file to read without following a link and without waiting on a
+// pipe; refuses anything but a regular file of a sane size.
+int OpenRegular(const fs::path& file, struct stat& st, std::string& error)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno == ELOOP ? "it is a symbolic link" : std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "it is not a regular file";
+        return -1;
+    }
+    if (static_cast<uint64_t>(st.st_size) > kMaxBackupFileBytes) {
+        ::close(fd);
+        error = "it is too large for a backup";
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadAll(int fd, std::vector<uint8_t>& bytes, std::size_t size)
+{
+    bytes.resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t r = ::read(fd, bytes.data() + got, size - got);
         if (r < 0 && errno == EINTR)
             continue;
-        if (r <= 0)
+        if (r < 0)
+            return false;
+        if (r == 0)
             break;
-        got += r;
+        got += static_cast<std::size_t>(r);
     }
+    bytes.resize(got);
+    return true;
+}
+
+// One file of the folder with its state; nothing for what is no regular file.
+std::optional<BackupEntry> ReadEntry(const fs::path& file, const std::string& folderDistrust, BackupReading reading)
+{
     struct stat st{};
-    const bool statOk = ::fstat(fd, &st) == 0;
-    ::close(fd);
-    head.resize(static_cast<std::size_t>(got));
     std::string error;
-    auto header = ParseBackupHeader(head, error);
-    if (!header || !statOk)
+    const int fd = OpenRegular(file, st, error);
+    if (fd < 0)
         return std::nullopt;
-    return BackupEntry{file, std::move(*header), static_cast<uint64_t>(st.st_size)};
+    BackupEntry entry;
+    entry.path = file;
+    entry.fileSize = static_cast<uint64_t>(st.st_size);
+    entry.sequence = SequenceOf(file.filename().string());
+    std::vector<uint8_t> bytes;
+    const std::size_t wanted = reading == BackupReading::Whole
+                                   ? static_cast<std::size_t>(st.st_size)
+                                   : std::min<std::size_t>(kBackupHeaderBytes, static_cast<std::size_t>(st.st_size));
+    const bool read = ReadAll(fd, bytes, wanted);
+    ::close(fd);
+
+    std::string distrust = folderDistrust.empty() ? FileDistrust(st) : folderDistrust;
+    std::optional<UnitBackup> whole =
+        read && reading == BackupReading::Whole ? ParseBackup(bytes, error) : std::nullopt;
+    if (!read)
+        error = std::strerror(errno);
+    if (whole) {
+        whole->eeprom.clear();
+        whole->ranges.clear();
+        entry.header = std::move(*whole);
+        entry.headerRead = true;
+    } else if (auto header = ParseBackupHeader(bytes, error)) {
+        entry.header = std::move(*header);
+        entry.headerRead = true;
+    }
+    const bool intact = reading == BackupReading::Whole ? whole.has_value() : entry.headerRead;
+    entry.state = ClassifyBackup(distrust.empty(), intact, entry.header.complete, entry.header.operation);
+    if (entry.state == BackupState::NotTrusted)
+        entry.problem = distrust;
+    else if (entry.state == BackupState::Damaged)
+        entry.problem = error;
+    return entry;
+}
+
+// A temporary file of a backup write: ".<name>.<pid>.tmp". Stale once the
+// process that wrote it is gone (a name without a pid is always stale).
+bool IsStaleTemporary(const std::string& name)
+{
+    const std::size_t n = name.size(), tail = std::strlen(kTemporarySuffix);
+    if (name.size() <= tail + 1 || name.front() != '.' || name.compare(n - tail, tail, kTemporarySuffix) != 0)
+        return false;
+    const std::string stem = name.substr(0, n - tail);
+    const std::size_t dot = stem.rfind('.');
+    const std::string pid = dot == std::string::npos ? std::string() : stem.substr(dot + 1);
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos)
+        return true;
+    const long value = std::strtol(pid.c_str(), nullptr, 10);
+    if (value == static_cast<long>(::getpid()))
+        return false;
+    return ::kill(static_cast<pid_t>(value), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -142,25 +268,60 @@ fs::path BackupStore::DefaultFolder()
     return base / "lumvik-repair" / "backups";
 }
 
+std::string BackupStore::FolderProblem() const
+{
+    for (const fs::path& p : OwnFolders(folder_)) {
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0)
+            continue;  // missing: made when needed
+        // A parent like /tmp: others may write there but, the sticky bit
+        // set, cannot move the folder itself away.
+        if (p != folder_ && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0)
+            continue;
+        std::string why = FolderDistrust(p, st);
+        if (!why.empty())
+            return why;
+    }
+    return {};
+}
+
+bool BackupStore::BlockedByFile() const
+{
+    struct stat st{};
+    return ::stat(folder_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
 bool BackupStore::EnsureFolder(std::string& error) const
 {
-    return MakeFolder(folder_, error);
+    error = FolderProblem();
+    if (!error.empty())
+        return false;
+    if (!MakeFolder(folder_, error))
+        return false;
+    // Made just now, or it changed meanwhile: looked at once more.
+    error = FolderProblem();
+    return error.empty();
 }
 
 std::optional<fs::path> BackupStore::Save(const UnitBackup& backup, std::string& error)
 {
-    if (!MakeFolder(folder_, error))
+    if (!EnsureFolder(error))
         return std::nullopt;
+    RemoveStaleTemporaries();
     const std::vector<uint8_t> bytes = SerializeBackup(backup);
 
+    uint64_t sequence = 0;
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(folder_, ec))
+        sequence = std::max(sequence, SequenceOf(item.path().filename().string()));
     fs::path target;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        target = folder_ / FileName(backup, attempt);
-        if (!fs::exists(target))
-            break;
-    }
-    const fs::path temporary = folder_ / ("." + target.filename().string() + ".tmp");
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    do
+        target = folder_ / FileName(backup, ++sequence);
+    while (fs::exists(fs::symlink_status(target)));
+
+    const fs::path temporary =
+        folder_ / ("." + target.filename().string() + "." + std::to_string(::getpid()) + kTemporarySuffix);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         error = SystemError("cannot write a backup in " + folder_.string());
         return std::nullopt;
@@ -183,15 +344,17 @@ std::optional<fs::path> BackupStore::Save(const UnitBackup& backup, std::string&
         error = SystemError("cannot flush the backup folder " + folder_.string());
         return std::nullopt;
     }
-    Prune(backup.unitId);
     return target;
 }
 
 bool BackupStore::MarkComplete(const fs::path& file, std::string& error)
 {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = SystemError("cannot open the backup " + file.string());
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
     const uint8_t complete = 1;
@@ -202,18 +365,52 @@ bool BackupStore::MarkComplete(const fs::path& file, std::string& error)
     return ok;
 }
 
+void BackupStore::Discard(const fs::path& file)
+{
+    if (!file.empty() && ::unlink(file.c_str()) == 0)
+        SyncFolder(folder_);
+}
+
+void BackupStore::RemoveStaleTemporaries() const
+{
+    if (!FolderProblem().empty())
+        return;
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(folder_, ec))
+        if (IsStaleTemporary(item.path().filename().string()))
+            ::unlink(item.path().c_str());
+}
+
 std::vector<BackupEntry> BackupStore::List() const
 {
+    return ListReading(BackupReading::Whole);
+}
+
+bool BackupStore::AnyInterrupted() const
+{
+    const std::vector<BackupEntry> headers = ListReading(BackupReading::HeaderOnly);
+    return std::any_of(headers.begin(), headers.end(),
+                       [](const BackupEntry& e) { return e.state == BackupState::Interrupted; });
+}
+
+std::vector<BackupEntry> BackupStore::ListReading(BackupReading how) const
+{
+    const std::string distrust = FolderProblem();
+    if (distrust.empty())
+        RemoveStaleTemporaries();
     std::vector<BackupEntry> entries;
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(folder_, ec)) {
         const fs::path& p = item.path();
-        if (p.extension() != kSuffix || p.filename().string().front() == '.')
+        if (!IsBackupName(p.filename().string()))
             continue;
-        if (auto entry = ReadEntry(p))
+        if (auto entry = ReadEntry(p, distrust, how))
             entries.push_back(std::move(*entry));
     }
+    // Write order first; among old names without a sequence, the clock.
     std::sort(entries.begin(), entries.end(), [](const BackupEntry& a, const BackupEntry& b) {
+        if (a.sequence != b.sequence)
+            return a.sequence > b.sequence;
         if (a.header.createdUtc != b.header.createdUtc)
             return a.header.createdUtc > b.header.createdUtc;
         return a.path.filename().string() > b.path.filename().string();
@@ -224,7 +421,7 @@ std::vector<BackupEntry> BackupStore::List() const
 std::optional<BackupEntry> BackupStore::NewestFor(uint64_t unitId) const
 {
     for (BackupEntry& e : List())
-        if (e.header.unitId == unitId)
+        if (e.headerRead && e.header.unitId == unitId)
             return std::move(e);
     return std::nullopt;
 }
@@ -233,43 +430,69 @@ std::vector<BackupEntry> BackupStore::InterruptedFor(uint64_t unitId) const
 {
     std::vector<BackupEntry> found;
     for (BackupEntry& e : List())
-        if (e.header.unitId == unitId && !e.header.complete)
+        if (e.headerRead && e.header.unitId == unitId && e.state == BackupState::Interrupted)
             found.push_back(std::move(e));
     return found;
 }
 
-void BackupStore::Prune(uint64_t unitId)
+UndoChoice BackupStore::ChooseForUndo(uint64_t unitId) const
 {
+    std::vector<BackupEntry> ofUnit;
+    for (BackupEntry& e : List())
+        if (e.headerRead && e.header.unitId == unitId)
+            ofUnit.push_back(std::move(e));
+    const auto usable = [](const BackupEntry& e) {
+        return e.state != BackupState::Damaged && e.state != BackupState::NotTrusted;
+    };
+    auto chosen = std::find_if(ofUnit.begin(), ofUnit.end(),
+                               [](const BackupEntry& e) { return e.state == BackupState::Interrupted; });
+    if (chosen == ofUnit.end())
+        chosen = std::find_if(ofUnit.begin(), ofUnit.end(), usable);
+    UndoChoice choice;
+    for (auto e = ofUnit.begin(); e != chosen; ++e)
+        if (!usable(*e))
+            choice.passedOver.push_back(*e);
+    if (chosen != ofUnit.end())
+        choice.backup = std::move(*chosen);
+    return choice;
+}
+
+void BackupStore::Prune(uint64_t unitId, const fs::path& keep)
+{
+    // The headers say whose each file is and whether it is interrupted;
+    // reading every byte of fifty backups after each write would add nothing.
     std::size_t kept = 0;
-    for (const BackupEntry& e : List()) {
-        if (e.header.unitId != unitId)
+    for (const BackupEntry& e : ListReading(BackupReading::HeaderOnly)) {
+        if (!e.headerRead || e.header.unitId != unitId || e.state == BackupState::NotTrusted ||
+            e.state == BackupState::Damaged)
             continue;
-        if (++kept > kKeepPerUnit) {
-            std::error_code ec;
-            fs::remove(e.path, ec);
-        }
+        if (++kept <= kKeepPerUnit || e.path == keep || e.state == BackupState::Interrupted)
+            continue;
+        ::unlink(e.path.c_str());
     }
 }
 
 std::optional<UnitBackup> BackupStore::Load(const fs::path& file, std::string& error)
 {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) {
-        error = SystemError("cannot open " + file.string());
+    struct stat st{};
+    const int fd = OpenRegular(file, st, error);
+    if (fd < 0) {
+        error = "cannot open " + file.string() + ": " + error;
+        return std::nullopt;
+    }
+    const std::string distrust = FileDistrust(st);
+    if (!distrust.empty()) {
+        ::close(fd);
+        error = file.string() + " is not trusted: " + distrust;
         return std::nullopt;
     }
     std::vector<uint8_t> bytes;
-    uint8_t buffer[65536];
-    std::size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + n);
-        if (bytes.size() > kBackupMaxRangeBytes + 65536) {
-            std::fclose(f);
-            error = file.string() + ": too large for a backup";
-            return std::nullopt;
-        }
+    const bool read = ReadAll(fd, bytes, static_cast<std::size_t>(st.st_size));
+    ::close(fd);
+    if (!read) {
+        error = SystemError("cannot read " + file.string());
+        return std::nullopt;
     }
-    std::fclose(f);
     auto backup = ParseBackup(bytes, error);
     if (!backup)
         error = file.string() + ": " + error;

@@ -32,6 +32,9 @@ public:
         ShowError(text);
         return false;
     }
+    // True when OfferUndo shows a button that undoes at once: its text then
+    // points to that button instead of the command line.
+    virtual bool OffersUndoButton() const { return false; }
 };
 
 }  // namespace lumvik

@@ -38,15 +38,16 @@ struct Outcome {
     Reason reason = Reason::None;
     std::string detail;
     std::string systemReason;
+    int systemError = 0;  // the errno behind systemReason; 0 when no system call failed
 
     bool completed() const { return ending == Ending::Completed; }
     bool operator==(const Outcome&) const = default;
 
     static Outcome Done() { return {}; }
     // The ending follows from the reason.
-    static Outcome Because(Reason reason, std::string detail = {}, std::string systemReason = {})
+    static Outcome Because(Reason reason, std::string detail = {}, std::string systemReason = {}, int systemError = 0)
     {
-        return {EndingFor(reason), reason, std::move(detail), std::move(systemReason)};
+        return {EndingFor(reason), reason, std::move(detail), std::move(systemReason), systemError};
     }
     static constexpr Ending EndingFor(Reason reason)
     {

@@ -3,32 +3,50 @@
 #include <algorithm>
 
 #include "core/backup_store.h"
+#include "core/backup_texts.h"
 #include "core/locale_format.h"
 
 namespace lumvik {
 
 namespace {
 
-// An interrupted write to this unit is named before anything else happens.
-// The ID block is read only when some backup is marked interrupted at all,
-// so the usual exchange with the unit stays as it is.
+// Names what plain undo would put back for the connected unit when that is
+// an interrupted write, and offers to undo it. The ID block is read only
+// when some backup is marked interrupted at all, so the usual exchange with
+// the unit stays as it is.
 bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
 {
-    if (!ctx.backups)
+    if (!ctx.backups || !ctx.backups->AnyInterrupted() || !ctx.device.ReadDeviceId())
         return false;
-    const std::vector<BackupEntry> all = ctx.backups->List();
-    const bool anyInterrupted =
-        std::any_of(all.begin(), all.end(), [](const BackupEntry& e) { return !e.header.complete; });
-    if (!anyInterrupted || !ctx.device.ReadDeviceId())
+    const UndoChoice choice = ctx.backups->ChooseForUndo(ctx.device.deviceId());
+    if (!choice.backup || choice.backup->state != BackupState::Interrupted)
         return false;
-    const uint64_t unit = ctx.device.deviceId();
-    for (const BackupEntry& e : all) {
-        if (e.header.unitId != unit || e.header.complete)
-            continue;
-        const QString when = FormatBackupTime(e.header.createdUtc);
-        return ctx.ui.OfferUndo(ctx.Text(Msg::EarlierWriteInterrupted).arg(when, QString::fromStdString(e.header.operation)));
-    }
-    return false;
+    const UnitBackup& h = choice.backup->header;
+    QString notice = ctx.Text(ctx.ui.OffersUndoButton() ? Msg::SafeInterruptedUndoNow : Msg::EarlierWriteInterrupted)
+                         .arg(FormatBackupTime(h.createdUtc), OperationText(ctx.catalogue, h.operation));
+    // Newer files undo will not use, named as undo names them.
+    for (const BackupEntry& e : choice.passedOver)
+        notice += QLatin1Char('\n') + ctx.Text(Msg::UndoPassedOver)
+                                          .arg(QString::fromStdString(PrintableField(e.path.filename().string())),
+                                               BackupStateText(ctx.catalogue, e.state));
+    return ctx.ui.OfferUndo(notice);
+}
+
+// A write that ended with the EEPROM's check bytes wrong leaves a unit the
+// ordinary connect does not recognise. When some backup is marked
+// interrupted, the unit is looked at once more without that check, so its
+// interrupted write can be named. The connect's own failure stands unless
+// the user takes the offer to undo, which ends the operation as declined.
+Outcome OfferUndoForLockedOutUnit(const OperationContext& ctx, const Outcome& connectFailure)
+{
+    if (!ctx.backups || ctx.stop.stop_requested() || !ctx.backups->AnyInterrupted())
+        return connectFailure;
+    LumvikDevice& dev = ctx.device;
+    if (!dev.Connect({.tryNavimotra = false, .checkEeprom = false}))
+        return connectFailure;
+    const bool taken = dev.identity().isLumvik() && OfferUndoOfInterruptedWrite(ctx);
+    dev.Disconnect();
+    return taken ? Outcome::Because(Reason::UserDeclined) : connectFailure;
 }
 
 // "<family>, Firmware <major>.<minor>, ansluten..."
@@ -50,7 +68,7 @@ Outcome ConnectFailure(const LumvikDevice& dev)
     const OpenFailure failure = dev.lastOpenFailure();
     if (!failure.path.empty())
         return Outcome::Because(failure.status == Status::PortInUse ? Reason::PortInUse : Reason::PortNotOpenable,
-                                failure.path, OpenFailureReason(failure));
+                                failure.path, OpenFailureReason(failure), failure.errorNumber);
     switch (dev.lastError().status) {
     case Status::PortInUse: return Outcome::Because(Reason::PortInUse);
     case Status::Cancelled: return Outcome::Because(Reason::Interrupted);
@@ -68,9 +86,11 @@ Outcome ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, 
     ctx.ui.SetProgressPosition(0);
 
     if (!dev.Connect({.checkEeprom = options.checkEeprom})) {
-        const Outcome outcome = ConnectFailure(dev);
+        Outcome outcome = ConnectFailure(dev);
         if (outcome.reason == Reason::PortInUse)
             ctx.ui.ShowError(ctx.Text(Msg::PortInUse));
+        else if (outcome.reason == Reason::NoUnit && options.checkEeprom && options.offerUndo)
+            outcome = OfferUndoForLockedOutUnit(ctx, outcome);
         ctx.Log(Msg::NoNavimotraOrLumvik);
         return outcome;
     }

@@ -63,6 +63,14 @@ Outcome WriteGuard::Begin()
         // Free the copies: the file holds them now.
         std::vector<BackupRange>().swap(backup_.ranges);
     }
+    // Storing may take long on a slow disk: a stop asked for meanwhile still
+    // comes before the first write command. The backup guards nothing then.
+    if (ctx_.stop.stop_requested()) {
+        if (ctx_.backups)
+            ctx_.backups->Discard(file_);
+        file_.clear();
+        return Outcome::Because(Reason::Interrupted);
+    }
     // From here on the write runs to its end.
     writing_ = true;
     ctx_.ui.WritePhaseChanged(true);
@@ -75,8 +83,12 @@ void WriteGuard::Complete()
     if (!ctx_.backups || file_.empty())
         return;
     std::string error;
-    if (!ctx_.backups->MarkComplete(file_, error))
+    if (!ctx_.backups->MarkComplete(file_, error)) {
         ctx_.ui.ShowError(QString::fromStdString(error));
+        return;
+    }
+    // Only now may older backups go, and never this one.
+    ctx_.backups->Prune(backup_.unitId, file_);
 }
 
 }  // namespace lumvik

@@ -37,7 +37,8 @@ public:
 
     // Stores the backup (reading the ID block for it) and enters the write
     // phase. Not completed when the operation must not write: it was asked
-    // to stop, the ID block cannot be read, or no backup can be stored (the
+    // to stop (also while the backup was being stored; that backup is then
+    // removed), the ID block cannot be read, or no backup can be stored (the
     // reason has been shown). With no backup store in the context nothing is
     // stored.
     Outcome Begin();

@@ -6,11 +6,17 @@
 
 namespace lumvik {
 
+// What the transfer being counted does; a bar may name it.
+enum class ProgressPhase { Reading, Writing, Sending };
+
 class ProgressSink {
 public:
     virtual ~ProgressSink() = default;
     virtual void SetProgressMaximum(int64_t maximum) = 0;
     virtual void SetProgressPosition(int64_t position) = 0;
+    // Told when the counted transfer changes kind; reading until then. A
+    // write phase (OperationUi::WritePhaseChanged) counts as writing.
+    virtual void SetProgressPhase(ProgressPhase /*phase*/) {}
 };
 
 }  // namespace lumvik

@@ -30,8 +30,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link against decide the dependencies.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Tahoma's metric twin for the window's designed font, and its fallback.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-dejavu-core")
+# Tahoma's metric twin for the window's designed font, and its fallback;
+# Qt's own texts (file dialog, context menus, Yes/No) in the window's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wine, fonts-dejavu-core, qt6-translations-l10n")
 # postinst and postrm reload the udev rules; strict permissions make the
 # scripts 0755 and the other control files 0644.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -1,9 +1,10 @@
 # lumvik-cli: argument parsing and the terminal user interface in-process,
 # and the program as a whole process against the virtual unit.
-lumvik_add_gtest(cli_unit_test
+lumvik_add_gtest(cli_unit_test WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_options_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_ui_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/dump_info_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/cli/backup_listing_test.cpp
   LIBS lumvik_cli)
 
 lumvik_add_gtest(cli_process_test
@@ -28,3 +29,10 @@ lumvik_add_gtest(cli_reasons_test
 target_compile_definitions(cli_reasons_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>"
   LUMVIK_SIM_PROGRAM="$<TARGET_FILE:lumvik-sim>" LUMVIK_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/upload/ftp_server.py")
 add_dependencies(cli_reasons_test lumvik-cli lumvik-sim)
+
+# The printed journal from the command line (pdftotext reads it back).
+lumvik_add_gtest(cli_report_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_report_test.cpp
+  LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
+target_compile_definitions(cli_report_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
+add_dependencies(cli_report_test lumvik-cli)

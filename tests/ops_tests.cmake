@@ -2,13 +2,19 @@
 # against the virtual unit in process (tests/support/in_process_unit.h).
 set(ops_test_libs lumvik_triplog_ops lumvik_sim lumvik_test_support)
 
-lumvik_add_gtest(ops_memory_test
+lumvik_add_gtest(ops_memory_test WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/repair_checks_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/ops/restore_scan_test.cpp
   LIBS ${ops_test_libs})
 
-foreach(name prologue repair erase restore failures safety export)
+foreach(name repair erase restore safety backup_trust)
   lumvik_add_gtest(ops_${name}_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/${name}_test.cpp
+    LIBS ${ops_test_libs})
+endforeach()
+# Cases that finish in milliseconds, on the in-process unit.
+foreach(name prologue failures export export_formats)
+  lumvik_add_gtest(ops_${name}_test WHOLE
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/${name}_test.cpp
     LIBS ${ops_test_libs})
 endforeach()

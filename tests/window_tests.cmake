@@ -9,7 +9,8 @@ if(TARGET lumvik_window)
     ${CMAKE_CURRENT_LIST_DIR}/window/window_test_support.h)
   target_link_libraries(lumvik_window_test_support PUBLIC lumvik_window lumvik_sim Qt6::Test)
 
-  foreach(name window_form_test window_repair_test window_questions_test window_safety_test window_dump_test)
+  foreach(name window_form_test window_repair_test window_questions_test window_safety_test window_dump_test
+               window_finish_test window_journal_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -18,6 +19,15 @@ if(TARGET lumvik_window)
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=sv_SE.UTF-8;TZ=Europe/Stockholm"
       TIMEOUT 300)
   endforeach()
+
+  # The finish test runs the program itself for --help and --version.
+  target_compile_definitions(window_finish_test PRIVATE LUMVIK_REPAIR_PATH="$<TARGET_FILE:lumvik-repair>")
+  add_dependencies(window_finish_test lumvik-repair)
+
+  # The journal map's projection: no window needed.
+  lumvik_add_gtest(window_map_test WHOLE
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/window/web_mercator_test.cpp
+    LIBS lumvik_window)
 
   # The repair test also compares with what lumvik-cli prints.
   if(TARGET lumvik-cli)

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "core/prologue.h"
+#include "core/backup_state.h"
 #include "core/write_guard.h"
 #include "core/locale_format.h"
 #include "triplog/operations.h"
@@ -22,16 +23,21 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
     // erase left in the flash can still be restored.
     if (dev.eeprom().storedRecordCount() == 0)
         return ctx.Stop(Reason::NoData, Msg::NoLoggerData);
-    if (!ctx.ui.AskYesNo(ctx.Text(Msg::ReallyEraseTripLogQuestion), QuestionKind::Confirmation, true))
+    // A full erase cannot be undone: its question says so and defaults to No.
+    const bool asked = options.fullOverwrite
+                           ? ctx.ui.AskYesNo(ctx.Text(Msg::EraseFullQuestion), QuestionKind::Confirmation, false)
+                           : ctx.ui.AskYesNo(ctx.Text(Msg::ReallyEraseTripLogQuestion), QuestionKind::Confirmation, true);
+    if (!asked)
         return ctx.Stop(Reason::UserDeclined);
 
-    ctx.Log(Msg::Erasing);
     // A full overwrite exists to make the old records unrecoverable: its
     // backup keeps the EEPROM only, never trip records.
-    WriteGuard guard(ctx, options.fullOverwrite ? "erase-full" : "erase");
+    WriteGuard guard(ctx, options.fullOverwrite ? kFullEraseOperation : "erase");
     guard.KeepEeprom(dev.eeprom());
     if (Outcome begun = guard.Begin(); !begun.completed())
         return ctx.Stop(begun);
+    // Said only once something will be written.
+    ctx.Log(Msg::Erasing);
     // The EEPROM first: once it is written the unit reports an empty log,
     // whatever happens to the overwrite.
     dev.mutableEeprom().setStoredRecordCount(0);

@@ -16,22 +16,42 @@
 // "Trip N end", then one <trk> named "Trip N" per trip with one <trkseg> of
 // its points in time order; times in UTC. Points without a valid position
 // or time are left out of the track.
+//
+// GeoJSON (export_geojson.h) and KML 2.2 (export_kml.h) carry the same
+// tracks and the CSV's figures.
+//
+// Every format takes the trips of a date range only (date_range.h); a trip
+// keeps its number in the whole journal.
 
+#include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "core/operation_context.h"
+#include "triplog/date_range.h"
 #include "triplog/journal.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
 
-enum class ExportFormat { Csv, Gpx };
+enum class ExportFormat { Csv, Gpx, GeoJson, Kml };
+
+// The format of a name as --format takes it: csv, gpx, geojson, kml.
+std::optional<ExportFormat> ExportFormatNamed(std::string_view name);
+// The format a file's name calls for by its extension (.csv, .gpx,
+// .geojson or .json, .kml; any case); none for another extension.
+std::optional<ExportFormat> ExportFormatForFileName(std::string_view fileName);
 
 struct ExportOptions {
     ExportFormat format = ExportFormat::Csv;
     // The checks' limits for the check column, and whether to read the
     // whole trip-log area.
     RepairOptions limits;
+    // The trips written: those that start within it.
+    DateRange range;
+    // The program a GPX names as its creator.
+    std::string creator = "lumvik-cli";
 };
 
 // Reads the log with the repair's prologue and report lines, writes the
@@ -39,8 +59,12 @@ struct ExportOptions {
 // unit. When `out` fails the report says so and the result is Stopped.
 Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out);
 
-// The two formats, written as they go.
-void WriteJournalCsv(const Journal& journal, std::ostream& out);
-void WriteJournalGpx(const Journal& journal, std::ostream& out);
+// The formats, written as they go. `creator` is the program a GPX names as
+// its maker.
+void WriteJournalCsv(const Journal& journal, std::ostream& out, const DateRange& range = {});
+void WriteJournalGpx(const Journal& journal, std::ostream& out, const DateRange& range = {},
+                     std::string_view creator = "lumvik-cli");
+void WriteJournal(const Journal& journal, ExportFormat format, std::ostream& out, const DateRange& range = {},
+                  std::string_view creator = "lumvik-cli");
 
 }  // namespace lumvik

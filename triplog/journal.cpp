@@ -16,12 +16,19 @@ std::optional<float> Coordinate(bool valid, float value)
     return valid ? std::optional<float>(value) : std::nullopt;
 }
 
-// Fills the figures of a trip whose range and end point are set.
-void Summarise(const std::vector<TripRecord>& records, JournalTrip& trip)
+std::optional<JournalTime> PointTimeIn(const TripRecord& record, LocalZone& zone)
+{
+    const std::optional<int64_t> utc = PointUtcSeconds(record);
+    if (!utc)
+        return std::nullopt;
+    return JournalTime{*utc, zone.OffsetAt(*utc)};
+}
+
+// Fills the figures of a trip whose range, end point and start time are set.
+void Summarise(const std::vector<TripRecord>& records, LocalZone& zone, JournalTrip& trip)
 {
     const TripRecord& start = records[trip.first];
     const bool startPlaced = IsValidPosition(start.latitude(), start.longitude());
-    trip.startTime = PointTime(start);
     trip.startLatitude = Coordinate(startPlaced, start.latitude());
     trip.startLongitude = Coordinate(startPlaced, start.longitude());
     if (!trip.end)
@@ -29,7 +36,7 @@ void Summarise(const std::vector<TripRecord>& records, JournalTrip& trip)
 
     const TripRecord& end = records[*trip.end];
     const bool endPlaced = IsValidPosition(end.latitude(), end.longitude());
-    trip.endTime = PointTime(end);
+    trip.endTime = PointTimeIn(end, zone);
     trip.endLatitude = Coordinate(endPlaced, end.latitude());
     trip.endLongitude = Coordinate(endPlaced, end.longitude());
     if (std::isfinite(end.tripMeter()))
@@ -43,6 +50,83 @@ void Summarise(const std::vector<TripRecord>& records, JournalTrip& trip)
         trip.averageKmh = *trip.distanceKm / (static_cast<double>(*trip.durationSeconds) / 3600.0);
 }
 
+// The whole-memory search's order: the repair's heap sort by time, with the
+// records that have no valid time (last after it) left out. When the dated
+// records' times all differ, any sort gives the heap sort's order, and most
+// often the log is in order already; only equal times need the heap sort's
+// own steps.
+void SortDatedRecords(std::vector<TripRecord>& records)
+{
+    // Each dated record's time (34 bits of seconds since 2000) above its
+    // place among the dated records (kIndexBits), for one sort of integers.
+    constexpr int kIndexBits = 24;
+    const auto secondsSince2000 = [](const TripRecord& r) {
+        const std::array<uint8_t, 6> t = r.timeBytes();
+        return static_cast<uint64_t>(RecordTimeToUnixSeconds(t.data()) - 946684800);
+    };
+    bool ordered = true;
+    bool any = false;
+    uint64_t last = 0;
+    std::size_t dated = 0;
+    for (const TripRecord& r : records) {
+        if (!IsValidRecordTime(r.timeBytes().data()))
+            continue;
+        const uint64_t s = secondsSince2000(r);
+        if (any && s <= last)
+            ordered = false;
+        any = true;
+        last = s;
+        ++dated;
+    }
+    const auto drop = [](const TripRecord& r) { return !IsValidRecordTime(r.timeBytes().data()); };
+    if (ordered) {
+        records.erase(std::remove_if(records.begin(), records.end(), drop), records.end());
+        return;
+    }
+    if (dated >= (std::size_t{1} << kIndexBits)) {
+        SortRecordsByTime(records.data(), records.size());
+        records.erase(std::find_if(records.begin(), records.end(), drop), records.end());
+        return;
+    }
+    // Where each dated record goes; a tie sends the records back to the heap
+    // sort, untouched.
+    std::vector<uint64_t> order;
+    order.reserve(dated);
+    for (const TripRecord& r : records)
+        if (!drop(r))
+            order.push_back(secondsSince2000(r) << kIndexBits | order.size());
+    std::sort(order.begin(), order.end());
+    for (std::size_t p = 1; p < order.size(); ++p) {
+        if (order[p] >> kIndexBits == order[p - 1] >> kIndexBits) {
+            order = {};
+            SortRecordsByTime(records.data(), records.size());
+            records.erase(std::find_if(records.begin(), records.end(), drop), records.end());
+            return;
+        }
+    }
+    records.erase(std::remove_if(records.begin(), records.end(), drop), records.end());
+    // records[p] = old records[source(p)], cycle by cycle; a place done is
+    // marked in the top bit.
+    constexpr uint64_t kDone = uint64_t{1} << 63;
+    constexpr uint64_t kIndexMask = (uint64_t{1} << kIndexBits) - 1;
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        if (order[p] & kDone)
+            continue;
+        const TripRecord held = records[p];
+        std::size_t j = p;
+        for (;;) {
+            const std::size_t source = order[j] & kIndexMask;
+            order[j] |= kDone;
+            if (source == p) {
+                records[j] = held;
+                break;
+            }
+            records[j] = records[source];
+            j = source;
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<int64_t> PointUtcSeconds(const TripRecord& record)
@@ -50,7 +134,7 @@ std::optional<int64_t> PointUtcSeconds(const TripRecord& record)
     const std::array<uint8_t, 6> t = record.timeBytes();
     if (!IsValidRecordTime(t.data()))
         return std::nullopt;
-    return std::llround((RecordTimeToUtc(t.data()) - kUnixEpochDayCount) * kSecondsPerDay);
+    return RecordTimeToUnixSeconds(t.data());
 }
 
 std::optional<JournalTime> PointTime(const TripRecord& record)
@@ -58,18 +142,10 @@ std::optional<JournalTime> PointTime(const TripRecord& record)
     const std::optional<int64_t> utc = PointUtcSeconds(record);
     if (!utc)
         return std::nullopt;
-    JournalTime time;
-    time.utcSeconds = *utc;
-    // localtime_r, unlike localtime, does not look at the zone file again on
-    // every call: a journal converts two times per trip.
-    const std::time_t t = static_cast<std::time_t>(time.utcSeconds);
-    std::tm parts{};
-    if (localtime_r(&t, &parts))
-        time.offsetSeconds = static_cast<int>(parts.tm_gmtoff);
-    return time;
+    return JournalTime{*utc, LocalOffsetAt(*utc)};
 }
 
-JournalTrip Journal::Trip(std::size_t k) const
+JournalTrip Journal::TripOutline(std::size_t k) const
 {
     JournalTrip trip;
     trip.number = k + 1;
@@ -80,58 +156,60 @@ JournalTrip Journal::Trip(std::size_t k) const
         if (records[i].kind() == PointKind::End)
             trip.end = i;
     trip.failure = tripFailures[k];
-    Summarise(records, trip);
+    trip.startTime = PointTimeIn(records[trip.first], zone);
+    return trip;
+}
+
+JournalTrip Journal::Trip(std::size_t k) const
+{
+    JournalTrip trip = TripOutline(k);
+    Summarise(records, zone, trip);
     return trip;
 }
 
 Journal BuildJournal(std::vector<TripRecord> records, const RepairOptions& limits, const Clock& clock)
 {
-    tzset();
-    Journal journal;
-    if (limits.wholeMemory) {
-        // The repair's order; records without a valid time sort last and
-        // belong to no point in time.
-        SortRecordsByTime(records.data(), records.size());
-        const auto undated = std::find_if(records.begin(), records.end(), [](const TripRecord& r) {
-            return !IsValidRecordTime(r.timeBytes().data());
-        });
-        records.erase(undated, records.end());
-    }
+    Journal journal;  // reads the time zone
+    if (limits.wholeMemory)
+        SortDatedRecords(records);
 
     // The repair's checks, for their findings: the lines are not wanted.
+    // Per record the first finding that drops it (kind + 1; 0: none), which
+    // is enough to know each trip's first: a trip's findings are reported in
+    // the order of its records, but for "no end point", reported last (on
+    // the start point, which then has no other).
     static const Catalogue kCatalogue(Language::English);
     DateAdjustment adjustment;
     const RepairCheckEnvironment env{kCatalogue, QLocale::c(), clock, adjustment};
-    // Per record, the first finding that drops it and when it was reported:
-    // a full area has close to a million records, so no list of findings.
-    constexpr uint32_t kNotDropped = UINT32_MAX;
-    std::vector<uint32_t> dropOrder(records.size(), kNotDropped);
-    std::vector<CheckFinding> dropFinding(records.size());
-    uint32_t reported = 0;
+    std::vector<uint8_t> dropped(records.size(), 0);
     CheckTripLog(records.data(), records.size(), limits, env, nullptr, {}, [&](const CheckFindingAt& f) {
-        if (FindingDropsRecords(f.finding) && f.record < records.size() && dropOrder[f.record] == kNotDropped) {
-            dropOrder[f.record] = reported;
-            dropFinding[f.record] = f.finding;
-        }
-        ++reported;
+        if (FindingDropsRecords(f.finding) && f.record < records.size() && dropped[f.record] == 0)
+            dropped[f.record] = static_cast<uint8_t>(static_cast<int>(f.finding) + 1);
     });
 
     // Trips as the checks walk them: a start point and every point up to the
-    // next start point. A trip's verdict is the first finding reported that
-    // drops one of its records.
+    // next start point.
+    const std::size_t tripCount = static_cast<std::size_t>(std::count_if(
+        records.begin(), records.end(), [](const TripRecord& r) { return r.kind() == PointKind::Start; }));
+    journal.tripStarts.reserve(tripCount);
     for (std::size_t i = 0; i < records.size(); ++i)
         if (records[i].kind() == PointKind::Start)
             journal.tripStarts.push_back(static_cast<uint32_t>(i));
-    journal.tripFailures.resize(journal.tripStarts.size());
-    for (std::size_t k = 0; k < journal.tripStarts.size(); ++k) {
-        const std::size_t next = k + 1 < journal.tripStarts.size() ? journal.tripStarts[k + 1] : records.size();
-        uint32_t first = kNotDropped;
-        for (std::size_t i = journal.tripStarts[k]; i < next; ++i) {
-            if (dropOrder[i] < first) {
-                first = dropOrder[i];
-                journal.tripFailures[k] = dropFinding[i];
-            }
+    journal.tripFailures.resize(tripCount);
+    const auto findingOf = [&](std::size_t i) { return static_cast<CheckFinding>(dropped[i] - 1); };
+    for (std::size_t k = 0; k < tripCount; ++k) {
+        const std::size_t start = journal.tripStarts[k];
+        const std::size_t next = k + 1 < tripCount ? journal.tripStarts[k + 1] : records.size();
+        std::optional<CheckFinding>& verdict = journal.tripFailures[k];
+        if (dropped[start] != 0 && findingOf(start) != CheckFinding::NoFollowingPoint) {
+            verdict = findingOf(start);
+            continue;
         }
+        for (std::size_t i = start + 1; i < next && !verdict; ++i)
+            if (dropped[i] != 0)
+                verdict = findingOf(i);
+        if (!verdict && dropped[start] != 0)
+            verdict = findingOf(start);
     }
 
     journal.records = std::move(records);

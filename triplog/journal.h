@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "triplog/local_zone.h"
 #include "triplog/operations.h"
 #include "triplog/repair.h"
 #include "triplog/trip_record.h"
@@ -72,6 +73,14 @@ struct Journal {
     std::size_t TripCount() const { return tripStarts.size(); }
     // Trip k (from 0), numbered k + 1, with its figures.
     JournalTrip Trip(std::size_t k) const;
+    // Trip k without the figures that take work: its number, points, end
+    // point, verdict and start time only (for a pass that needs no more).
+    JournalTrip TripOutline(std::size_t k) const;
+
+    // The time zone the trips' local times are given in, read when the
+    // journal was built; it remembers offsets as trips are asked for, so a
+    // journal is asked from one thread at a time.
+    mutable LocalZone zone;
 };
 
 // Builds the journal of a log. `records` is the log in the order the repair

@@ -119,17 +119,22 @@ double RecordTimeToUtc(const uint8_t* t) {
     return EncodeDateTime(2000 + t[0], t[1], t[2], t[3], t[4], t[5]);
 }
 
-bool RecordTimeToLocal(DateAdjustment& adjustment, uint8_t* timeBytes, double& local,
-                       const Clock& clock) {
+namespace {
+
+// The conversion with the 1024-week correction; `toLocal` takes a UTC day
+// count and its seconds since 1970 and gives the local day count.
+template <class ToLocal>
+bool ConvertRecordTime(DateAdjustment& adjustment, uint8_t* timeBytes, double& local, double now,
+                       ToLocal toLocal) {
     if (!IsValidRecordTime(timeBytes)) {
         local = EncodeDateTime(2000, 1, 1);
         return false;
     }
     const double utc = RecordTimeToUtc(timeBytes);
-    double converted = UtcToLocal(utc);
+    const int64_t utcSeconds = RecordTimeToUnixSeconds(timeBytes);
+    double converted = toLocal(utc, utcSeconds);
     adjustment.dateAdjusted = false;
 
-    const double now = clock ? clock() : SystemClock()();
     if (converted > now) {
         // A date in the future: the receiver's week counter has rolled over.
         const double candidate = utc - kRolloverDays;
@@ -145,11 +150,46 @@ bool RecordTimeToLocal(DateAdjustment& adjustment, uint8_t* timeBytes, double& l
         timeBytes[0] = static_cast<uint8_t>(p.year - 2000);
         timeBytes[1] = static_cast<uint8_t>(p.month);
         timeBytes[2] = static_cast<uint8_t>(p.day);
-        converted = UtcToLocal(candidate);
+        converted = toLocal(candidate, utcSeconds - int64_t{kRolloverDays} * 86400);
         adjustment.dateAdjusted = true;
     }
     local = converted;
     return true;
+}
+
+}  // namespace
+
+int64_t RecordTimeToUnixSeconds(const uint8_t* t) {
+    const int64_t days = DaysFromCivil(2000 + t[0], t[1], t[2]);
+    return days * 86400 + (int64_t{t[3]} * 60 + t[4]) * 60 + t[5];
+}
+
+double LocalSecondsToDayCount(int64_t localSeconds) {
+    int64_t days = localSeconds / 86400;
+    int64_t secondOfDay = localSeconds % 86400;
+    if (secondOfDay < 0) {
+        secondOfDay += 86400;
+        --days;
+    }
+    // The arithmetic of EncodeDateTime, so both give the same double.
+    return static_cast<double>(days - kEpochDays) + static_cast<double>(secondOfDay * 1000) / kMillisecondsPerDay;
+}
+
+bool RecordTimeToLocal(DateAdjustment& adjustment, uint8_t* timeBytes, double& local,
+                       const Clock& clock) {
+    const double now = clock ? clock() : SystemClock()();
+    return ConvertRecordTime(adjustment, timeBytes, local, now,
+                             [](double utc, int64_t) { return UtcToLocal(utc); });
+}
+
+bool RecordTimeToLocal(DateAdjustment& adjustment, TripRecord& record, double& local, double now,
+                       LocalZone& zone) {
+    std::array<uint8_t, 6> t = record.timeBytes();
+    const bool ok = ConvertRecordTime(adjustment, t.data(), local, now, [&zone](double, int64_t utcSeconds) {
+        return LocalSecondsToDayCount(utcSeconds + zone.OffsetAt(utcSeconds));
+    });
+    record.setTimeBytes(t);
+    return ok;
 }
 
 bool RecordTimeToLocal(DateAdjustment& adjustment, TripRecord& record, double& local,

@@ -13,6 +13,7 @@
 
 #include "core/clock.h"
 #include "triplog/date_adjustment.h"
+#include "triplog/local_zone.h"
 #include "triplog/trip_record.h"
 
 namespace lumvik {
@@ -82,5 +83,15 @@ bool RecordTimeToLocal(DateAdjustment& adjustment, uint8_t* timeBytes, double& l
 // Same for the time bytes of a record; a correction is written into it.
 bool RecordTimeToLocal(DateAdjustment& adjustment, TripRecord& record, double& local,
                        const Clock& clock);
+// Same for a pass over many records: "now" (a local day count) and the time
+// zone are read once by the caller.
+bool RecordTimeToLocal(DateAdjustment& adjustment, TripRecord& record, double& local, double now,
+                       LocalZone& zone);
+
+// Seconds since 1970-01-01 00:00:00 UTC of six valid time bytes (no check).
+int64_t RecordTimeToUnixSeconds(const uint8_t* timeBytes);
+// A local time given as seconds since 1970-01-01 00:00:00 (UTC + offset) as
+// a day count, exactly as EncodeDateTime makes it from its parts.
+double LocalSecondsToDayCount(int64_t localSeconds);
 
 }  // namespace lumvik

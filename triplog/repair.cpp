@@ -140,7 +140,8 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
     DateAdjustment& adj = env.dateAdjustment;
     // The pass is one uninterrupted step: "now" is taken once for all records.
     const double now = env.clock ? env.clock() : SystemClock()();
-    const Clock clock = FixedClock(now);
+    // So is the time zone: a full area has close to a million records.
+    LocalZone zone;
 
     const float minSpeed = static_cast<float>(options.minSpeedKmh);
     const float maxSpeed = static_cast<float>(options.maxSpeedKmh);
@@ -164,7 +165,7 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
         const bool positionOk = IsValidPosition(start.latitude(), start.longitude());
         bool tripMeterOk = !std::isnan(start.tripMeter());
         double startTime = 0.0;
-        bool dateOk = RecordTimeToLocal(adj, start, startTime, clock);
+        bool dateOk = RecordTimeToLocal(adj, start, startTime, now, zone);
         if (tripMeterOk && start.tripMeter() != 0.0f) {
             tripMeterOk = false;
             report.Indexed(CheckFinding::StartTripMeterNotZero, Msg::StartTripMeterNotZero, j);
@@ -205,7 +206,7 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
             const bool pointPositionOk = IsValidPosition(point.latitude(), point.longitude());
             bool pointTripMeterOk = !std::isnan(point.tripMeter());
             double pointTime = 0.0;
-            const bool pointDateOk = RecordTimeToLocal(adj, point, pointTime, clock);
+            const bool pointDateOk = RecordTimeToLocal(adj, point, pointTime, now, zone);
             if (pointDateOk) {
                 previousEndTime = pointTime;
                 if (adj.dateAdjusted)
@@ -333,8 +334,6 @@ Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
         dev.Disconnect();
         return Outcome::Done();
     }
-    ctx.Log(Msg::RestoringTripLog);
-
     // The log goes back in the split it was read in: all kept records but
     // the last into the flash, the last as the unit's current point.
     const std::size_t inFlash = result.kept - 1;
@@ -346,6 +345,8 @@ Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
     std::vector<TripRecord>().swap(original);
     if (Outcome begun = guard.Begin(); !begun.completed())
         return ctx.Stop(begun);
+    // Said only once something will be written.
+    ctx.Log(Msg::RestoringTripLog);
     if (Outcome written = WriteBackTripLog(ctx, area, output.data(), inFlash, output[inFlash], WriteOrder::FlashFirst);
         !written.completed())
         return written;

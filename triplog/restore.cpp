@@ -118,8 +118,6 @@ Outcome RunRestore(const OperationContext& ctx)
         ctx.Log(Msg::OperationCancelled);
         return Outcome::Because(Reason::UserDeclined);
     }
-    ctx.Log(Msg::RestoringData);
-
     std::size_t keptFirst = 0;
     std::size_t keptCount = 0;
     if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
@@ -139,6 +137,8 @@ Outcome RunRestore(const OperationContext& ctx)
     guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(slotRecords.data()), inFlash * TripRecord::kSize);
     if (Outcome begun = guard.Begin(); !begun.completed())
         return ctx.Stop(begun);
+    // Said only once something will be written.
+    ctx.Log(Msg::RestoringData);
 
     std::optional<TripRecord> currentPoint;
     if (hadLog)

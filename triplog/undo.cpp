@@ -2,6 +2,7 @@
 
 
 #include "core/backup_store.h"
+#include "core/backup_texts.h"
 #include "core/locale_format.h"
 #include "core/prologue.h"
 #include "core/write_guard.h"
@@ -39,34 +40,43 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
     const uint64_t unit = dev.deviceId();
 
     std::filesystem::path file = options.file;
+    bool interrupted = false;
     if (file.empty()) {
-        std::optional<BackupEntry> newest;
-        if (ctx.backups && options.interrupted) {
-            std::vector<BackupEntry> interrupted = ctx.backups->InterruptedFor(unit);
-            if (!interrupted.empty())
-                newest = std::move(interrupted.front());
-        } else if (ctx.backups) {
-            newest = ctx.backups->NewestFor(unit);
-        }
-        if (!newest)
+        if (!ctx.backups)
             return ctx.Stop(Reason::BackupUnusable, Msg::NoBackupOfUnit);
-        file = newest->path;
+        // Plain undo: the newest interrupted write while there is one, else
+        // the newest change; damaged and untrusted files are passed over.
+        const UndoChoice choice = ctx.backups->ChooseForUndo(unit);
+        for (const BackupEntry& e : choice.passedOver)
+            ctx.ui.AddLine(ctx.Text(Msg::UndoPassedOver)
+                               .arg(QString::fromStdString(PrintableField(e.path.filename().string())),
+                                    BackupStateText(ctx.catalogue, e.state)));
+        if (!choice.backup)
+            return ctx.Stop(Reason::BackupUnusable, Msg::NoBackupOfUnit);
+        file = choice.backup->path;
+        interrupted = choice.backup->state == BackupState::Interrupted;
     }
     std::string error;
     const std::optional<UnitBackup> backup = BackupStore::Load(file, error);
     if (!backup)
-        return ctx.StopWith(Reason::BackupUnusable, ctx.Text(Msg::BackupUnreadable).arg(QString::fromStdString(error)));
+        return ctx.StopWith(Reason::BackupUnusable,
+                            ctx.Text(Msg::BackupUnreadable).arg(QString::fromStdString(PrintableField(error))));
     if (backup->unitId != unit)
         return ctx.StopWith(Reason::BackupUnusable, ctx.Text(Msg::BackupOfOtherUnit).arg(UnitIdText(backup->unitId), UnitIdText(unit)));
+    // A full erase keeps no trip records: writing its EEPROM back would make
+    // the unit claim records the erase overwrote.
+    if (backup->operation == kFullEraseOperation)
+        return ctx.Stop(Reason::BackupUnusable, Msg::UndoFullEraseRefused);
     if (!FitsUnit(*backup, dev.identity()))
         return ctx.Stop(Reason::BackupUnusable, Msg::BackupDoesNotFitMemory);
 
     const QString when = FormatBackupTime(backup->createdUtc);
-    const QString operation = QString::fromStdString(backup->operation);
-    ctx.ui.AddLine(ctx.Text(Msg::PuttingBackBackupOf).arg(when, operation));
+    const QString operation = OperationText(ctx.catalogue, backup->operation);
+    // Asked first: a declined undo reports no putting back.
     if (options.confirm &&
         !ctx.ui.AskYesNo(ctx.Text(Msg::PutUnitBackQuestion).arg(when, operation), QuestionKind::Confirmation, false))
         return ctx.Stop(Reason::UserDeclined, Msg::OperationCancelled);
+    ctx.ui.AddLine(ctx.Text(interrupted ? Msg::UndoFromInterrupted : Msg::PuttingBackBackupOf).arg(when, operation));
 
     // The undo's own backup: the unit as it is now, over the same ranges.
     WriteGuard guard(ctx, "undo");

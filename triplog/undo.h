@@ -13,11 +13,12 @@
 namespace lumvik {
 
 struct UndoOptions {
-    // The backup to put back; empty: the newest backup of the connected unit.
+    // The backup to put back; empty: what plain undo takes for the connected
+    // unit (BackupStore::ChooseForUndo): the newest backup marked interrupted
+    // while there is one, else the newest. A full erase's backup is refused.
     std::filesystem::path file;
-    // With no file: the newest backup of the connected unit whose write was
-    // interrupted (the one the prologue's offer names) instead of the newest
-    // of all.
+    // Kept for callers that name the interrupted write explicitly; plain
+    // undo already takes it first.
     bool interrupted = false;
     // Asks before anything is written (UNDO_QUESTION, when and what the
     // backup was taken before); No ends the undo as cancelled. The command

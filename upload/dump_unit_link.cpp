@@ -66,12 +66,18 @@ bool DumpUnitLink::Write(const uint8_t* src, std::size_t n)
         if (params >= 6) {
             const uint32_t address = Le24(p);
             const uint32_t count = Le24(p + 3);
-            // Past the flash's end a unit answers erased bytes.
-            std::vector<uint8_t> bytes(count, 0xFF);
-            if (address < dump_.flash.size())
-                std::copy_n(dump_.flash.begin() + address, std::min<std::size_t>(count, dump_.flash.size() - address),
-                            bytes.begin());
-            Answer(bytes.data(), bytes.size(), 0x06);
+            // Past the flash's end a unit answers erased bytes; a dump file
+            // that cannot be read answers nothing, as a unit that fails.
+            if (taken_ == out_.size())
+                Purge();
+            const std::size_t at = out_.size();
+            out_.resize(at + count);
+            if (!ReadDumpFlash(dump_, address, count, out_.data() + at)) {
+                out_.resize(at);
+                break;
+            }
+            out_.push_back(0x06);
+            break;
         }
         break;
     case 'i': {

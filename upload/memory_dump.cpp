@@ -138,6 +138,7 @@ Outcome UploadMemoryDump(const OperationContext& ctx, const ServiceSettings& set
     }
 
     ctx.Log(Msg::ConnectedToServer);
+    ctx.ui.SetProgressPhase(ProgressPhase::Sending);
     ctx.ui.SetProgressMaximum(static_cast<int64_t>(dump.bytes.size()));
     ctx.Log(Msg::StartingFileTransfer);
     bool stored = ftp.Store(fileName.toStdString(), dump.bytes, &ctx.ui, error);

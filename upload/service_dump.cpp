@@ -6,11 +6,39 @@
 #include <charconv>
 #include <fstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "upload/memory_dump.h"
 
 namespace lumvik {
 
+class DumpFlashFile {
+public:
+    explicit DumpFlashFile(int fd) : fd_(fd) {}
+    ~DumpFlashFile() { ::close(fd_); }
+    DumpFlashFile(const DumpFlashFile&) = delete;
+    DumpFlashFile& operator=(const DumpFlashFile&) = delete;
+
+    // The first flash copy lies at the file's start.
+    bool Read(uint32_t address, uint32_t count, uint8_t* destination) const
+    {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(fd_, destination + done, count - done, static_cast<off_t>(address + done));
+            if (got <= 0)
+                return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+};
+
 namespace {
+
 
 constexpr std::array<uint16_t, 3> kPageSizes = {528, 1056, 4096};
 constexpr std::string_view kSuffix = ".LumvikEEFlash";
@@ -126,7 +154,8 @@ bool ReadServiceDump(std::span<const uint8_t> bytes, std::string_view fileName, 
     return true;
 }
 
-bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, std::string& error)
+bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, std::string& error,
+                         DumpFlashReading reading)
 {
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
@@ -152,7 +181,8 @@ bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, s
     // copy of a 4096-byte-page dump is skipped.
     ServiceDump read;
     read.geometry = GeometryForPageSize(*page);
-    read.flash.resize(read.geometry.flashSize);
+    const bool whole = reading == DumpFlashReading::Whole;
+    read.flash.resize(whole ? read.geometry.flashSize : kFlashIndexBytes);
     std::ifstream in(path, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(read.flash.data()), static_cast<std::streamsize>(read.flash.size())) ||
         !in.seekg(DumpFlashBytes(*page)) ||
@@ -160,8 +190,31 @@ bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, s
         error = "cannot read " + path.string();
         return false;
     }
+    if (!whole) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = "cannot read " + path.string();
+            return false;
+        }
+        read.flashFile = std::make_shared<const DumpFlashFile>(fd);
+    }
     Complete(read, path.filename().string());
     dump = std::move(read);
+    return true;
+}
+
+bool ReadDumpFlash(const ServiceDump& dump, uint32_t address, uint32_t count, uint8_t* destination)
+{
+    const uint32_t size = dump.geometry.flashSize;
+    const uint32_t inside = address < size ? std::min(count, size - address) : 0;
+    std::fill(destination + inside, destination + count, uint8_t{0xFF});
+    if (inside == 0)
+        return true;
+    if (dump.flashFile)
+        return dump.flashFile->Read(address, inside, destination);
+    if (address + inside > dump.flash.size())
+        return false;
+    std::copy_n(dump.flash.begin() + address, inside, destination);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,9 +31,20 @@ struct DumpNameInfo {
 // Parses a dump's file name (a path is allowed; only its last part counts).
 std::optional<DumpNameInfo> ParseDumpFileName(std::string_view name);
 
+// An open dump file whose flash is read when asked for.
+class DumpFlashFile;
+
+// Whether ReadServiceDumpFile reads the whole flash into memory, or only
+// the flash index and leaves the rest in the file until it is asked for
+// (a program that reads the trip log once needs no second copy of it).
+enum class DumpFlashReading { Whole, OnDemand };
+
 struct ServiceDump {
     Geometry geometry;           // from the file size
-    std::vector<uint8_t> flash;  // geometry.flashSize bytes from address 0
+    // geometry.flashSize bytes from address 0; with flashFile only the
+    // flash index's bytes at the start.
+    std::vector<uint8_t> flash;
+    std::shared_ptr<const DumpFlashFile> flashFile;
     EepromImage eeprom;          // a 128-byte EEPROM has zeros past 128
     bool eepromChecksAgree = false;
     std::optional<DumpNameInfo> name;
@@ -52,6 +64,12 @@ uint64_t ServiceDumpSize(uint16_t flashPageSize);
 bool ReadServiceDump(std::span<const uint8_t> bytes, std::string_view fileName, ServiceDump& dump,
                      std::string& error);
 // The same from a file; the size is checked before anything is read.
-bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, std::string& error);
+bool ReadServiceDumpFile(const std::filesystem::path& path, ServiceDump& dump, std::string& error,
+                         DumpFlashReading reading = DumpFlashReading::Whole);
+
+// Copies `count` bytes of the dump's flash from `address` to `destination`;
+// past the flash's end erased bytes (0xFF). False when the file could not be
+// read.
+bool ReadDumpFlash(const ServiceDump& dump, uint32_t address, uint32_t count, uint8_t* destination);
 
 }  // namespace lumvik

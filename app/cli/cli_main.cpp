@@ -23,7 +23,7 @@ int main(int argc, char** argv)
         std::fputs("lumvik-cli " LUMVIK_VERSION "\n", stdout);
         return 0;
     case lumvik::CliParseResult::Outcome::UsageError:
-        std::fprintf(stderr, "lumvik-cli: %s\n\n%s", parsed.error.c_str(), lumvik::CliUsage().c_str());
+        std::fputs(lumvik::CliUsageErrorText(parsed.error).c_str(), stderr);
         return 2;
     case lumvik::CliParseResult::Outcome::Run:
         break;

@@ -43,6 +43,7 @@ std::optional<CliCommand> CommandNamed(const std::string& name)
     if (name == "undo") return CliCommand::Undo;
     if (name == "info") return CliCommand::Info;
     if (name == "export") return CliCommand::Export;
+    if (name == "report") return CliCommand::Report;
     return std::nullopt;
 }
 
@@ -58,6 +59,7 @@ std::string CommandName(CliCommand c)
     case CliCommand::Undo: return "undo";
     case CliCommand::Info: return "info";
     case CliCommand::Export: return "export";
+    case CliCommand::Report: return "report";
     }
     return {};
 }
@@ -79,6 +81,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
     std::optional<CliCommand> command;
     bool scrambleTextSeen = false;
     bool undoFileSeen = false;
+    bool formatSeen = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -159,7 +162,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             if (name != limit.name)
                 continue;
             isLimit = true;
-            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export}))
+            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export, CliCommand::Report}))
                 return *wrong;
             const auto v = value();
             if (!v)
@@ -173,7 +176,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         if (isLimit)
             continue;
         if (name == "--whole-memory") {
-            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export}))
+            if (auto wrong = belongsTo({CliCommand::Repair, CliCommand::Export, CliCommand::Report}))
                 return *wrong;
             if (!flag())
                 return Usage(name + " takes no value");
@@ -192,14 +195,25 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             if (auto wrong = belongsTo({CliCommand::Export}))
                 return *wrong;
             const auto v = value();
-            if (v == "csv" || v == "gpx")
-                o.exportFormat = *v == "csv" ? ExportFormat::Csv : ExportFormat::Gpx;
-            else
-                return Usage(name + " must be csv or gpx" + (v ? ", not '" + *v + "'" : std::string()));
+            const std::optional<ExportFormat> format = v ? ExportFormatNamed(*v) : std::nullopt;
+            if (!format)
+                return Usage(name + " must be csv, gpx, geojson or kml" + (v ? ", not '" + *v + "'" : std::string()));
+            o.exportFormat = *format;
+            formatSeen = true;
+            continue;
+        }
+        if (name == "--from" || name == "--to") {
+            if (auto wrong = belongsTo({CliCommand::Export, CliCommand::Report}))
+                return *wrong;
+            const auto v = value();
+            const std::optional<LocalDay> day = v ? ParseLocalDay(*v) : std::nullopt;
+            if (!day)
+                return Usage(name + " must be a date as YYYY-MM-DD" + (v ? ", not '" + *v + "'" : std::string()));
+            (name == "--from" ? o.range.from : o.range.to) = *day;
             continue;
         }
         if (name == "--output") {
-            if (auto wrong = belongsTo({CliCommand::Export}))
+            if (auto wrong = belongsTo({CliCommand::Export, CliCommand::Report}))
                 return *wrong;
             const auto v = value();
             if (!v || v->empty())
@@ -222,10 +236,23 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
         return Usage("no command given");
     if (command == CliCommand::Scramble && !scrambleTextSeen)
         o.scrambleFromInput = true;
-    if ((command == CliCommand::Repair || command == CliCommand::Export) &&
+    if ((command == CliCommand::Repair || command == CliCommand::Export || command == CliCommand::Report) &&
         o.repair.minSpeedKmh > o.repair.maxSpeedKmh)
         return Usage("--min-speed (" + std::to_string(o.repair.minSpeedKmh) + ") must not be above --max-speed (" +
                      std::to_string(o.repair.maxSpeedKmh) + ")");
+    if (command == CliCommand::Report && o.outputPath.empty())
+        return Usage("report needs --output FILE.pdf");
+    if (!o.range.IsValid())
+        return Usage("--from must not be after --to");
+    if (command == CliCommand::Export && !formatSeen && !o.outputPath.empty()) {
+        // The file's extension names the format.
+        const std::optional<ExportFormat> format = ExportFormatForFileName(o.outputPath);
+        if (!format)
+            return Usage("--output " + o.outputPath +
+                         ": the format cannot be told from its extension (.csv, .gpx, .geojson, .json, .kml); "
+                         "give --format");
+        o.exportFormat = *format;
+    }
     if (o.viaFtdi && o.port.empty())
         return Usage("--via-ftdi needs --port");
     if (!o.fromDump.empty()) {
@@ -247,7 +274,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
 std::string CliUsage()
 {
     return "Usage: lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]\n"
-           "       lumvik-cli --from-dump FILE info | export [OPTIONS] | repair --dry-run [OPTIONS]\n"
+           "       lumvik-cli --from-dump FILE info | export [OPTIONS] | report [OPTIONS] | repair --dry-run [OPTIONS]\n"
            "\n"
            "Services the trip log of a Lumvik unit connected by USB.\n"
            "\n"
@@ -269,10 +296,22 @@ std::string CliUsage()
            "  undo [FILE]       put the connected unit back as the newest backup (or FILE) holds it\n"
            "  info              with --from-dump: the unit's identity, EEPROM and flash index\n"
            "  export            write the journal, one trip a row or track, and nothing to the unit\n"
-           "    --format csv|gpx      CSV (the default) or GPX 1.1\n"
+           "    --format csv|gpx|geojson|kml\n"
+           "                          CSV, GPX 1.1, GeoJSON or KML 2.2; without it the\n"
+           "                          extension of FILE, else CSV\n"
            "    --output FILE         write FILE (created or emptied) instead of standard output\n"
+           "    --from DATE, --to DATE\n"
+           "                          only the trips that start on these local dates\n"
+           "                          (YYYY-MM-DD, both included)\n"
            "    --min-speed, --min-distance, --max-speed, --whole-memory\n"
            "                          as for repair; the limits decide the CSV's check column\n"
+           "  report            print the journal for the tax office as an A4 PDF, and write\n"
+           "                    nothing to the unit\n"
+           "    --output FILE.pdf     the PDF file to write (created or replaced)\n"
+           "    --from DATE           only trips starting on or after DATE (YYYY-MM-DD, local)\n"
+           "    --to DATE             only trips starting on or before DATE\n"
+           "    --min-speed, --min-distance, --max-speed, --whole-memory\n"
+           "                          as for repair\n"
            "\n"
            "Options:\n"
            "  --port PATH       use this serial port instead of finding the unit\n"
@@ -291,8 +330,20 @@ std::string CliUsage()
            "$XDG_CONFIG_HOME/lumvik-repair/service.ini (by default ~/.config/...), as lines\n"
            "host=HEX, user=HEX and password=HEX, each value written by 'lumvik-cli scramble'.\n"
            "\n"
-           "Exit status: 0 when the command reached its normal end, 1 when it ended\n"
-           "otherwise, 2 for a usage error.\n";
+           "Exit status:\n"
+           "  0    the command reached its normal end\n"
+           "  1    it ended otherwise (no unit, a refusal, a failed read or write, No)\n"
+           "  2    a usage error\n"
+           "  129  stopped by SIGHUP (the terminal was closed)\n"
+           "  130  stopped by SIGINT (Ctrl-C)\n"
+           "  143  stopped by SIGTERM\n";
+}
+
+std::string CliUsageErrorText(const std::string& error)
+{
+    // One line for what was wrong and where to read more: the whole help
+    // would push the reason off the screen.
+    return "lumvik-cli: " + error + "\nTry 'lumvik-cli --help'.\n";
 }
 
 }  // namespace lumvik

@@ -4,8 +4,8 @@
 //   lumvik-cli [--port PATH] [--via-ftdi] [--yes] [--trace FILE] [--no-backup] COMMAND [OPTIONS]
 //   lumvik-cli --help | --version
 //     repair [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory] [--dry-run]
-//     export [--format csv|gpx] [--output FILE] [--min-speed KMH] [--min-distance METRES]
-//            [--max-speed KMH] [--whole-memory]
+//     export [--format csv|gpx|geojson|kml] [--output FILE] [--from DATE] [--to DATE]
+//            [--min-speed KMH] [--min-distance METRES] [--max-speed KMH] [--whole-memory]
 //     erase [--full]
 //     restore
 //     dump
@@ -13,18 +13,21 @@
 //     backups
 //     undo [FILE]
 //     info                 (with --from-dump FILE)
+//     report --output FILE.pdf [--from DATE] [--to DATE] [--min-speed KMH] [--min-distance METRES]
+//            [--max-speed KMH] [--whole-memory]
 //
 // Parsing only: nothing here touches a unit or a file.
 
 #include <string>
 #include <vector>
 
+#include "triplog/date_range.h"
 #include "triplog/export.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
 
-enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info, Export };
+enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info, Export, Report };
 
 struct CliOptions {
     std::string port;       // empty: find the unit by its USB identity
@@ -34,8 +37,9 @@ struct CliOptions {
     double lineTimeScale = 1.0;  // waits on the line; below 1 only in tests (LUMVIK_TEST_TIME_SCALE)
     CliCommand command = CliCommand::Repair;
     RepairOptions repair;   // repair, and export's check column: limits and the whole-memory search
-    ExportFormat exportFormat = ExportFormat::Csv;
-    std::string outputPath;    // export: the file to write; empty: standard output
+    ExportFormat exportFormat = ExportFormat::Csv;  // export: --format, else the output's extension
+    DateRange range;           // export, report: the trips whose local start date lies within it
+    std::string outputPath;    // export: the file to write; empty: standard output; report: the PDF file
     EraseOptions erase;
     std::string scrambleText;  // scramble: the text to scramble
     bool scrambleFromInput = false;  // scramble: no TEXT given, read it from standard input
@@ -57,5 +61,8 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args);
 
 // The usage text, ending with a newline.
 std::string CliUsage();
+// What a usage error prints on standard error: the error and a pointer to
+// --help, two lines.
+std::string CliUsageErrorText(const std::string& error);
 
 }  // namespace lumvik

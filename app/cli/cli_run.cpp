@@ -7,9 +7,14 @@
 #include <ostream>
 #include <streambuf>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
 #include "app/cli/backup_listing.h"
 #include "app/cli/cli_outcome.h"
 #include "app/cli/dump_info.h"
+#include "app/cli/export_file.h"
 #include "app/cli/secret_input.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
@@ -17,6 +22,7 @@
 #include "link/link_factory.h"
 #include "link/tracing_link.h"
 #include "triplog/export.h"
+#include "triplog/journal_report.h"
 #include "triplog/operations.h"
 #include "triplog/undo.h"
 #include "upload/dump_unit_link.h"
@@ -90,6 +96,24 @@ private:
     std::string failure_;
 };
 
+// The terminal's user interface, less the prologue's "port in use" error:
+// the line that names the port says it, once.
+class RunUi : public TerminalUi {
+public:
+    RunUi(Streams streams, bool assumeYes, bool progressBar, QString portInUse)
+        : TerminalUi(streams, assumeYes, progressBar), portInUse_(std::move(portInUse))
+    {
+    }
+    void ShowError(const QString& text) override
+    {
+        if (text != portInUse_)
+            TerminalUi::ShowError(text);
+    }
+
+private:
+    QString portInUse_;
+};
+
 // The dump with the service server's settings. A warning about the settings
 // file goes to `err` before the operation runs; a failed upload's server and
 // reason after its report.
@@ -139,6 +163,36 @@ int RunScramble(const CliOptions& options, TerminalUi::Streams streams)
     return 0;
 }
 
+// The report paints its pages with Qt's fonts, which want a GUI application;
+// it never shows anything, so it needs no display.
+std::unique_ptr<QGuiApplication> MakePaintingApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 3;
+    static char name[] = "lumvik-cli";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformOption, platform, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// Whether a file can be made or replaced at `path`.
+bool CanWriteFile(const std::string& path, std::string& reason)
+{
+    const QFileInfo file(QString::fromStdString(path));
+    const QFileInfo folder(file.absolutePath());
+    if (!folder.isDir())
+        reason = "No such directory";
+    else if (file.isDir())
+        reason = "Is a directory";
+    else if (!folder.isWritable() || (file.exists() && !file.isWritable()))
+        reason = "Permission denied";
+    else
+        return true;
+    return false;
+}
+
 }  // namespace
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
@@ -147,33 +201,42 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         return RunScramble(options, streams);
 
     if (options.command == CliCommand::Backups)
-        return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out);
+        return ListBackups(BackupStore(BackupStore::DefaultFolder()), streams.out, streams.err);
 
     if (options.command == CliCommand::Info)
         return RunDumpInfo(options.fromDump, streams.out, streams.err);
 
     // The export's file is opened before the unit is touched, so a path that
-    // cannot be written costs no connection.
+    // cannot be written costs no connection. It takes FILE's place only after
+    // a complete export.
     const bool exporting = options.command == CliCommand::Export;
-    std::ofstream exportFile;
+    ExportFile exportFile;
     StdioBuffer stdoutBuffer(streams.out);
     std::ostream exportStdout(&stdoutBuffer);
     if (exporting && !options.outputPath.empty()) {
-        exportFile.open(options.outputPath, std::ios::binary | std::ios::trunc);
-        if (!exportFile.is_open()) {
-            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(),
-                         std::strerror(errno));
+        std::string error;
+        if (!exportFile.Open(options.outputPath, error)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
             return 1;
         }
     }
-    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile;
+    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile.stream();
+    std::unique_ptr<QGuiApplication> painting;
+    if (options.command == CliCommand::Report) {
+        std::string reason;
+        if (!CanWriteFile(options.outputPath, reason)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), reason.c_str());
+            return 1;
+        }
+        painting = MakePaintingApplication();
+    }
 
     MadeLink made;
     if (!options.fromDump.empty()) {
         // A service dump played as a unit that is only read.
         ServiceDump dump;
         std::string error;
-        if (!ReadServiceDumpFile(options.fromDump, dump, error)) {
+        if (!ReadServiceDumpFile(options.fromDump, dump, error, DumpFlashReading::OnDemand)) {
             std::fprintf(streams.err, "lumvik-cli: %s\n", error.c_str());
             return 1;
         }
@@ -194,10 +257,10 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     TerminalUi::Streams uiStreams = streams;
     if (exporting && options.outputPath.empty())
         uiStreams.out = streams.err;
-    TerminalUi ui(uiStreams, options.assumeYes, progressBar);
+    const Catalogue catalogue = Catalogue::FromEnvironment();
+    RunUi ui(uiStreams, options.assumeYes, progressBar, catalogue.Text(Msg::PortInUse));
     ui.SetInterruptWatch(&watch);
     LumvikDevice device(std::move(made.link));
-    const Catalogue catalogue = Catalogue::FromEnvironment();
     BackupStore store(BackupStore::DefaultFolder());
     OperationContext ctx{device, ui, catalogue, LocaleFromEnvironment(), SystemClock()};
     ctx.stop = watch.token();
@@ -210,13 +273,30 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     case CliCommand::Restore: result = RunRestore(ctx); break;
     case CliCommand::Dump: result = RunDump(ctx, streams.err, watch); break;
     case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
-    case CliCommand::Export: result = RunExport(ctx, {options.exportFormat, options.repair}, exportOut); break;
+    case CliCommand::Export: {
+        ExportOptions exportOptions;
+        exportOptions.format = options.exportFormat;
+        exportOptions.limits = options.repair;
+        exportOptions.range = options.range;
+        result = RunExport(ctx, exportOptions, exportOut);
+        break;
+    }
+    case CliCommand::Report:
+        result = RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath)});
+        break;
     case CliCommand::Scramble:
     case CliCommand::Backups:
     case CliCommand::Info: break;
     }
     ui.EndProgress();
     device.Disconnect();
+    if (exporting && !options.outputPath.empty() && result.completed() && !watch.signalNumber()) {
+        std::string error;
+        if (!exportFile.Commit(error)) {
+            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
+            result = Outcome::Because(Reason::OutputNotWritten, error);
+        }
+    }
     if (trace && trace->TraceWriteError() != 0)
         std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s: %s\n", options.tracePath.c_str(),
                      std::strerror(trace->TraceWriteError()));

@@ -1,4 +1,5 @@
 #include "app/window/main_window.h"
+#include "app/window/journal_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,11 +19,17 @@
 #include <QSpinBox>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <exception>
 
+#include "app/window/backups_dialog.h"
 #include "app/window/window_link.h"
+#include "app/window/window_mnemonics.h"
 #include "app/window/window_operations.h"
 #include "app/window/window_style.h"
+#include "app/window/window_translations.h"
 #include "link/posix_serial_port.h"
 #include "lumvik_version.h"
 #include "triplog/export.h"
@@ -81,6 +89,9 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     setFont(font);
     clientArea_->setFont(font);
     setWindowIcon(AppIcon());
+    // Qt's own texts (Yes/No, the file dialog, context menus) follow the
+    // window's language.
+    qtTexts_ = InstallQtTexts(config_.language ? *config_.language : LanguageForLocale(config_.locale));
 
     // The one device object of the window's life; nothing is connected yet.
     auto link = std::make_unique<UnitOrDumpLink>(MakeUnitLink(config_));
@@ -88,6 +99,7 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     device_ = std::make_unique<LumvikDevice>(std::move(link));
 
     SetUpMenu();
+    AssignMnemonics(*menuBar_);
     ApplyTexts();
     SizeLabels();
     SetUpKeyboardOrder();
@@ -107,10 +119,13 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     connect(ui_->eraseButton, &QPushButton::clicked, this, &MainWindow::StartErase);
     connect(ui_->restoreButton, &QPushButton::clicked, this, &MainWindow::StartRestore);
     connect(exportAction_, &QAction::triggered, this, &MainWindow::StartExport);
+    connect(journalAction_, &QAction::triggered, this, &MainWindow::ShowJournal);
     connect(openDumpAction_, &QAction::triggered, this, &MainWindow::OpenServiceDump);
     connect(closeDumpAction_, &QAction::triggered, this, &MainWindow::CloseServiceDump);
-    connect(undoAction_, &QAction::triggered, this, &MainWindow::StartUndo);
-    connect(backupsAction_, &QAction::triggered, this, &MainWindow::OpenBackupFolder);
+    connect(undoAction_, &QAction::triggered, this, [this] { StartUndo(); });
+    connect(backupsAction_, &QAction::triggered, this, &MainWindow::ShowBackups);
+    connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
+    connect(aboutAction_, &QAction::triggered, this, &MainWindow::ShowAbout);
     // Enter presses the focused button (eventFilter).
     for (QPushButton* b : {ui_->repairButton, ui_->dumpButton, ui_->eraseButton, ui_->restoreButton})
         b->installEventFilter(this);
@@ -141,6 +156,8 @@ void MainWindow::SetUpMenu()
     file->setObjectName(QStringLiteral("fileMenu"));
     exportAction_ = file->addAction(Text(Msg::ExportJournalMenu));
     exportAction_->setObjectName(QStringLiteral("exportAction"));
+    journalAction_ = file->addAction(Text(Msg::MenuViewJournal));
+    journalAction_->setObjectName(QStringLiteral("journalAction"));
     file->addSeparator();
     openDumpAction_ = file->addAction(Text(Msg::OpenServiceDumpMenu));
     openDumpAction_->setObjectName(QStringLiteral("openDumpAction"));
@@ -151,6 +168,37 @@ void MainWindow::SetUpMenu()
     undoAction_->setObjectName(QStringLiteral("undoAction"));
     backupsAction_ = file->addAction(Text(Msg::BackupsMenu));
     backupsAction_->setObjectName(QStringLiteral("backupsAction"));
+    file->addSeparator();
+    quitAction_ = file->addAction(Text(Msg::MenuQuit));
+    quitAction_->setObjectName(QStringLiteral("quitAction"));
+
+    QMenu* help = menuBar_->addMenu(Text(Msg::MenuHelp));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    aboutAction_ = help->addAction(Text(Msg::MenuAbout));
+    aboutAction_->setObjectName(QStringLiteral("aboutAction"));
+
+    exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    openDumpAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    journalAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    // The menus' entries are attached to the window, so their shortcuts work
+    // wherever the focus is in it.
+    for (QAction* action : {exportAction_, journalAction_, openDumpAction_, quitAction_})
+        action->setShortcutContext(Qt::WindowShortcut);
+    addActions({exportAction_, journalAction_, openDumpAction_, quitAction_});
+}
+
+void MainWindow::ShowAbout()
+{
+    auto* box = new QMessageBox(QMessageBox::Information, Text(Msg::MenuAbout),
+                                Text(Msg::AboutText).arg(QStringLiteral(LUMVIK_VERSION),
+                                                       QFile::decodeName(backups_.folder().c_str()).toHtmlEscaped()),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setTextFormat(Qt::RichText);
+    box->setIconPixmap(AppIcon().pixmap(64, 64));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void MainWindow::ApplyTexts()
@@ -186,6 +234,35 @@ void MainWindow::SizeLabels()
 {
     for (QLabel* label : clientArea_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
         label->resize(label->sizeHint().width(), kLabelHeight);
+
+    // A label whose wording would reach the field it names (a longer text in
+    // the other language) ends a gap before that field instead, starting no
+    // further left than a gap after the control before it.
+    constexpr int kGap = 4;
+    const struct {
+        QLabel* label;
+        QWidget* field;
+        QWidget* before;
+    } rows[] = {{ui_->minSpeedLabel, ui_->minSpeedField, ui_->repairButton},
+                {ui_->minDistanceLabel, ui_->minDistanceField, ui_->minSpeedField},
+                {ui_->maxSpeedLabel, ui_->maxSpeedField, ui_->repairButton}};
+    for (const auto& row : rows) {
+        const int end = row.field->x() - kGap;
+        if (row.label->x() + row.label->width() <= end)
+            continue;
+        const int start = row.before->geometry().right() + 1 + kGap;
+        // Still too long there: its letters move closer together, by as
+        // little as makes the text fit.
+        const int excess = row.label->width() - (end - start);
+        if (excess > 0) {
+            QFont font = row.label->font();
+            const qreal perLetter = std::ceil(10.0 * excess / std::max<qsizetype>(1, row.label->text().size())) / 10.0;
+            font.setLetterSpacing(QFont::AbsoluteSpacing, -perLetter);
+            row.label->setFont(font);
+        }
+        const int width = std::min(row.label->sizeHint().width(), end - start);
+        row.label->setGeometry(std::max(start, end - width), row.label->y(), width, kLabelHeight);
+    }
 }
 
 void MainWindow::SetUpKeyboardOrder()
@@ -262,11 +339,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::AskToCancel()
 {
-    auto* box = new QMessageBox(QMessageBox::Question, catalogue_.Text(Msg::ConfirmCaption),
-                                Text(Msg::CancelBeforeWriteQuestion), QMessageBox::Yes | QMessageBox::No, this);
+    auto* box = new QMessageBox(QMessageBox::Question, Text(Msg::DialogTitleConfirm), Text(Msg::CancelBeforeWriteQuestion),
+                                QMessageBox::Yes | QMessageBox::No, this);
     box->setObjectName(QStringLiteral("cancelQuestion"));
-    box->button(QMessageBox::Yes)->setText(catalogue_.Text(Msg::YesButton));
-    box->button(QMessageBox::No)->setText(catalogue_.Text(Msg::NoButton));
     box->setDefaultButton(QMessageBox::Yes);
     box->setEscapeButton(QMessageBox::No);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -320,8 +395,11 @@ void MainWindow::UpdateControls()
     ui_->dumpButton->setEnabled(idle);
     undoAction_->setEnabled(idle && unit);
     exportAction_->setEnabled(idle);
+    journalAction_->setEnabled(idle);
     openDumpAction_->setEnabled(idle);
     closeDumpAction_->setEnabled(idle && !unit);
+    if (backupsDialog_)
+        backupsDialog_->SetUndoAllowed(idle && unit);
 }
 
 void MainWindow::UpdateTitle()
@@ -346,6 +424,7 @@ void MainWindow::StartOperation(Operation operation, QWidget* origin)
     focusOrigin_ = origin ? origin : QApplication::focusWidget();
     bridge_->ClearNote();
     bridge_->DeclineQuestions(false);
+    bridge_->ResetProgress(true);
     UpdateControls();
     deliveryTimer_.start();
 
@@ -360,23 +439,48 @@ void MainWindow::StartOperation(Operation operation, QWidget* origin)
         OperationContext ctx{*device_, *bridge_, catalogue_, locale, clock};
         ctx.stop = stop;
         ctx.backups = backups;
+        // An operation that throws has stopped, for no reason it could name.
+        Outcome outcome;
+        outcome.ending = Ending::Stopped;
         try {
-            // A reason the report does not give is shown as an error.
-            const QString reason = OutcomeText(catalogue_, operation(ctx));
-            if (!reason.isEmpty())
-                bridge_->ShowError(reason);
+            outcome = operation(ctx);
         } catch (const std::exception& e) {
             bridge_->ShowError(QString::fromLocal8Bit(e.what()));
         } catch (...) {
             bridge_->ShowError(QString());
         }
-        QMetaObject::invokeMethod(this, &MainWindow::WorkerEnded, Qt::QueuedConnection);
+        if (!outcome.completed())
+            ReportWhyNoUnit(ctx, outcome);
+        QMetaObject::invokeMethod(this, [this, outcome] { WorkerEnded(outcome); }, Qt::QueuedConnection);
     });
 }
 
-void MainWindow::WorkerEnded()
+void MainWindow::ReportWhyNoUnit(const OperationContext& ctx, const Outcome& outcome) const
+{
+    // The same causes lumvik-cli names on standard error, in the report's
+    // language. The port and the system's reason come with the outcome; the
+    // device is read on the worker, whose own it is now.
+    const QString port = QString::fromStdString(outcome.detail);
+    if (outcome.reason == Reason::PortInUse && !outcome.detail.empty()) {
+        ctx.ui.AddLine(Text(Msg::NoUnitPortInUse).arg(port));
+    } else if (outcome.reason == Reason::PortNotOpenable) {
+        const int error = outcome.systemError;
+        if (error == ENOENT || error == ENODEV)
+            ctx.ui.AddLine(Text(Msg::NoUnitPortMissing).arg(port));
+        else if (error == EACCES || error == EPERM)
+            ctx.ui.AddLine(Text(Msg::NoUnitNoPermission).arg(port));
+        else
+            ctx.ui.AddLine(Text(Msg::NoUnitCannotOpen).arg(port, QString::fromStdString(outcome.systemReason)));
+    } else if (outcome.reason == Reason::NoUnit && !config_.ftdiPort.isEmpty() &&
+               ctx.device.identity().family == UnitFamily::None) {
+        ctx.ui.AddLine(Text(Msg::NoUnitNothingBehindFtdi).arg(config_.ftdiPort));
+    }
+}
+
+void MainWindow::WorkerEnded(const Outcome& outcome)
 {
     worker_.join();
+    outcome_ = outcome;
     workerEnded_ = true;
     DeliverOutput();
 }
@@ -387,20 +491,28 @@ void MainWindow::DeliverOutput()
     if (!workerEnded_ || !delivered || !running_)
         return;
 
-    // The operation has ended and all it reported is on screen.
+    // The operation has ended and all it reported is on screen; the bar is
+    // empty again however it ended.
     deliveryTimer_.stop();
     running_ = false;
+    bridge_->ResetProgress(false);
     WithdrawCancelQuestion();
     UpdateControls();
     if (focusOrigin_ && focusOrigin_->isEnabled())
         focusOrigin_->setFocus(Qt::OtherFocusReason);
     emit OperationFinished();
     if (closeRequested_) {
-        // Closing wins over an undo asked for meanwhile: the interrupted
-        // write is offered again at the next start.
         closeRequested_ = false;
         undoAfter_ = false;
         bridge_->ClearNote();
+        if (wroteToUnit_ && !outcome_.completed()) {
+            // A write that did not end well: the window stays, so the user
+            // learns that the unit needs attention.
+            bridge_->ShowErrorBox(Text(Msg::WriteFailedWhileClosing));
+            return;
+        }
+        // Closing wins over an undo asked for meanwhile: the interrupted
+        // write is offered again at the next start.
         close();
         return;
     }
@@ -480,12 +592,13 @@ void MainWindow::StartRestore()
     StartOperation([](const OperationContext& ctx) { return RunRestore(ctx); }, ui_->restoreButton);
 }
 
-void MainWindow::StartUndo()
+void MainWindow::StartUndo(const QString& backupFile)
 {
     if (ServiceDumpOpen())
         return;
-    StartOperation([](const OperationContext& ctx) {
+    StartOperation([file = QFile::encodeName(backupFile).toStdString()](const OperationContext& ctx) {
         UndoOptions options;
+        options.file = file;
         options.confirm = true;
         return RunUndo(ctx, options);
     });
@@ -503,6 +616,8 @@ void MainWindow::StartExport()
     // for the check column begin, as for the repair.
     ExportOptions options;
     options.format = target->format;
+    options.creator = "lumvik-repair";
+    options.range = target->range;
     options.limits = RepairOptionsInControls();
     options.limits.limitsAtCheck = LimitsWhenAsked();
     StartOperation([options, path = target->path](const OperationContext& ctx) {
@@ -539,6 +654,29 @@ void MainWindow::CloseServiceDump()
     UpdateControls();
 }
 
+void MainWindow::ShowBackups()
+{
+    if (!backupsDialog_) {
+        const bool folderOpens = config_.fileManagerAvailable ? config_.fileManagerAvailable() : FileManagerAvailable();
+        backupsDialog_ = new BackupsDialog(backups_, catalogue_, config_.locale,
+                                           folderOpens ? FolderButton::Shown : FolderButton::Hidden, this);
+        backupsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(backupsDialog_, &BackupsDialog::OpenFolderRequested, this, &MainWindow::OpenBackupFolder);
+        connect(backupsDialog_, &BackupsDialog::UndoRequested, this, [this](const QString& file) {
+            // The undo's report and question belong to the main window.
+            backupsDialog_->close();
+            StartUndo(file);
+        });
+        connect(this, &MainWindow::OperationFinished, backupsDialog_, &BackupsDialog::Reload);
+    } else {
+        backupsDialog_->Reload();
+    }
+    UpdateControls();
+    backupsDialog_->show();
+    backupsDialog_->raise();
+    backupsDialog_->activateWindow();
+}
+
 void MainWindow::OpenBackupFolder()
 {
     // The folder is made as the store makes it (mode 0700): a file manager
@@ -551,6 +689,47 @@ void MainWindow::OpenBackupFolder()
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
         bridge_->ShowErrorBox(Text(Msg::BackupFolderUnopenable).arg(folder));
+}
+
+JournalWindow* MainWindow::JournalView() const
+{
+    return journal_;
+}
+
+void MainWindow::ShowJournal()
+{
+    if (running_ || !device_)
+        return;
+    if (!journal_) {
+        JournalHost host;
+        host.run = [this](Operation operation) {
+            if (running_ || !device_)
+                return false;
+            StartOperation(std::move(operation));
+            return true;
+        };
+        host.cancel = [this] { stop_.request_stop(); };
+        host.options = [this] {
+            RepairOptions options = RepairOptionsInControls();
+            options.limitsAtCheck = LimitsWhenAsked();
+            return options;
+        };
+        host.dumpOpen = [this] { return ServiceDumpOpen(); };
+        host.repair = [this] {
+            if (running_ || ServiceDumpOpen())
+                return false;
+            StartRepair();
+            return running_;
+        };
+        host.chooseReportFile = config_.chooseReportFile;
+        host.confirm = config_.confirmJournalRepair;
+        journal_ = new JournalWindow(catalogue_, config_.locale, std::move(host), this);
+        connect(this, &MainWindow::OperationFinished, journal_, &JournalWindow::OperationEnded);
+    }
+    journal_->show();
+    journal_->raise();
+    journal_->activateWindow();
+    journal_->Read();
 }
 
 }  // namespace lumvik

@@ -28,7 +28,9 @@
 // A close request during an operation is never lost: the log pane says at
 // once that the window closes when the operation has ended, and it then
 // closes by itself, so the device object is never destroyed under a running
-// operation. While the operation has not yet begun to write, the window also
+// operation. Should that operation have begun to write and not ended well,
+// the window stays open instead and says so in a message box. While the
+// operation has not yet begun to write, the window also
 // asks whether to cancel it; Yes asks the operation to stop (it disconnects
 // and ends, nothing written). Once it writes nothing is offered: a write is
 // never stopped half way. A close made while one of the operation's questions
@@ -83,11 +85,23 @@ struct WindowConfig {
     std::function<std::optional<ExportTarget>()> chooseExportFile;
     // The service dump to open; an empty path for none. Empty: the open dialog.
     std::function<QString()> chooseDumpFile;
+    // The port given on the command line as an FTDI converter's; empty for
+    // none. Where nothing answers on it, the log suggests trying without.
+    QString ftdiPort;
+    // Whether the desktop can open a folder. Empty: asked of the desktop.
+    std::function<bool()> fileManagerAvailable;
+    // The journal window's report file and its question before a repair.
+    // Empty: the save dialog, a message box.
+    std::function<QString()> chooseReportFile;
+    std::function<bool(const QString&)> confirmJournalRepair;
     // The file the form font (Tahoma) is loaded from.
     QString formFontFile = QString::fromLatin1(kFormFontFile);
 };
 
+class JournalWindow;
 class UnitOrDumpLink;
+class QtTextsTranslator;
+class BackupsDialog;
 
 class MainWindow : public QWidget {
     Q_OBJECT
@@ -117,8 +131,11 @@ public:
     void StartRestore();
     // File > Undo last change: puts the connected unit back as its newest
     // backup holds it, after asking.
-    void StartUndo();
-    // File > Backups: the backup folder in the desktop's file manager.
+    void StartUndo(const QString& backupFile = QString());
+    // File > Backups: the Backups window, whose "Undo this one…" puts the
+    // chosen backup back after asking.
+    void ShowBackups();
+    // The backup folder in the desktop's file manager.
     void OpenBackupFolder();
     // File > Export journal: asks for the file and exports the journal to it
     // with the limits and the option the controls hold.
@@ -129,6 +146,10 @@ public:
     // File > Close service dump: back to the unit.
     void CloseServiceDump();
     bool ServiceDumpOpen() const;
+    // File > View journal: opens (or raises) the journal window and reads
+    // the journal into it.
+    void ShowJournal();
+    JournalWindow* JournalView() const;
 
 signals:
     // An operation has ended and everything it reported is on screen.
@@ -143,6 +164,7 @@ private:
 
     QString Text(Msg msg) const;
     void SetUpMenu();
+    void ShowAbout();
     void ApplyTexts();
     void SizeLabels();
     void SetUpKeyboardOrder();
@@ -150,7 +172,10 @@ private:
     // `origin` gets the keyboard focus back when the operation has ended;
     // null: the widget that has it now.
     void StartOperation(Operation operation, QWidget* origin = nullptr);
-    void WorkerEnded();
+    void WorkerEnded(const Outcome& outcome);
+    // On the worker, after an operation that did not end normally: why no
+    // unit was found, as the outcome tells it, under the report's last line.
+    void ReportWhyNoUnit(const OperationContext& ctx, const Outcome& outcome) const;
     void DeliverOutput();
     // Enables what may be used now: nothing of the operations while one
     // runs, nothing that writes while a dump is open.
@@ -173,6 +198,7 @@ private:
 
     std::unique_ptr<Ui::MainWindow> ui_;
     WindowConfig config_;
+    std::unique_ptr<QtTextsTranslator> qtTexts_;
     Catalogue catalogue_;
     std::unique_ptr<LumvikDevice> device_;
     std::unique_ptr<WindowBridge> bridge_;
@@ -185,6 +211,11 @@ private:
     QAction* closeDumpAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* backupsAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    QAction* aboutAction_ = nullptr;
+    QPointer<BackupsDialog> backupsDialog_;
+    QAction* journalAction_ = nullptr;
+    QPointer<JournalWindow> journal_;
     UnitOrDumpLink* link_ = nullptr;  // owned by the device object
     QString dumpName_;                // the open dump's file name
     QPointer<QWidget> focusOrigin_;   // where the focus goes back after the operation
@@ -193,6 +224,7 @@ private:
     std::stop_source stop_;  // the running operation's
     bool running_ = false;
     bool workerEnded_ = false;
+    Outcome outcome_;  // the ended operation's
     bool closeRequested_ = false;
     bool wroteToUnit_ = false;  // the running operation has entered a write phase
     bool undoAfter_ = false;    // Undo now was chosen: undo when the operation has ended

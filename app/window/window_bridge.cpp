@@ -98,8 +98,15 @@ bool WindowBridge::OfferUndo(const QString& text)
         true);
 }
 
+void WindowBridge::SetProgressPhase(ProgressPhase phase)
+{
+    Push({Item::Phase, {}, static_cast<int64_t>(phase)});
+}
+
 void WindowBridge::WritePhaseChanged(bool writing)
 {
+    // In the queue, so the bar's text changes between the positions it belongs to.
+    SetProgressPhase(writing ? ProgressPhase::Writing : ProgressPhase::Reading);
     QMetaObject::invokeMethod(this, [this, writing] { emit WritingChanged(writing); }, Qt::QueuedConnection);
 }
 
@@ -217,12 +224,11 @@ bool WindowBridge::ShowQuestion(const QString& text, QuestionKind kind, bool def
     if (questionHook_)
         return questionHook_(text, kind, defaultYes);
 
+    // Yes and No are Qt's own buttons, in the window's language.
     const bool warning = kind == QuestionKind::Warning;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Question,
-                    catalogue_.Text(warning ? Msg::WarningCaption : Msg::ConfirmCaption), text,
+                    catalogue_.Text(warning ? Msg::DialogTitleWarning : Msg::DialogTitleConfirm), text,
                     QMessageBox::Yes | QMessageBox::No, dialogParent_);
-    box.button(QMessageBox::Yes)->setText(catalogue_.Text(Msg::YesButton));
-    box.button(QMessageBox::No)->setText(catalogue_.Text(Msg::NoButton));
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -230,15 +236,14 @@ bool WindowBridge::ShowQuestion(const QString& text, QuestionKind kind, bool def
 
 void WindowBridge::ShowErrorBox(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, catalogue_.Text(Msg::ErrorCaption), text,
+    QMessageBox box(QMessageBox::Critical, catalogue_.Text(Msg::DialogTitleError), text,
                     QMessageBox::Ok, dialogParent_);
-    box.button(QMessageBox::Ok)->setText(catalogue_.Text(Msg::OkButton));
     box.exec();
 }
 
 bool WindowBridge::ShowUndoOffer(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, catalogue_.Text(Msg::WarningCaption), text,
+    QMessageBox box(QMessageBox::Warning, catalogue_.Text(Msg::DialogTitleWarning), text,
                     QMessageBox::Yes | QMessageBox::No, dialogParent_);
     box.button(QMessageBox::Yes)->setText(catalogue_.Text(Msg::UndoNowButton));
     box.button(QMessageBox::No)->setText(catalogue_.Text(Msg::ContinueButton));
@@ -255,6 +260,21 @@ void WindowBridge::ApplyMaximum(int64_t maximum)
 void WindowBridge::ApplyPosition(int64_t position)
 {
     progress_->setValue(std::clamp(ClampToInt(position), progress_->minimum(), progress_->maximum()));
+}
+
+void WindowBridge::ApplyPhase(ProgressPhase phase)
+{
+    const Msg msg = phase == ProgressPhase::Writing   ? Msg::ProgressWriting
+                      : phase == ProgressPhase::Sending ? Msg::ProgressSending
+                                                        : Msg::ProgressReading;
+    progress_->setFormat(catalogue_.Text(msg));
+}
+
+void WindowBridge::ResetProgress(bool showText)
+{
+    progress_->setValue(progress_->minimum());
+    progress_->setTextVisible(showText);
+    ApplyPhase(ProgressPhase::Reading);
 }
 
 void WindowBridge::AppendLines(const QStringList& lines)
@@ -305,6 +325,10 @@ bool WindowBridge::Deliver(std::chrono::milliseconds budget)
             break;
         case Item::Position:
             ApplyPosition(item.value);
+            pending_.pop_front();
+            break;
+        case Item::Phase:
+            ApplyPhase(static_cast<ProgressPhase>(item.value));
             pending_.pop_front();
             break;
         case Item::Line:

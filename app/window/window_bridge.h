@@ -13,7 +13,8 @@
 //  - the offer to undo an interrupted earlier write is a box with "Undo now"
 //    and "Continue"; Undo now is also signalled to the window (UndoRequested),
 //    which runs the undo once the operation has ended;
-//  - the beginning and end of a write phase reach the window as WritingChanged;
+//  - the beginning and end of a write phase reach the window as WritingChanged,
+//    and the progress bar names the phase ("Reading 45%", "Writing 10%");
 //  - a value the operation needs from the window's controls is read on the
 //    window's thread while the worker waits (CallOnWindowThread).
 
@@ -56,9 +57,14 @@ public:
     void SetProgressMaximum(int64_t maximum) override;
     void SetProgressPosition(int64_t position) override;
     void WritePhaseChanged(bool writing) override;
+    void SetProgressPhase(ProgressPhase phase) override;
     bool OfferUndo(const QString& text) override;
+    bool OffersUndoButton() const override { return true; }
 
     // --- the window's thread ---
+    // The progress bar empty and reading: at rest without a text, for an
+    // operation beginning with its percentage.
+    void ResetProgress(bool showText);
     // Applies queued output until the queue is empty or `budget` has passed;
     // true when nothing is left. A zero budget delivers everything.
     bool Deliver(std::chrono::milliseconds budget);
@@ -103,7 +109,7 @@ signals:
 
 private:
     struct Item {
-        enum Kind { Clear, Line, Maximum, Position } kind;
+        enum Kind { Clear, Line, Maximum, Position, Phase } kind;
         QString text;
         int64_t value = 0;
     };
@@ -127,6 +133,7 @@ private:
     void Push(Item item);
     void ApplyMaximum(int64_t maximum);
     void ApplyPosition(int64_t position);
+    void ApplyPhase(ProgressPhase phase);
     void AppendLines(const QStringList& lines);
 
     QPlainTextEdit* log_;

@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "app/window/window_export_range.h"
+
 namespace lumvik {
 
 namespace {
@@ -12,16 +14,31 @@ QString SuffixOf(const QString& filter)
     return filter == kGpxFilter ? QStringLiteral("gpx") : QStringLiteral("csv");
 }
 
+// Where each dialog was last left, for as long as the program runs: the
+// next one opens there.
+struct LastChoice {
+    QString folder;
+    QString filter;
+};
+LastChoice& LastExport()
+{
+    static LastChoice last;
+    return last;
+}
+LastChoice& LastDump()
+{
+    static LastChoice last;
+    return last;
+}
+
 }  // namespace
 
 ExportTarget ExportTargetFor(const QString& path, const QString& filter)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
-    if (suffix == QLatin1String("gpx"))
-        return {path, ExportFormat::Gpx};
-    if (suffix == QLatin1String("csv"))
-        return {path, ExportFormat::Csv};
+    if (const std::optional<ExportFormat> format = ExportFormatForFileName(info.fileName().toStdString()))
+        return {path, *format};
     const bool gpx = filter == kGpxFilter;
     ExportTarget target{path, gpx ? ExportFormat::Gpx : ExportFormat::Csv};
     if (suffix.isEmpty() && !info.fileName().isEmpty())
@@ -35,20 +52,35 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({kCsvFilter, kGpxFilter});
+    LastChoice& last = LastExport();
+    if (!last.folder.isEmpty())
+        dialog.setDirectory(last.folder);
+    const QString filter = last.filter.isEmpty() ? kCsvFilter : last.filter;
+    dialog.selectNameFilter(filter);
+    // The date range's fields go into the dialog itself.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const ExportRangeFields range(dialog, catalogue);
     // The dialog adds the chosen format's extension itself, so it can ask
     // before replacing the file that will really be written.
-    dialog.setDefaultSuffix(SuffixOf(kCsvFilter));
+    dialog.setDefaultSuffix(SuffixOf(filter));
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return ExportTargetFor(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
+    ExportTarget target = ExportTargetFor(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
+    target.range = range.Range();
+    last = {QFileInfo(target.path).absolutePath(), dialog.selectedNameFilter()};
+    return target;
 }
 
 QString AskServiceDumpFile(QWidget* parent, const Catalogue& catalogue)
 {
-    return QFileDialog::getOpenFileName(parent, catalogue.Text(Msg::OpenServiceDumpTitle),
-                                        QString(), catalogue.Text(Msg::ServiceDumpFileFilter));
+    LastChoice& last = LastDump();
+    const QString path = QFileDialog::getOpenFileName(parent, catalogue.Text(Msg::OpenServiceDumpTitle), last.folder,
+                                                      catalogue.Text(Msg::ServiceDumpFileFilter));
+    if (!path.isEmpty())
+        last.folder = QFileInfo(path).absolutePath();
+    return path;
 }
 
 }  // namespace lumvik

@@ -33,6 +33,7 @@ public:
     bool IsOpen() const override { return Active().IsOpen(); }
     bool ViaFtdi() const override { return Active().ViaFtdi(); }
     Status OpenError() const override { return Active().OpenError(); }
+    OpenFailure LastOpenFailure() const override { return Active().LastOpenFailure(); }
     std::size_t Read(uint8_t* dst, std::size_t n) override { return Active().Read(dst, n); }
     bool Write(const uint8_t* src, std::size_t n) override { return Active().Write(src, n); }
     bool Purge() override { return Active().Purge(); }

@@ -53,14 +53,6 @@ private:
 
 }  // namespace
 
-QString OutcomeText(const Catalogue& catalogue, const Outcome& outcome)
-{
-    if (outcome.reason != Reason::PortNotOpenable)
-        return {};
-    return catalogue.Text(Msg::PortCannotBeOpened)
-        .arg(QString::fromStdString(outcome.detail), QString::fromStdString(outcome.systemReason));
-}
-
 Outcome RunExportToFile(const OperationContext& ctx, const ExportOptions& options, const QString& path)
 {
     const QString shownPath = QDir::toNativeSeparators(path);

@@ -17,10 +17,6 @@
 
 namespace lumvik {
 
-// What the window shows of an operation's end beyond its report: the port
-// that would not open and the system's reason; empty when the report says it.
-QString OutcomeText(const Catalogue& catalogue, const Outcome& outcome);
-
 Outcome RunExportToFile(const OperationContext& ctx, const ExportOptions& options, const QString& path);
 
 Outcome RunWindowMemoryDump(const OperationContext& ctx);

@@ -26,7 +26,12 @@ ParsedArguments ParseWindowArguments(const QStringList& argv)
                                   QStringLiteral("Run a repair, save a picture of the window, quit."),
                                   QStringLiteral("FILE"));
     screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({port, viaFtdi, trace, screenshot});
+    QCommandLineOption journalScreenshot(QStringLiteral("journal-screenshot"),
+                                         QStringLiteral("Show the journal with a map and the repair preview, save a "
+                                                        "picture of the journal window, quit."),
+                                         QStringLiteral("FILE"));
+    journalScreenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({port, viaFtdi, trace, screenshot, journalScreenshot});
 
     ParsedArguments result;
     result.helpText = parser.helpText();
@@ -51,6 +56,7 @@ ParsedArguments ParseWindowArguments(const QStringList& argv)
     args.viaFtdi = parser.isSet(viaFtdi);
     args.trace = parser.value(trace);
     args.screenshot = parser.value(screenshot);
+    args.journalScreenshot = parser.value(journalScreenshot);
     if (args.viaFtdi && args.port.isEmpty()) {
         result.error = QStringLiteral("--via-ftdi needs --port");
         return result;

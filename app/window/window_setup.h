@@ -6,7 +6,9 @@
 // Without --port the unit's serial port is found by its USB identity.
 // --screenshot FILE (not listed in --help) runs a repair with the whole-memory
 // search as soon as the window is up, saves a picture of the window when it
-// has ended, and quits (scripts/screenshot).
+// has ended, and quits (scripts/screenshot). --journal-screenshot FILE
+// (hidden too) opens the journal window, selects trips, runs the repair
+// preview, saves a picture of the journal window and quits.
 
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,7 @@ struct WindowArguments {
     bool viaFtdi = false;  // the fixed port sits behind the FTDI converter
     QString trace;         // wire trace file; empty: no trace
     QString screenshot;    // picture to save after a repair; empty: normal run
+    QString journalScreenshot;  // picture of the journal window with its preview; empty: none
 };
 
 // Parses the arguments (the program name first, as in argv). On a usage error

@@ -75,6 +75,39 @@ TEST(CliOptions, ExportTakesTheFormatTheFileAndTheRepairsLimits)
     EXPECT_FALSE(ParseCliArguments({"repair"}).options.repair.dryRun);
 }
 
+TEST(CliOptions, ExportsFormatIsGivenOrTheOutputsExtension)
+{
+    const struct {
+        std::vector<std::string> args;
+        ExportFormat format;
+    } cases[] = {
+        {{"export", "--format", "geojson"}, ExportFormat::GeoJson},
+        {{"export", "--format=kml"}, ExportFormat::Kml},
+        {{"export", "--output", "dir.v2/trips.KML"}, ExportFormat::Kml},
+        {{"export", "--output", "trips.geojson"}, ExportFormat::GeoJson},
+        {{"export", "--output", "trips.json"}, ExportFormat::GeoJson},
+        {{"export", "--output", "trips.gpx"}, ExportFormat::Gpx},
+        {{"export", "--output", "trips.csv"}, ExportFormat::Csv},
+        // --format wins over the extension, and makes any extension do.
+        {{"export", "--output", "trips.txt", "--format", "gpx"}, ExportFormat::Gpx},
+    };
+    for (const auto& c : cases) {
+        const CliParseResult r = ParseCliArguments(c.args);
+        ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+        EXPECT_EQ(r.options.exportFormat, c.format) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(CliOptions, ExportTakesADateRange)
+{
+    const CliParseResult r = ParseCliArguments({"export", "--from", "2024-03-05", "--to=2024-03-05"});
+    ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+    EXPECT_EQ(r.options.range.from, ParseLocalDay("2024-03-05"));
+    EXPECT_EQ(r.options.range.to, ParseLocalDay("2024-03-05"));
+    EXPECT_TRUE(ParseCliArguments({"export"}).options.range.IsWhole());
+    EXPECT_FALSE(ParseCliArguments({"export", "--to", "2024-03-05"}).options.range.from);
+}
+
 TEST(CliOptions, TheLowestSpeedMayNotBeAboveTheHighest)
 {
     for (const char* command : {"repair", "export"}) {
@@ -111,7 +144,9 @@ TEST(CliOptions, MisplacedOptionsNameTheirCommand)
     EXPECT_EQ(ParseCliArguments({"--min-speed", "5", "repair"}).error, "--min-speed belongs after the command repair");
     EXPECT_EQ(ParseCliArguments({"--format", "csv", "export"}).error, "--format belongs after the command export");
     EXPECT_EQ(ParseCliArguments({"export", "--dry-run"}).error, "--dry-run is not an option of export");
-    EXPECT_EQ(ParseCliArguments({"export", "--format", "kml"}).error, "--format must be csv or gpx, not 'kml'");
+    EXPECT_EQ(ParseCliArguments({"export", "--format", "xml"}).error,
+              "--format must be csv, gpx, geojson or kml, not 'xml'");
+    EXPECT_EQ(ParseCliArguments({"repair", "--from", "2024-03-05"}).error, "--from is not an option of repair");
 }
 
 TEST(CliOptions, HelpWinsAnywhere)
@@ -161,7 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                       Args{"--yes=1", "erase"}, Args{"export", "--format"}, Args{"export", "--format", "GPX"},
                       Args{"export", "--output"}, Args{"export", "--output", ""}, Args{"repair", "--output", "x"},
                       Args{"erase", "--format", "csv"}, Args{"restore", "--dry-run"}, Args{"repair", "--dry-run=1"},
-                      Args{"export", "--full"}, Args{"--from-dump", "d", "backups"}));
+                      Args{"export", "--full"}, Args{"--from-dump", "d", "backups"},
+                      Args{"export", "--output", "trips.txt"}, Args{"export", "--output", "trips"},
+                      Args{"export", "--format", "json"}, Args{"export", "--from", "2024-02-30"},
+                      Args{"export", "--to", "5/3/2024"}, Args{"export", "--from"},
+                      Args{"export", "--from", "2024-03-06", "--to", "2024-03-05"},
+                      Args{"repair", "--from", "2024-03-05"}));
 
 }  // namespace
 }  // namespace lumvik

@@ -57,12 +57,16 @@ TEST(CliProcess, HelpAndUsageErrorsNeedNoUnit)
     const ProcessResult help = RunCli({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: lumvik-cli", 0), 0u) << help.out;
+    // Every exit status the program can end with is explained.
+    for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  129 ", "\n  130 ", "\n  143 "})
+        EXPECT_NE(help.out.find(status), std::string::npos) << status;
 
     const ProcessResult bad = RunCli({"repair", "--max-speed", "2001"});
     EXPECT_EQ(bad.status, 2);
     EXPECT_TRUE(bad.out.empty());
-    EXPECT_NE(bad.err.find("--max-speed"), std::string::npos) << bad.err;
-    EXPECT_NE(bad.err.find("Usage: lumvik-cli"), std::string::npos);
+    // One line naming the fault and a pointer to --help, not the whole help.
+    EXPECT_EQ(bad.err, "lumvik-cli: --max-speed must be a whole number from 30 to 2000, not '2001'\n"
+                       "Try 'lumvik-cli --help'.\n");
 
     // The limits contradict each other: a usage error that names both.
     const ProcessResult limits = RunCli({"export", "--min-speed", "50", "--max-speed", "30"});
@@ -70,6 +74,9 @@ TEST(CliProcess, HelpAndUsageErrorsNeedNoUnit)
     EXPECT_TRUE(limits.out.empty());
     EXPECT_EQ(limits.err.rfind("lumvik-cli: --min-speed (50) must not be above --max-speed (30)\n", 0), 0u)
         << limits.err;
+    const ProcessResult range = RunCli({"export", "--from", "2024-03-06", "--to", "2024-03-05"});
+    EXPECT_EQ(range.status, 2);
+    EXPECT_EQ(range.err.rfind("lumvik-cli: --from must not be after --to\n", 0), 0u) << range.err;
 
     const ProcessResult version = RunCli({"--version"});
     EXPECT_EQ(version.status, 0);

@@ -5,6 +5,8 @@
 // brings the unit back.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 
 #include <atomic>
 #include <chrono>
@@ -172,6 +174,156 @@ TEST(CliSafety, UndoPutsTheUnitBackAndBackupsListsWhatWasKept)
     EXPECT_LT(text.find(" undo "), text.find(" repair ")) << text;  // newest first
     EXPECT_EQ(text.find("interrupted"), std::string::npos) << text;
     std::filesystem::remove_all(data);
+}
+
+// A folder of the test's own, gone at the end.
+struct TestFolder {
+    explicit TestFolder(const std::string& name)
+        : path(std::filesystem::path(::testing::TempDir()) / (name + "-" + std::to_string(::getpid())))
+    {
+        std::filesystem::remove_all(path);
+        std::filesystem::create_directories(path);
+    }
+    ~TestFolder() { std::filesystem::remove_all(path); }
+    std::vector<std::string> Names(const std::filesystem::path& under) const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(under))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+    std::filesystem::path path;
+};
+
+std::string Read(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(CliSafety, AFailedOrInterruptedExportKeepsTheEarlierFile)
+{
+    TestFolder folder("lumvik-export-keep");
+    const auto journal = folder.path / "journal.csv";
+    std::ofstream(journal) << "the earlier export\n";
+    const std::vector<std::string> onlyJournal{"journal.csv"};
+    test::CliProcessOptions fast;
+    fast.env = {"LUMVIK_TEST_TIME_SCALE=0.1"};
+
+    // No unit on the port.
+    auto r = test::RunCliProcess(LUMVIK_CLI_PATH, {"--port", "/nonexistent/port", "export", "--output", journal}, fast);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Read(journal), "the earlier export\n");
+    EXPECT_EQ(folder.Names(folder.path), onlyJournal);
+
+    // Ctrl-C while the log is read.
+    {
+        PtyRig rig(UnitToChange());
+        std::atomic<pid_t> pid{0};
+        std::atomic<bool> sent{false};
+        rig.unit->OnCommand([&](char letter) {
+            if (letter == 'e' && !sent.exchange(true)) {
+                kill(pid, SIGINT);
+                WaitUntilTaken(pid);
+            }
+        });
+        test::CliProcessOptions options = fast;
+        options.started = [&](pid_t p) { pid = p; };
+        r = RunOn(rig, {"export", "--output", journal}, options);
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(r.status, 130) << r.err;
+        EXPECT_EQ(Read(journal), "the earlier export\n");
+        EXPECT_EQ(folder.Names(folder.path), onlyJournal);
+    }
+
+    // A complete export takes its place.
+    PtyRig rig(UnitToChange());
+    r = RunOn(rig, {"export", "--output", journal}, fast);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Read(journal).rfind("trip,start,end,", 0), 0u);
+    EXPECT_EQ(folder.Names(folder.path), onlyJournal);
+}
+
+// SIGKILL while the backup is being stored (as soon as its temporary file
+// appears) and at the first write command: the next run names the
+// interrupted write where a backup was stored, undo gives back the unit as it
+// was, and nothing but backups is left in the folder.
+TEST(CliSafety, AKilledWriteIsReportedNextTimeAndUndone)
+{
+    const sim::UnitState before = UnitToChange();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        char at;  // the first write command, or 0: kill while the backup is stored
+    } cases[] = {
+        {"repair, at the first write command", {"repair"}, 'd'},
+        {"restore, at the first write command", {"--yes", "restore"}, 'f'},
+        {"repair, while the backup is stored", {"repair"}, 0},
+        {"restore, while the backup is stored", {"--yes", "restore"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder data("lumvik-kill-data");
+        const auto backups = data.path / "lumvik-repair" / "backups";
+        std::filesystem::create_directories(backups);
+        std::filesystem::permissions(data.path / "lumvik-repair", std::filesystem::perms::owner_all);
+        std::filesystem::permissions(backups, std::filesystem::perms::owner_all);
+        test::CliProcessOptions options;
+        options.env = {"XDG_DATA_HOME=" + data.path.string(), "LUMVIK_TEST_TIME_SCALE=0.1"};
+
+        PtyRig rig(before);
+        std::atomic<pid_t> pid{0};
+        std::atomic<bool> sent{false};
+        const auto killNow = [&] {
+            if (!sent.exchange(true))
+                kill(pid, SIGKILL);
+        };
+        // The storing rows: a watcher kills at the temporary file's creation.
+        const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(inotify_add_watch(watch, backups.c_str(), IN_CREATE), 0);
+        std::atomic<bool> done{false};
+        std::thread watcher([&] {
+            alignas(inotify_event) char buffer[4096];
+            while (!done && c.at == 0) {
+                pollfd p{watch, POLLIN, 0};
+                if (poll(&p, 1, 20) <= 0)
+                    continue;
+                const ssize_t n = read(watch, buffer, sizeof buffer);
+                for (ssize_t at = 0; at < n;) {
+                    const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                    if (e->len && std::string(e->name).ends_with(".tmp"))
+                        killNow();
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+                }
+            }
+        });
+        rig.unit->OnCommand([&](char letter) {
+            if (c.at != 0 && letter == c.at)
+                killNow();
+        });
+        options.started = [&](pid_t p) { pid = p; };
+        const auto killed = RunOn(rig, c.args, options);
+        done = true;
+        watcher.join();
+        close(watch);
+        rig.unit->OnCommand({});
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(killed.signal, SIGKILL);
+
+        options.started = {};
+        const bool stored = std::any_of(std::filesystem::directory_iterator(backups), {}, [](const auto& e) {
+            return e.path().extension() == ".lvkbackup";
+        });
+        const auto next = RunOn(rig, {"export", "--output", (data.path / "journal.csv").string()}, options);
+        EXPECT_EQ(next.err.find("An earlier write to this unit was interrupted") != std::string::npos, stored)
+            << next.err;
+        const auto undo = RunOn(rig, {"undo"}, options);
+        EXPECT_EQ(undo.status, stored ? 0 : 1) << undo.out << undo.err;
+        EXPECT_TRUE(SameMemory(rig.State(), before));
+        for (const std::string& name : data.Names(backups))
+            EXPECT_TRUE(name.ends_with(".lvkbackup")) << name;
+    }
 }
 
 }  // namespace

@@ -135,27 +135,42 @@ TEST_F(BackupStoreTest, SavesPrivatelyAndMarksComplete)
     ExpectSame(expected, *loaded);
 }
 
-TEST_F(BackupStoreTest, ListsNewestFirstAndKeepsTheNewestFiftyPerUnit)
+TEST_F(BackupStoreTest, ListsInWriteOrderAndPrunesByItWhateverTheClockSaid)
 {
     BackupStore store(root / "backups");
     std::string error;
     const uint64_t unitA = 0xA, unitB = 0xB;
-    ASSERT_TRUE(store.Save(Sample(unitB, 100), error)) << error;
-    for (int i = 0; i < 55; ++i)
-        ASSERT_TRUE(store.Save(Sample(unitA, 1000 + i), error)) << error;
-    // Two backups in the same second get distinct files.
-    ASSERT_TRUE(store.Save(Sample(unitA, 1054), error)) << error;
+    const auto saveComplete = [&](uint64_t unit, int64_t created) {
+        const auto path = store.Save(Sample(unit, created), error);
+        EXPECT_TRUE(path && store.MarkComplete(*path, error)) << error;
+        return path.value_or(fs::path());
+    };
+    saveComplete(unitB, 100);
+    // The second of unit A's backups stays interrupted; the rest are stamped
+    // ever earlier, as by a clock that was set back.
+    fs::path interrupted;
+    for (int i = 0; i < 55; ++i) {
+        if (i == 1)
+            interrupted = *store.Save(Sample(unitA, 2'000'000'000 - i), error);
+        else
+            saveComplete(unitA, 2'000'000'000 - i);
+    }
+    const fs::path newest = saveComplete(unitA, 5);
+    store.Prune(unitA, newest);
 
     const auto all = store.List();
-    std::size_t ofA = 0;
     for (std::size_t i = 1; i < all.size(); ++i)
-        EXPECT_GE(all[i - 1].header.createdUtc, all[i].header.createdUtc);
+        EXPECT_GT(all[i - 1].sequence, all[i].sequence);
+    std::size_t ofA = 0;
     for (const auto& e : all)
         ofA += e.header.unitId == unitA;
-    EXPECT_EQ(ofA, BackupStore::kKeepPerUnit);
-    EXPECT_EQ(all.size(), BackupStore::kKeepPerUnit + 1);  // unit B's one backup survives
-    EXPECT_EQ(all.back().header.unitId, unitB);
-    EXPECT_EQ(store.NewestFor(unitA)->header.createdUtc, 1054);
+    // The newest 50 by write order, and the interrupted one besides.
+    EXPECT_EQ(ofA, BackupStore::kKeepPerUnit + 1);
+    EXPECT_EQ(all.front().path, newest);
+    EXPECT_TRUE(fs::exists(interrupted));
+    EXPECT_EQ(all.back().header.unitId, unitB);  // unit B's one backup survives
+    EXPECT_EQ(store.NewestFor(unitA)->path, newest);
+    EXPECT_EQ(store.ChooseForUndo(unitA).backup->path, interrupted);  // the interrupted one first
     EXPECT_EQ(store.NewestFor(unitB)->header.createdUtc, 100);
     EXPECT_FALSE(store.NewestFor(0xC));
 }

@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         covered = trip.first + trip.count;
     }
     std::ostringstream exported;
-    WriteJournalCsv(journal, exported);
-    WriteJournalGpx(journal, exported);
+    for (const ExportFormat format : {ExportFormat::Csv, ExportFormat::Gpx, ExportFormat::GeoJson, ExportFormat::Kml})
+        WriteJournal(journal, format, exported);
 
     static const Catalogue catalogue(Language::Swedish);
     DateAdjustment adjustment;

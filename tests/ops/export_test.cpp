@@ -165,7 +165,7 @@ struct ExportRun {
 ExportRun Export(InProcessRig& rig, ExportFormat format, const RepairOptions& limits)
 {
     std::ostringstream out;
-    const Outcome result = RunExport(rig.Context(), {format, limits}, out);
+    const Outcome result = RunExport(rig.Context(), {format, limits, {}}, out);
     return {result, out.str(), rig.ui.lines};
 }
 

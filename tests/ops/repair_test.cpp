@@ -238,7 +238,7 @@ TEST(Repair, LimitsAskedAtTheChecksReplaceTheFixedOnesAndAreAskedOnceAfterTheRea
     // The export's check column asks the same way.
     const auto firstTripVerdict = [&](const RepairOptions& limits) {
         std::ostringstream csv;
-        EXPECT_EQ(RunExport(rig.Context(), {ExportFormat::Csv, limits}, csv), Ending::Completed);
+        EXPECT_EQ(RunExport(rig.Context(), {ExportFormat::Csv, limits, {}}, csv), Ending::Completed);
         std::istringstream rows(csv.str());
         std::string header, first;
         std::getline(rows, header);

@@ -49,10 +49,10 @@ f=$work/files
 global="--from-dump --help --no-backup --port --trace --version --via-ftdi --yes"
 
 # Commands, and the reading ones alone with a dump.
-check "backups dump erase export info repair restore scramble undo" lumvik-cli ""
-check "repair restore" lumvik-cli re
-check "export info repair" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
-check "backups dump erase export info repair restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
+check "backups dump erase export info repair report restore scramble undo" lumvik-cli ""
+check "repair report restore" lumvik-cli re
+check "export info repair report" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
+check "backups dump erase export info repair report restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
 check "" lumvik-cli repair ""
 # scramble's text: nothing, not even after a dash or where a file name could go.
 check "" lumvik-cli scramble ""
@@ -63,7 +63,9 @@ check "" lumvik-cli scramble --port ""
 # Options: the global ones, then those of the command given.
 check "$global" lumvik-cli -
 check "--dry-run --from-dump --help --max-speed --min-distance --min-speed --no-backup --port --trace --version --via-ftdi --whole-memory --yes" lumvik-cli repair -
-check "--format --from-dump --help --max-speed --min-distance --min-speed --no-backup --output --port --trace --version --via-ftdi --whole-memory --yes" lumvik-cli export --
+check "--format --from --from-dump --help --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli export --
+check "--from --from-dump --help --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli report --
+check "" lumvik-cli report --from ""
 check "--from-dump --full" lumvik-cli erase --f
 check "--max-speed --min-distance --min-speed" lumvik-cli --yes repair --min-speed 10 --m
 check "--no-backup" lumvik-cli restore --no
@@ -71,10 +73,10 @@ check "--no-backup" lumvik-cli restore --no
 # Option values.
 check "$d/serial/by-id/usb-Lumvik_Logger-if00 $d/ttyACM0 $d/ttyUSB0 $d/ttyUSB1" lumvik-cli --port ""
 check "$d/ttyUSB0 $d/ttyUSB1" lumvik-cli --port "$d/ttyU"
-check "csv gpx" lumvik-cli export --format ""
-check "gpx" lumvik-cli export --format g
-check "gpx" lumvik-cli export --format = g
-check "csv gpx" lumvik-cli export --format =
+check "csv geojson gpx kml" lumvik-cli export --format ""
+check "geojson gpx" lumvik-cli export --format g
+check "geojson gpx" lumvik-cli export --format = g
+check "csv geojson gpx kml" lumvik-cli export --format =
 check "" lumvik-cli repair --max-speed ""
 check "$f/journal.csv $f/journal.gpx" lumvik-cli export --output "$f/journal"
 check "$f/unit.LumvikEEFlash" lumvik-cli --from-dump "$f/u"

@@ -93,9 +93,10 @@ struct Rig {
             qWarning("fewer boxes than answers");
         return answerer.seen;
     }
-    std::vector<SeenBox> Export(const QString& path, ExportFormat format, std::vector<Answer> answers = {})
+    std::vector<SeenBox> Export(const QString& path, ExportFormat format, std::vector<Answer> answers = {},
+                                DateRange range = {})
     {
-        exportTarget = ExportTarget{path, format};
+        exportTarget = ExportTarget{path, format, range};
         return Run([this] { Action("exportAction")->trigger(); }, std::move(answers));
     }
     QStringList Log() const { return LogLines(window->findChild<QPlainTextEdit*>("logPane")); }
@@ -123,6 +124,7 @@ private slots:
     void dumpButtonSendsTheDumpAgain();
     void failedUploadNamesTheServer();
     void failedExportLeavesNoFile();
+    void exportWithARangeHasTheTripsStartingInIt();
 };
 
 void WindowDumpTest::exportFromDumpMatchesTheUnit_data()
@@ -186,6 +188,8 @@ void WindowDumpTest::exportFromDumpMatchesTheUnit()
     const QByteArray journal = FileBytes(fromUnit);
     QVERIFY(journal.startsWith(gpx ? QByteArray("<?xml") : QByteArray("trip,start,end,")));
     QVERIFY(journal.count('\n') > 3);
+    // A GPX names the program that wrote it: the window, not the command line.
+    QCOMPARE(journal.contains("creator=\"lumvik-repair\""), gpx);
     QCOMPARE(FileBytes(fromDump), journal);
     QCOMPARE(dumpLog.size(), unitLog.size());
     QCOMPARE(dumpLog.mid(0, dumpLog.size() - 1), unitLog.mid(0, unitLog.size() - 1));
@@ -335,10 +339,43 @@ void WindowDumpTest::failedExportLeavesNoFile()
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
     window.findChild<QAction*>("exportAction")->trigger();
     QVERIFY(finished.wait(60000));
+    // The report names why no unit was found.
     QCOMPARE(LogLines(window.findChild<QPlainTextEdit*>("logPane")),
-             QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik")});
+             (QStringList{QStringLiteral("Hittar ingen Navimotra eller Lumvik"),
+                          QStringLiteral("Porten %1 finns inte.").arg(dir.filePath(QStringLiteral("no-such-port")))}));
     QCOMPARE(FileBytes(path), QByteArray("earlier journal\n"));
     QCOMPARE(FilesIn(dir.path()), QStringList{QStringLiteral("journal.csv")});
+}
+
+void WindowDumpTest::exportWithARangeHasTheTripsStartingInIt()
+{
+    // The whole journal (an earlier log in the area: two days), then the one
+    // day of its first trip: the rows of the trips that start on that local
+    // day, numbered as in the whole.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Rig rig(UnitWithEarlierLog());
+    rig.window->findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(true);
+    const QString whole = dir.filePath(QStringLiteral("whole.csv"));
+    QVERIFY(rig.Export(whole, ExportFormat::Csv).empty());
+    QList<QByteArray> rows = FileBytes(whole).split('\n');
+    const QByteArray header = rows.takeFirst();
+    rows.removeAll(QByteArray());
+    QVERIFY(rows.size() >= 2);
+    const QByteArray firstDay = rows.first().split(',').value(1).left(10);  // start: YYYY-MM-DD...
+    QList<QByteArray> expected{header};
+    for (const QByteArray& row : rows)
+        if (row.split(',').value(1).startsWith(firstDay))
+            expected.append(row);
+    QVERIFY(expected.size() < rows.size() + 1);  // the day is not the whole journal
+
+    const QString ranged = dir.filePath(QStringLiteral("ranged.csv"));
+    const std::optional<LocalDay> day = ParseLocalDay(firstDay.toStdString());
+    QVERIFY(day);
+    QVERIFY(rig.Export(ranged, ExportFormat::Csv, {}, DateRange{day, day}).empty());
+    QList<QByteArray> got = FileBytes(ranged).split('\n');
+    got.removeAll(QByteArray());
+    QCOMPARE(got, expected);
 }
 
 QTEST_MAIN(WindowDumpTest)

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QFileDialog>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +26,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QUrl>
 #include <atomic>
 #include <condition_variable>
@@ -31,9 +34,11 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "app/window/backups_dialog.h"
 #include "app/window/main_window.h"
 #include "lumvik_version.h"
 #include "app/window/window_bridge.h"
+#include "app/window/window_export_range.h"
 #include "app/window/window_files.h"
 #include "app/window/window_setup.h"
 #include "app/window/window_style.h"
@@ -190,6 +195,7 @@ private slots:
     void commandLine();
     void exportTargetFollowsExtensionOrFilter_data();
     void exportTargetFollowsExtensionOrFilter();
+    void exportDialogsRangeIsWholeUntilTicked();
 };
 
 void WindowFormTest::formTexts_data()
@@ -236,21 +242,27 @@ void WindowFormTest::formTexts()
     }
     QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION));
 
-    // The menu bar holds one menu, File, with its entries in three groups.
+    // The menu bar holds File, with its entries in four groups, and Help;
+    // every entry has a mnemonic of its own.
     const QList<QAction*> menus = window.findChild<QMenuBar*>("menuBar")->actions();
-    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus.size(), 2);
     QCOMPARE(menus[0]->text(), english ? QStringLiteral("&File") : QStringLiteral("&Arkiv"));
+    QCOMPARE(menus[1]->text(), english ? QStringLiteral("&Help") : QStringLiteral("&Hjälp"));
+    QCOMPARE(menus[1]->menu()->actions().size(), 1);
+    QCOMPARE(menus[1]->menu()->actions()[0]->text(),
+             english ? QStringLiteral("&About Lumvik Logger Repair") : QStringLiteral("&Om Lumvik Logger Repair"));
     QStringList entries;
     for (const QAction* entry : menus[0]->menu()->actions())
         entries.push_back(entry->isSeparator() ? QStringLiteral("--") : entry->text());
     const QStringList expectedEntries =
-        english ? QStringList{QStringLiteral("Export journal…"), QStringLiteral("--"),
-                              QStringLiteral("Open service dump…"), QStringLiteral("Close service dump"),
-                              QStringLiteral("--"), QStringLiteral("Undo last change…"), QStringLiteral("Backups…")}
-                : QStringList{QStringLiteral("Exportera körjournal…"), QStringLiteral("--"),
-                              QStringLiteral("Öppna servicedump…"), QStringLiteral("Stäng servicedump"),
-                              QStringLiteral("--"), QStringLiteral("Ångra senaste ändringen…"),
-                              QStringLiteral("Säkerhetskopior…")};
+        english ? QStringList{QStringLiteral("&Export journal…"), QStringLiteral("&View journal…"), QStringLiteral("--"),
+                              QStringLiteral("&Open service dump…"), QStringLiteral("&Close service dump"),
+                              QStringLiteral("--"), QStringLiteral("&Undo last change…"), QStringLiteral("&Backups…"),
+                              QStringLiteral("--"), QStringLiteral("&Quit")}
+                : QStringList{QStringLiteral("&Exportera körjournal…"), QStringLiteral("&Visa körjournal…"),
+                              QStringLiteral("--"), QStringLiteral("&Öppna servicedump…"), QStringLiteral("&Stäng servicedump"),
+                              QStringLiteral("--"), QStringLiteral("&Ångra senaste ändringen…"),
+                              QStringLiteral("S&äkerhetskopior…"), QStringLiteral("--"), QStringLiteral("&Avsluta")};
     QCOMPARE(entries, expectedEntries);
 }
 
@@ -641,7 +653,7 @@ void WindowFormTest::bridgeQuestions()
     QCOMPARE(answerer.seen.size(), std::size_t(1));
     const SeenBox& box = answerer.seen[0];
     QCOMPARE(box.icon, icon);
-    QCOMPARE(box.title, title);  // the dialog captions of the catalogue
+    QCOMPARE(box.title, title);  // the catalogue's titles, English here
     QCOMPARE(box.text, QStringLiteral("Vill du?"));
     QCOMPARE(box.defaultIsYes, defaultYes);
     QCOMPARE(box.defaultIsNo, !defaultYes);
@@ -675,7 +687,7 @@ void WindowFormTest::bridgeErrorWaitsForTheUser()
     QVERIFY(answeredFirst);
     QCOMPARE(answerer.seen.size(), std::size_t(1));
     QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
-    QCOMPARE(answerer.seen[0].title, QStringLiteral("Error"));
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Fel"));  // the window's language, Swedish here
     QCOMPARE(answerer.seen[0].text, QStringLiteral("Anslutningen nekades"));
 }
 
@@ -832,16 +844,25 @@ void WindowFormTest::closeDuringOperationIsDeferred()
 
 void WindowFormTest::backupsOpensTheFolder()
 {
-    // A data folder that does not exist yet: the backup folder is made, for
-    // the owner only, and handed to the desktop to open.
+    // A data folder that does not exist yet: the Backups window says there
+    // are none; where the desktop has a file manager, its Open folder makes
+    // the backup folder, for the owner only, and hands it to the desktop.
     FreshDataHome home;
     const test::EnvGuard dataHome("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/data")).constData());
     const QString folder = home.path() + QStringLiteral("/data/lumvik-repair/backups");
-    MainWindow window(GatedConfig(std::make_shared<Gate>()));
+    WindowConfig config = GatedConfig(std::make_shared<Gate>());
+    config.fileManagerAvailable = [] { return true; };
+    MainWindow window(std::move(config));
 
+    window.findChild<QAction*>("backupsAction")->trigger();
+    auto* dialog = window.findChild<BackupsDialog*>("backupsDialog");
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(dialog->findChild<QTreeWidget*>("backupList")->topLevelItemCount(), 0);
+    QVERIFY(!dialog->findChild<QPushButton*>("undoSelectedButton")->isEnabled());
+    QCOMPARE(dialog->findChild<QLabel*>("noBackupsNote")->text(), QStringLiteral("Inga säkerhetskopior i ") + folder);
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
-    window.findChild<QAction*>("backupsAction")->trigger();
+    dialog->findChild<QPushButton*>("openFolderButton")->click();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(folder)});
@@ -897,6 +918,7 @@ void WindowFormTest::exportTargetFollowsExtensionOrFilter_data()
     QTest::newRow("no extension, GPX filter") << "/t/j" << kGpxFilter << "/t/j.gpx" << true;
     QTest::newRow("no extension, CSV filter") << "/t/j" << kCsvFilter << "/t/j.csv" << false;
     QTest::newRow("other extension, GPX filter") << "/t/j.txt" << kGpxFilter << "/t/j.txt" << true;
+    QTest::newRow("KML name, CSV filter") << "/t/j.kml" << kCsvFilter << "/t/j.kml" << false;
 }
 
 void WindowFormTest::exportTargetFollowsExtensionOrFilter()
@@ -908,6 +930,29 @@ void WindowFormTest::exportTargetFollowsExtensionOrFilter()
     const ExportTarget target = ExportTargetFor(chosen, filter);
     QCOMPARE(target.path, path);
     QCOMPARE(target.format == ExportFormat::Gpx, gpx);
+}
+
+void WindowFormTest::exportDialogsRangeIsWholeUntilTicked()
+{
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const Catalogue catalogue(Language::Swedish);
+    const ExportRangeFields fields(dialog, catalogue);
+    QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("exportRangeBox")));
+    QVERIFY(fields.Range().IsWhole());
+    QVERIFY(!fields.from()->isEnabled());
+
+    fields.box()->setChecked(true);
+    QVERIFY(fields.from()->isEnabled() && fields.to()->isEnabled());
+    fields.from()->setDate(QDate(2024, 3, 5));
+    fields.to()->setDate(QDate(2024, 3, 6));
+    QCOMPARE(fields.Range().from, ParseLocalDay("2024-03-05"));
+    QCOMPARE(fields.Range().to, ParseLocalDay("2024-03-06"));
+    // Dates the wrong way round are the same range.
+    fields.from()->setDate(QDate(2024, 3, 6));
+    fields.to()->setDate(QDate(2024, 3, 5));
+    QCOMPARE(fields.Range().from, ParseLocalDay("2024-03-05"));
+    QCOMPARE(fields.Range().to, ParseLocalDay("2024-03-06"));
 }
 
 QTEST_MAIN(WindowFormTest)

@@ -67,6 +67,7 @@ class WindowQuestionsTest : public QObject {
 
 private slots:
     void eraseOnlyOnYes();
+    void fullEraseSaysItCannotBeUndoneAndDefaultsToNo();
     void restoreAsksTwice();
     void dumpWithoutSettingsShowsAnError_data();
     void dumpWithoutSettingsShowsAnError();
@@ -96,6 +97,21 @@ void WindowQuestionsTest::eraseOnlyOnYes()
     QCOMPARE(StoredCount(after), uint16_t(0));
     QVERIFY(after.flash == before.flash);
     QVERIFY(rig.window->findChild<QPushButton*>("eraseButton")->isEnabled());
+}
+
+void WindowQuestionsTest::fullEraseSaysItCannotBeUndoneAndDefaultsToNo()
+{
+    const sim::UnitState before = DamagedUnit();
+    Rig rig(before);
+    rig.window->findChild<QCheckBox*>("fullEraseCheck")->setChecked(true);
+
+    // Enter takes the default, No: nothing is written.
+    std::vector<SeenBox> seen = rig.Run("eraseButton", {Answer::PressEnter});
+    QCOMPARE(seen.size(), std::size_t(1));
+    QVERIFY(seen[0].defaultIsNo);
+    QVERIFY(seen[0].text.contains(QStringLiteral("Körjournalen kan inte återställas eller ångras efteråt.")));
+    QCOMPARE(rig.Log(), QStringList{kConnected});
+    QVERIFY(SameMemory(rig.unit.StateCopy(), before));
 }
 
 void WindowQuestionsTest::restoreAsksTwice()

@@ -122,6 +122,21 @@ void WindowRepairTest::repairMatchesOperation()
     window.findChild<QSpinBox*>("maxSpeedField")->setValue(maxSpeed);
     window.findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(wholeMemory);
 
+    // What the bar showed on the way: the phases it named, and those in
+    // which it was full.
+    auto* bar = window.findChild<QProgressBar*>("progressBar");
+    QStringList phases;
+    QStringList filled;
+    connect(bar, &QProgressBar::valueChanged, &window, [&](int value) {
+        const QString phase = bar->text().section(QLatin1Char(' '), 0, 0);
+        if (!bar->isTextVisible() || phase.isEmpty())
+            return;
+        if (!phases.contains(phase))
+            phases << phase;
+        if (value == bar->maximum() && !filled.contains(phase))
+            filled << phase;
+    });
+
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
     QTest::mouseClick(window.findChild<QPushButton*>("repairButton"), Qt::LeftButton);
     QVERIFY(!window.findChild<QPushButton*>("repairButton")->isEnabled());  // running
@@ -152,10 +167,13 @@ void WindowRepairTest::repairMatchesOperation()
     QVERIFY(after.flash == reference.flash);
     QVERIFY(after.eeprom != DamagedUnit().eeprom);  // the repair did write
 
-    // The write-back's progress reached the bar, and the buttons are back.
-    auto* bar = window.findChild<QProgressBar*>("progressBar");
-    QVERIFY(bar->maximum() != 100);
-    QCOMPARE(bar->value(), bar->maximum());
+    // The write-back's progress reached the bar, named as reading and then
+    // writing; at the end the bar is empty and says nothing, and the
+    // buttons are back.
+    QCOMPARE(phases, (QStringList{QStringLiteral("Läser"), QStringLiteral("Skriver")}));
+    QVERIFY2(filled.contains(QStringLiteral("Skriver")), qPrintable(filled.join(u',')));
+    QCOMPARE(bar->value(), bar->minimum());
+    QVERIFY(!bar->isTextVisible());
     QVERIFY(window.findChild<QPushButton*>("repairButton")->isEnabled());
 }
 

@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/window/backups_dialog.h"
 #include "app/window/main_window.h"
 #include "core/backup_store.h"
 #include "device/identity.h"
@@ -134,6 +137,8 @@ private slots:
     void closeDuringOperation();
     void closeDuringQuestionIsNotLost();
     void interruptedWriteOfferedForUndo();
+    void closeDuringFailedWriteStaysOpen();
+    void backupsWindowListsAndUndoes();
 };
 
 void WindowSafetyTest::undoFromMenuPutsUnitBack()
@@ -155,11 +160,11 @@ void WindowSafetyTest::undoFromMenuPutsUnitBack()
     std::vector<SeenBox> seen = rig.Run(rig.Trigger("undoAction"), {Answer::ClickNo});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Question);
-    QCOMPARE(seen[0].text, QStringLiteral("Lägga tillbaka enheten som den var före repair %1?").arg(when));
+    QCOMPARE(seen[0].text, QStringLiteral("Lägga tillbaka enheten som den var före reparationen %1?").arg(when));
     QVERIFY(seen[0].defaultIsNo);
     QVERIFY(!seen[0].windowButtonsEnabled);
-    QCOMPARE(rig.Log(), (QStringList{kConnected, QStringLiteral("Lägger tillbaka säkerhetskopian från %1 (repair)").arg(when),
-                                     QStringLiteral("Operationen avbruten")}));
+    // Nothing is said to be put back when nothing is.
+    QCOMPARE(rig.Log(), (QStringList{kConnected, QStringLiteral("Operationen avbruten")}));
     QVERIFY(SameMemory(rig.unit.StateCopy(), repaired));
 
     // Yes: the unit is back as it was before the repair, byte for byte.
@@ -295,9 +300,10 @@ void WindowSafetyTest::interruptedWriteOfferedForUndo()
     std::vector<SeenBox> seen = rig.Run(rig.Click("repairButton"), {Answer::ClickNo});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Warning);
-    QCOMPARE(seen[0].text, QStringLiteral("En tidigare skrivning till denna enhet avbröts (2024-03-01 11:00:00, "
-                                          "restore). Kör \"lumvik-cli undo\" för att lägga tillbaka enheten som "
-                                          "den var före den."));
+    // The box names its own button, not a command for a terminal.
+    QCOMPARE(seen[0].text, QStringLiteral("En tidigare skrivning till denna enhet avbröts (återställningen "
+                                          "2024-03-01 11:00:00). Välj \"Ångra nu\" för att lägga tillbaka enheten som "
+                                          "den var före återställningen 2024-03-01 11:00:00."));
     QCOMPARE(seen[0].buttonTexts.size(), 2);
     QVERIFY(seen[0].buttonTexts.contains(QStringLiteral("Ångra nu")));
     QVERIFY(seen[0].buttonTexts.contains(QStringLiteral("Fortsätt")));
@@ -310,11 +316,91 @@ void WindowSafetyTest::interruptedWriteOfferedForUndo()
     seen = rig.Run(rig.Click("repairButton"), {Answer::ClickYes}, 2);
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(rig.Log().value(1),
-             QStringLiteral("Lägger tillbaka säkerhetskopian från 2024-03-01 11:00:00 (restore)"));
+             QStringLiteral("Lägger tillbaka enheten som den var före den avbrutna återställningen 2024-03-01 11:00:00"));
     QCOMPARE(rig.Log().last(), QStringLiteral("Klart!"));
     QVERIFY(SameMemory(rig.unit.StateCopy(), before));
     QVERIFY(store.InterruptedFor(UnitId(before)).empty());
     QVERIFY(rig.window->findChild<QPushButton*>("repairButton")->isEnabled());
+}
+
+void WindowSafetyTest::closeDuringFailedWriteStaysOpen()
+{
+    // The unit refuses every flash write: the repair's write fails after
+    // the close was asked for. The window stays and says why.
+    FreshDataHome home;
+    Rig rig(DamagedUnit(), std::make_shared<LineGate>('d'));
+    sim::Faults faults;
+    faults.rules.push_back(sim::FaultRule::Nak('d', 0x10));
+    rig.unit.SetFaults(faults);
+    QSignalSpy finished(rig.window.get(), &MainWindow::OperationFinished);
+
+    rig.Click("repairButton")();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.gate->Reached(), 10000);
+    QCoreApplication::processEvents();
+    QVERIFY(!rig.window->close());
+
+    BoxAnswerer answerer(rig.window.get(), {Answer::ClickOk});
+    rig.gate->Open();
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.Done(), 30000);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.seen[0].title, QStringLiteral("Fel"));
+    QVERIFY2(answerer.seen[0].text.startsWith(QStringLiteral("Skrivningen till enheten slutade inte väl")),
+             qPrintable(answerer.seen[0].text));
+    QVERIFY(rig.window->isVisible());
+    QCOMPARE(rig.Log().last(), QStringLiteral("Kan ej programmera Flashminnet."));
+    // The bar is empty again, as at every end.
+    auto* bar = rig.window->findChild<QProgressBar*>("progressBar");
+    QCOMPARE(bar->value(), bar->minimum());
+    QVERIFY(!bar->isTextVisible());
+    // A later close is not held up.
+    QVERIFY(rig.window->close());
+}
+
+void WindowSafetyTest::backupsWindowListsAndUndoes()
+{
+    FreshDataHome home;
+    const sim::UnitState before = DamagedUnit();
+    sim::UnitState later = before;
+    std::fill(later.flash.begin() + kLogStart, later.flash.begin() + kLogStart + 512, uint8_t(0xEE));
+    BackupStore store(home.BackupFolder().toStdString());
+    std::string error;
+    const int64_t older = 1709287200;  // 2024-03-01 11:00:00 in Stockholm
+    QVERIFY(store.Save(BackupOf(before, "repair", older, true, 512), error));
+    QVERIFY(store.Save(BackupOf(later, "erase-full", older + 3600, false, 512), error));
+    Rig rig(later);
+
+    rig.Trigger("backupsAction")();
+    auto* dialog = rig.window->findChild<BackupsDialog*>("backupsDialog");
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    // No file manager on this desktop: no button that would fail.
+    QVERIFY(!dialog->findChild<QPushButton*>("openFolderButton"));
+    auto* list = dialog->findChild<QTreeWidget*>("backupList");
+    QCOMPARE(list->topLevelItemCount(), 2);
+    const QString id = QStringLiteral("%1").arg(UnitId(before), 16, 16, QLatin1Char('0')).toUpper();
+    auto row = [&](int i) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c)
+            cells << list->topLevelItem(i)->text(c);
+        return cells;
+    };
+    // Newest first, in the window's language.
+    QCOMPARE(row(0), (QStringList{"2024-03-01 12:00:00", id, QStringLiteral("fullständig radering"),
+                                  QStringLiteral("kan inte ångras (fullständig radering)")}));
+    QCOMPARE(row(1), (QStringList{"2024-03-01 11:00:00", id, "reparation", QStringLiteral("fullständig")}));
+    QVERIFY(!list->topLevelItem(0)->text(4).isEmpty());
+
+    // Undo this one, on the older backup: the same question as Undo last
+    // change, naming that backup, and the unit is put back as it held it.
+    list->setCurrentItem(list->topLevelItem(1));
+    auto* undo = dialog->findChild<QPushButton*>("undoSelectedButton");
+    QVERIFY(undo->isEnabled());
+    const std::vector<SeenBox> seen = rig.Run([undo] { undo->click(); }, {Answer::ClickYes});
+    QCOMPARE(seen.size(), std::size_t(1));
+    QCOMPARE(seen[0].text, QStringLiteral("Lägga tillbaka enheten som den var före reparationen 2024-03-01 11:00:00?"));
+    QCOMPARE(rig.Log().last(), QStringLiteral("Klart!"));
+    QVERIFY(SameMemory(rig.unit.StateCopy(), before));
 }
 
 QTEST_MAIN(WindowSafetyTest)

@@ -1,0 +1,135 @@
+#pragma once
+// JournalWindow: the driving journal to look at, read from the unit (or the
+// open service dump) with the main window's limits and whole-memory box, on
+// the main window's worker thread, with progress and cancel. It never sends
+// a write command of its own.
+//
+//  - the trips in a sortable table (TripTableModel), filtered by a range of
+//    start dates and "only trips with findings";
+//  - the selected trips on a map (TripMapView) and the current trip's speed
+//    profile (SpeedProfileView);
+//  - a summary of the trips shown: count, distance, first and last date and
+//    the totals per month;
+//  - the repair preview: the repair's checks run on the journal read, the
+//    rows and points a repair would drop marked, and how many records it
+//    would keep; "Repair now…" asks, then runs the real repair of the main
+//    window (with its backup) and reads the journal again;
+//  - "Print journal…": the trips shown in the date range as an A4 PDF, and
+//    to a printer where there is one.
+
+#include <QLocale>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/catalogue.h"
+#include "core/operation_context.h"
+#include "triplog/operations.h"
+#include "triplog/trip_table_model.h"
+
+class QCheckBox;
+class QItemSelection;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace lumvik {
+
+class SpeedProfileView;
+class TripMapView;
+
+// What the journal window uses of the main window.
+struct JournalHost {
+    // Runs an operation on the worker thread; false while another one runs.
+    std::function<bool(std::function<Outcome(const OperationContext&)>)> run;
+    // Asks the running operation to stop.
+    std::function<void()> cancel;
+    // The whole-memory box as it stands, and the limits as the fields hold
+    // them when the checks begin.
+    std::function<RepairOptions()> options;
+    // Whether a service dump is open (nothing may be written).
+    std::function<bool()> dumpOpen;
+    // Starts the real repair as the repair button does; false when it could
+    // not start (another operation runs).
+    std::function<bool()> repair;
+    // The report's file; empty: the save dialog.
+    std::function<QString()> chooseReportFile;
+    // Answers the question before a repair; empty: a message box.
+    std::function<bool(const QString&)> confirm;
+};
+
+class JournalWindow : public QWidget {
+    Q_OBJECT
+public:
+    JournalWindow(const Catalogue& catalogue, QLocale locale, JournalHost host, QWidget* parent = nullptr);
+    ~JournalWindow() override;
+
+    // Reads the journal again (ignored while an operation runs).
+    void Read();
+    // Runs the repair's checks with the limits now and marks what a repair
+    // would drop.
+    void Preview();
+    // Asks, then repairs the unit and reads the journal again.
+    void RepairNow();
+    // Writes the report of the trips shown to a PDF file (and a printer).
+    void Print();
+
+    // The main window's operation has ended.
+    void OperationEnded();
+
+    TripTableModel& model() { return *model_; }
+    TripMapView& map() { return *map_; }
+    SpeedProfileView& profile() { return *profile_; }
+    QTableView& table() { return *table_; }
+    // The line under the table: the preview's result, or a failed read.
+    QString StatusText() const;
+    bool Busy() const { return job_ != nullptr; }
+
+signals:
+    // A read or a preview has been shown.
+    void JournalShown();
+
+private:
+    struct Job;
+    void Start(std::shared_ptr<Job> job, std::function<Outcome(const OperationContext&, Job&)> work);
+    void ApplyFilter();
+    void SelectionChanged();
+    void UpdateSummary();
+    void UpdateControls();
+    QString Text(Msg msg) const;
+
+    const Catalogue& catalogue_;
+    QLocale locale_;
+    JournalHost host_;
+    std::shared_ptr<const Journal> journal_;
+    std::shared_ptr<const RepairPreview> checks_;
+    std::shared_ptr<Job> job_;
+    bool repairing_ = false;  // the main window's repair runs; read when it ends
+    PreviewMarks marks_ = PreviewMarks::Hidden;
+    RepairLimits limits_;  // the limits the verdicts were made with
+    QString unitId_;       // as the last read found it
+
+    TripTableModel* model_ = nullptr;
+    QTableView* table_ = nullptr;
+    TripMapView* map_ = nullptr;
+    SpeedProfileView* profile_ = nullptr;
+    QPlainTextEdit* summary_ = nullptr;
+    QLineEdit* from_ = nullptr;
+    QLineEdit* to_ = nullptr;
+    QCheckBox* onlyFindings_ = nullptr;
+    QPushButton* readButton_ = nullptr;
+    QPushButton* previewButton_ = nullptr;
+    QPushButton* repairButton_ = nullptr;
+    QPushButton* printButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+};
+
+}  // namespace lumvik

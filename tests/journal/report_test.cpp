@@ -1,0 +1,137 @@
+// The printed journal: the text a PDF reader takes out of it (pdftotext)
+// holds every trip of the period with its times, positions and km, the
+// monthly subtotals and the grand total; a long journal runs over pages
+// numbered "n of N".
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "tests/ops/ops_support.h"
+#include "triplog/journal_report.h"
+
+namespace lumvik::ops_test {
+namespace {
+
+constexpr float kLat = 59.0f;
+constexpr float kLon = 18.0f;
+
+// Fonts need a GUI application; no display is used.
+class Report : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 3;
+        static char name[] = "report_test", option[] = "-platform", platform[] = "offscreen";
+        static char* argv[] = {name, option, platform, nullptr};
+        if (!QCoreApplication::instance())
+            new QGuiApplication(argc, argv);
+    }
+
+    // pdftotext's text of the report, its lines laid out as on the page.
+    QStringList Print(const Journal& journal, const DateRange& range, Language language, const QLocale& locale)
+    {
+        const QString path = dir_.filePath(QStringLiteral("journal.pdf"));
+        ReportHeader header{QStringLiteral("00A1B2C3D4E5F607"), range,
+                            QDateTime(QDate(2024, 6, 1), QTime(12, 0))};
+        QString error;
+        EXPECT_TRUE(WriteJournalReportPdf(path, journal, ReportTrips(journal, range), header, Catalogue(language),
+                                          locale, error))
+            << error.toStdString();
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished(20000));
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {path});
+        EXPECT_TRUE(info.waitForFinished(20000));
+        const QString pagesLine = QString::fromUtf8(info.readAllStandardOutput())
+                                      .split(QLatin1Char('\n'))
+                                      .filter(QStringLiteral("Pages:"))
+                                      .value(0);
+        pages_ = pagesLine.section(QLatin1Char(':'), 1).trimmed().toInt();
+        return QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'));
+    }
+
+    // The one line that holds every piece, or an empty text.
+    static QString LineWith(const QStringList& lines, std::initializer_list<const char*> pieces)
+    {
+        for (const QString& line : lines) {
+            bool all = true;
+            for (const char* piece : pieces)
+                all = all && line.contains(QString::fromUtf8(piece));
+            if (all)
+                return line;
+        }
+        return {};
+    }
+
+    QTemporaryDir dir_;
+    int pages_ = 0;
+};
+
+Time Day(int month, int day, int hour) { return {2024, month, day, hour, 0, 0}; }
+
+std::vector<TripRecord> Trip(Time start, float metres, float eastDegrees, int seconds)
+{
+    return {Point(kStart, kLat, kLon, 0, start), Point(kEnd, kLat, kLon + eastDegrees, metres, start.Plus(seconds))};
+}
+
+TEST_F(Report, HoldsEveryTripOfThePeriodWithItsKmAndTheTotals)
+{
+    EnvGuard zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    std::vector<TripRecord> log;
+    for (const auto& trip : {Trip(Day(1, 31, 7), 1000, 0.01f, 300), Trip(Day(2, 20, 8), 12340, 0.2f, 900),
+                             Trip(Day(2, 21, 16), 4500, 0.07f, 600), Trip(Day(3, 4, 6), 33000, 0.5f, 1800),
+                             Trip(Day(4, 2, 6), 2000, 0.03f, 300)})
+        log.insert(log.end(), trip.begin(), trip.end());
+    const Journal journal = BuildJournal(log, {}, FixedClock(kRigNow));
+    const DateRange februaryToMarch{MakeLocalDay(2024, 2, 1), MakeLocalDay(2024, 3, 31)};
+
+    const QStringList lines = Print(journal, februaryToMarch, Language::Swedish, QLocale(QLocale::Swedish, QLocale::Sweden));
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("Körjournal"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("Enhet: 00A1B2C3D4E5F607")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Period: 2024-02-01 – 2024-03-31")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Ärende")));
+    EXPECT_TRUE(all.contains(QStringLiteral("Anteckning")));
+    // Each trip of the period on one line: date, times (local), positions, km.
+    EXPECT_FALSE(LineWith(lines, {"2024-02-20", "09:00", "09:15", "59.00000, 18.00000", "59.00000, 18.20000", "12,34"})
+                     .isEmpty()) << all.toStdString();
+    EXPECT_FALSE(LineWith(lines, {"2024-02-21", "17:00", "17:10", "59.00000, 18.07000", "4,50"}).isEmpty());
+    EXPECT_FALSE(LineWith(lines, {"2024-03-04", "07:00", "07:30", "59.00000, 18.50000", "33,00"}).isEmpty());
+    // Trips outside the period are not there.
+    EXPECT_FALSE(all.contains(QStringLiteral("2024-01-31")));
+    EXPECT_FALSE(all.contains(QStringLiteral("2024-04-02")));
+    EXPECT_FALSE(LineWith(lines, {"Summa februari 2024", "16,84"}).isEmpty());
+    EXPECT_FALSE(LineWith(lines, {"Summa mars 2024", "33,00"}).isEmpty());
+    EXPECT_FALSE(LineWith(lines, {"Totalt", "49,84"}).isEmpty());
+    EXPECT_TRUE(all.contains(QStringLiteral("Sida 1 av 1")));
+    EXPECT_EQ(pages_, 1);
+}
+
+TEST_F(Report, ALongJournalRunsOverNumberedPages)
+{
+    EnvGuard zone("TZ", "UTC");
+    std::vector<TripRecord> log;
+    for (int k = 0; k < 60; ++k) {
+        const auto trip = Trip(Day(5, 1 + k / 2, 6 + 8 * (k % 2)), 1000.0f + static_cast<float>(k), 0.01f, 300);
+        log.insert(log.end(), trip.begin(), trip.end());
+    }
+    const Journal journal = BuildJournal(log, {}, FixedClock(kRigNow));
+    const QStringList lines = Print(journal, {}, Language::English, QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QString all = lines.join(QLatin1Char('\n'));
+    EXPECT_EQ(pages_, 3) << all.toStdString();
+    for (const char* page : {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(page))) << page;
+    EXPECT_TRUE(all.contains(QStringLiteral("Purpose")));
+    EXPECT_EQ(all.count(QStringLiteral("Driving journal")), 3);
+    // 60 trips of 1.000 … 1.059 km: 61.77 km.
+    EXPECT_FALSE(LineWith(lines, {"Total May 2024", "61.77"}).isEmpty()) << all.toStdString();
+    EXPECT_FALSE(LineWith(lines, {"Grand total", "61.77"}).isEmpty());
+    EXPECT_FALSE(LineWith(lines, {"30/05/2024", "14:00", "1.06"}).isEmpty());
+}
+
+}  // namespace
+}  // namespace lumvik::ops_test

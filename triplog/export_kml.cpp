@@ -1,0 +1,138 @@
+#include "triplog/export_kml.h"
+
+#include <vector>
+
+#include "triplog/export_text.h"
+#include "triplog/repair.h"
+
+namespace lumvik {
+
+namespace {
+
+void WriteCoordinates(ExportWriter& w, const TripRecord& r)
+{
+    WriteDegrees(w, r.longitude());
+    w << ',';
+    WriteDegrees(w, r.latitude());
+}
+
+void WritePointPlacemark(ExportWriter& w, const TripRecord& point, std::size_t trip, std::string_view which)
+{
+    if (!IsValidPosition(point.latitude(), point.longitude()))
+        return;
+    w << "  <Placemark><name>Trip ";
+    WriteInteger(w, static_cast<int64_t>(trip));
+    w << ' ' << which << "</name>";
+    if (const std::optional<int64_t> t = PointUtcSeconds(point)) {
+        w << "<TimeStamp><when>";
+        WriteIsoUtc(w, *t);
+        w << "</when></TimeStamp>";
+    }
+    w << "<Point><coordinates>";
+    WriteCoordinates(w, point);
+    w << "</coordinates></Point></Placemark>\n";
+}
+
+// "name: value" pieces, as the CSV's columns; a value not there is left out.
+template <class T, class F>
+void WriteFigure(ExportWriter& w, std::string_view name, const std::optional<T>& value, F write)
+{
+    if (!value)
+        return;
+    w << name << ": ";
+    write(*value);
+    w << "; ";
+}
+
+void WriteDescription(ExportWriter& w, const JournalTrip& trip)
+{
+    const auto degrees = [&w](float v) { WriteDegrees(w, v); };
+    const auto km = [&w](double v) { WriteFixed(w, v, 2); };
+    w << "<description>";
+    WriteFigure(w, "end", trip.endTime, [&w](const JournalTime& t) { WriteIsoLocal(w, t); });
+    WriteFigure(w, "start_lat", trip.startLatitude, degrees);
+    WriteFigure(w, "start_lon", trip.startLongitude, degrees);
+    WriteFigure(w, "end_lat", trip.endLatitude, degrees);
+    WriteFigure(w, "end_lon", trip.endLongitude, degrees);
+    WriteFigure(w, "distance_km", trip.distanceKm, km);
+    WriteFigure(w, "straight_km", trip.straightKm, km);
+    WriteFigure(w, "duration", trip.durationSeconds, [&w](int64_t v) { WriteInteger(w, v); });
+    WriteFigure(w, "avg_kmh", trip.averageKmh, [&w](double v) { WriteFixed(w, v, 1); });
+    // The check's phrases are plain ASCII words: nothing to escape.
+    w << "check: " << (trip.failure ? CheckFindingName(*trip.failure) : "ok") << "</description>";
+}
+
+void WriteTripPlacemark(ExportWriter& w, const Journal& journal, const JournalTrip& trip,
+                        const std::vector<TrackPoint>& points)
+{
+    w << "  <Placemark><name>";
+    if (trip.startTime) {
+        WriteIsoLocal(w, *trip.startTime);
+    } else {
+        w << "Trip ";
+        WriteInteger(w, static_cast<int64_t>(trip.number));
+    }
+    w << "</name>";
+    WriteDescription(w, trip);
+    if (trip.startTime || trip.endTime) {
+        w << "<TimeSpan>";
+        if (trip.startTime) {
+            w << "<begin>";
+            WriteIsoUtc(w, trip.startTime->utcSeconds);
+            w << "</begin>";
+        }
+        if (trip.endTime) {
+            w << "<end>";
+            WriteIsoUtc(w, trip.endTime->utcSeconds);
+            w << "</end>";
+        }
+        w << "</TimeSpan>";
+    }
+    if (points.size() == 1) {
+        w << "<Point><coordinates>";
+        WriteCoordinates(w, journal.records[points.front().record]);
+        w << "</coordinates></Point>";
+    } else if (points.size() > 1) {
+        w << "<LineString><coordinates>";
+        bool first = true;
+        for (const TrackPoint& p : points) {
+            if (!first)
+                w << ' ';
+            first = false;
+            WriteCoordinates(w, journal.records[p.record]);
+        }
+        w << "</coordinates></LineString>";
+    }
+    w << "</Placemark>\n";
+}
+
+}  // namespace
+
+void WriteJournalKml(const Journal& journal, std::ostream& out, const DateRange& range)
+{
+    ExportWriter w(out);
+    w << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n"
+         "<Document><name>Lumvik journal</name>\n"
+         "<Folder><name>Start and end points</name>\n";
+    for (std::size_t k = 0; k < journal.TripCount(); ++k) {
+        const JournalTrip trip = journal.TripOutline(k);
+        if (!range.Contains(trip.startTime))
+            continue;
+        WritePointPlacemark(w, journal.records[trip.first], trip.number, "start");
+        if (trip.end)
+            WritePointPlacemark(w, journal.records[*trip.end], trip.number, "end");
+    }
+    w << "</Folder>\n";
+    std::vector<TrackPoint> points;
+    for (std::size_t k = 0; k < journal.TripCount(); ++k) {
+        const JournalTrip trip = journal.Trip(k);
+        if (!range.Contains(trip.startTime))
+            continue;
+        CollectTrackPoints(journal, trip, points);
+        WriteTripPlacemark(w, journal, trip, points);
+    }
+    w << "</Document>\n</kml>\n";
+}
+
+}  // namespace lumvik

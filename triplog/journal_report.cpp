@@ -1,0 +1,286 @@
+#include "triplog/journal_report.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "triplog/journal_summary.h"
+#include "triplog/triplog_read.h"
+
+namespace lumvik {
+
+namespace {
+
+// Column widths in millimetres across the printable width (273 mm).
+struct Column {
+    Msg title;
+    double mm;
+    Qt::Alignment align;
+};
+constexpr Column kColumns[] = {
+    {Msg::ReportColumnDate, 24, Qt::AlignLeft},    {Msg::ReportColumnStart, 15, Qt::AlignLeft},
+    {Msg::ReportColumnEnd, 15, Qt::AlignLeft},     {Msg::ReportColumnFrom, 41, Qt::AlignLeft},
+    {Msg::ReportColumnTo, 41, Qt::AlignLeft},      {Msg::ReportColumnKm, 17, Qt::AlignRight},
+    {Msg::ReportColumnPurpose, 68, Qt::AlignLeft}, {Msg::ReportColumnNote, 52, Qt::AlignLeft},
+};
+constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
+constexpr int kKmColumn = 5;
+constexpr double kMarginMm = 12;
+constexpr double kRowMm = 6.5;      // room to write by hand
+constexpr double kHeaderMm = 24;    // title and the three header lines
+constexpr double kFooterMm = 8;
+
+// One printed row: a trip, a month's subtotal or the grand total.
+struct Line {
+    enum Kind { Trip, Month, Total } kind;
+    std::size_t trip = 0;
+    MonthTotal month;
+};
+
+QString Degrees(const std::optional<float>& latitude, const std::optional<float>& longitude)
+{
+    if (!latitude || !longitude)
+        return {};
+    // Positions read the same in every language: a dot and a comma between.
+    return QStringLiteral("%1, %2").arg(double{*latitude}, 0, 'f', 5).arg(double{*longitude}, 0, 'f', 5);
+}
+
+QDateTime LocalOf(const JournalTime& t)
+{
+    return QDateTime::fromSecsSinceEpoch(t.utcSeconds + t.offsetSeconds, Qt::UTC);
+}
+
+QString Day(const QLocale& locale, LocalDay day)
+{
+    return locale.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat);
+}
+
+QString MonthName(const QLocale& locale, const MonthTotal& m)
+{
+    if (m.year == 0)
+        return QStringLiteral("–");
+    return locale.standaloneMonthName(m.month, QLocale::LongFormat) + QLatin1Char(' ') + QString::number(m.year);
+}
+
+}  // namespace
+
+std::vector<std::size_t> ReportTrips(const Journal& journal, const DateRange& range)
+{
+    std::vector<std::pair<int64_t, std::size_t>> dated;
+    std::vector<std::size_t> undated;
+    for (std::size_t k = 0; k < journal.TripCount(); ++k) {
+        const std::optional<JournalTime> start = PointTime(journal.records[journal.tripStarts[k]]);
+        if (!range.Contains(start))
+            continue;
+        if (start)
+            dated.emplace_back(start->utcSeconds, k);
+        else
+            undated.push_back(k);
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::size_t> trips;
+    trips.reserve(dated.size() + undated.size());
+    for (const auto& d : dated)
+        trips.push_back(d.second);
+    trips.insert(trips.end(), undated.begin(), undated.end());
+    return trips;
+}
+
+int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
+                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
+    const auto text = [&](Msg msg) { return catalogue.Text(msg); };
+
+    // The rows: trips, with a subtotal whenever the month of their start
+    // changes, and the grand total.
+    std::vector<Line> lines;
+    std::vector<MonthTotal> months;
+    double totalKm = 0;
+    std::optional<LocalDay> first, last;
+    for (const std::size_t k : trips) {
+        const JournalTrip trip = journal.Trip(k);
+        MonthTotal month;
+        if (trip.startTime) {
+            const LocalDay day = LocalDayOf(*trip.startTime);
+            first = first ? std::min(*first, day) : day;
+            last = last ? std::max(*last, day) : day;
+            YearMonthOf(day, month.year, month.month);
+        }
+        if (months.empty() || months.back().year != month.year || months.back().month != month.month) {
+            if (!months.empty())
+                lines.push_back({Line::Month, 0, months.back()});
+            months.push_back(month);
+        }
+        const double km = trip.distanceKm.value_or(0.0);
+        ++months.back().trips;
+        months.back().km += km;
+        totalKm += km;
+        lines.push_back({Line::Trip, k, {}});
+    }
+    if (!months.empty())
+        lines.push_back({Line::Month, 0, months.back()});
+    lines.push_back({Line::Total, 0, MonthTotal{0, 0, trips.size(), totalKm}});
+
+    QPainter painter(&device);
+    const double dotsPerMm = device.logicalDpiY() / 25.4;
+    const double width = device.width();
+    const double height = device.height();
+    const double rowHeight = kRowMm * dotsPerMm;
+    const double bodyTop = kHeaderMm * dotsPerMm + rowHeight;  // below the column titles
+    const double bodyBottom = height - kFooterMm * dotsPerMm;
+    const int rowsPerPage = std::max(1, static_cast<int>((bodyBottom - bodyTop) / rowHeight));
+    const int pages = std::max(1, static_cast<int>((lines.size() + rowsPerPage - 1) / rowsPerPage));
+
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPointSizeF(8);
+    QFont bold = body;
+    bold.setBold(true);
+    QFont title = bold;
+    title.setPointSizeF(14);
+
+    double columnX[kColumnCount + 1];
+    columnX[0] = 0;
+    double totalMm = 0;
+    for (const Column& c : kColumns)
+        totalMm += c.mm;
+    for (int c = 0; c < kColumnCount; ++c)
+        columnX[c + 1] = columnX[c] + kColumns[c].mm / totalMm * width;
+    const double pad = 1.2 * dotsPerMm;
+    const auto cell = [&](double top, int from, int to, const QString& value, Qt::Alignment align) {
+        const QRectF box(columnX[from] + pad, top, columnX[to + 1] - columnX[from] - 2 * pad, rowHeight);
+        painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter), value);
+    };
+
+    const QString period = text(Msg::ReportPeriod)
+                               .arg(header.period.from ? Day(locale, *header.period.from)
+                                                       : first ? Day(locale, *first) : QStringLiteral("–"))
+                               .arg(header.period.to ? Day(locale, *header.period.to)
+                                                     : last ? Day(locale, *last) : QStringLiteral("–"));
+    const QString made = text(Msg::ReportMade).arg(locale.toString(header.made.date(), QLocale::ShortFormat) +
+                                                 QLatin1Char(' ') + header.made.time().toString(QStringLiteral("HH:mm")));
+    const QPen thin(Qt::gray, 0.15 * dotsPerMm);
+    const QPen strong(Qt::black, 0.3 * dotsPerMm);
+
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            device.newPage();
+        painter.setPen(Qt::black);
+        painter.setFont(title);
+        painter.drawText(QRectF(0, 0, width, 9 * dotsPerMm), Qt::AlignLeft | Qt::AlignVCenter, text(Msg::ReportTitle));
+        painter.setFont(body);
+        const double lineMm = 4.5 * dotsPerMm;
+        painter.drawText(QRectF(0, 10 * dotsPerMm, width, lineMm), Qt::AlignLeft | Qt::AlignVCenter,
+                         text(Msg::ReportUnit).arg(header.unitId.isEmpty() ? QStringLiteral("–") : header.unitId));
+        painter.drawText(QRectF(0, 10 * dotsPerMm + lineMm, width, lineMm), Qt::AlignLeft | Qt::AlignVCenter, period);
+        painter.drawText(QRectF(0, 10 * dotsPerMm + 2 * lineMm, width, lineMm), Qt::AlignLeft | Qt::AlignVCenter, made);
+
+        // Column titles.
+        const double titleTop = kHeaderMm * dotsPerMm;
+        painter.setFont(bold);
+        for (int c = 0; c < kColumnCount; ++c)
+            cell(titleTop, c, c, text(kColumns[c].title), kColumns[c].align);
+        painter.setPen(strong);
+        painter.drawLine(QPointF(0, bodyTop), QPointF(width, bodyTop));
+
+        const std::size_t begin = static_cast<std::size_t>(page) * static_cast<std::size_t>(rowsPerPage);
+        const std::size_t end = std::min(lines.size(), begin + static_cast<std::size_t>(rowsPerPage));
+        double top = bodyTop;
+        for (std::size_t i = begin; i < end; ++i, top += rowHeight) {
+            const Line& line = lines[i];
+            painter.setPen(Qt::black);
+            if (line.kind == Line::Trip) {
+                painter.setFont(body);
+                const JournalTrip trip = journal.Trip(line.trip);
+                if (trip.startTime) {
+                    const QDateTime start = LocalOf(*trip.startTime);
+                    cell(top, 0, 0, locale.toString(start.date(), QLocale::ShortFormat), Qt::AlignLeft);
+                    cell(top, 1, 1, start.time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
+                }
+                if (trip.endTime)
+                    cell(top, 2, 2, LocalOf(*trip.endTime).time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
+                cell(top, 3, 3, Degrees(trip.startLatitude, trip.startLongitude), Qt::AlignLeft);
+                cell(top, 4, 4, Degrees(trip.endLatitude, trip.endLongitude), Qt::AlignLeft);
+                if (trip.distanceKm)
+                    cell(top, kKmColumn, kKmColumn, locale.toString(*trip.distanceKm, 'f', 2), Qt::AlignRight);
+                painter.setPen(thin);
+            } else {
+                painter.fillRect(QRectF(0, top, width, rowHeight), QColor(0xee, 0xee, 0xee));
+                painter.setFont(bold);
+                const QString label = line.kind == Line::Month
+                                          ? text(Msg::ReportMonthTotal).arg(MonthName(locale, line.month))
+                                          : text(Msg::ReportGrandTotal);
+                cell(top, 0, kKmColumn - 1, label, Qt::AlignLeft);
+                cell(top, kKmColumn, kKmColumn, locale.toString(line.month.km, 'f', 2), Qt::AlignRight);
+                painter.setPen(line.kind == Line::Total ? strong : thin);
+            }
+            painter.drawLine(QPointF(0, top + rowHeight), QPointF(width, top + rowHeight));
+        }
+        // Column rules, so the hand-filled columns have their boxes.
+        painter.setPen(thin);
+        for (int c = 1; c < kColumnCount; ++c)
+            painter.drawLine(QPointF(columnX[c], titleTop), QPointF(columnX[c], top));
+
+        painter.setPen(Qt::black);
+        painter.setFont(body);
+        painter.drawText(QRectF(0, bodyBottom, width, kFooterMm * dotsPerMm), Qt::AlignRight | Qt::AlignBottom,
+                         text(Msg::ReportPage).arg(page + 1).arg(pages));
+    }
+    painter.end();
+    return pages;
+}
+
+bool WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
+                           const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                           QString& error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error = file.errorString();
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(300);
+        writer.setCreator(QStringLiteral("lumvik-repair"));
+        writer.setTitle(catalogue.Text(Msg::ReportTitle));
+        PaintJournalReport(writer, journal, trips, header, catalogue, locale);
+    }
+    if (!file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+Outcome RunReport(const OperationContext& ctx, const ReportRun& run)
+{
+    TripLogRead log;
+    if (Outcome outcome = ReadTripLogFromUnit(ctx, run.limits.wholeMemory, log); !outcome.completed())
+        return outcome;
+    ReportHeader header;
+    if (ctx.device.ReadDeviceId())
+        header.unitId = QStringLiteral("%1").arg(ctx.device.deviceId(), 16, 16, QLatin1Char('0')).toUpper();
+    // Everything needed is read; the unit is free while the file is written.
+    ctx.device.Disconnect();
+
+    const Journal journal = BuildJournal(std::move(log.records), WithLimitsNow(run.limits), ctx.clock);
+    header.period = run.range;
+    header.made = QDateTime::currentDateTime();
+    QString error;
+    if (!WriteJournalReportPdf(run.path, journal, ReportTrips(journal, run.range), header, ctx.catalogue, ctx.locale,
+                               error))
+        return ctx.StopWith(Reason::OutputNotWritten, ctx.Text(Msg::ReportWriteFailed).arg(error));
+    ctx.Log(Msg::Done);
+    return Outcome::Done();
+}
+
+}  // namespace lumvik

@@ -1,0 +1,57 @@
+#pragma once
+// The printed driving journal: A4 landscape pages with a header (unit ID,
+// period, when it was made), one row per trip (date, start and end time,
+// start and end position, distance) with two empty columns for the driver to
+// fill in by hand (purpose, note), a subtotal after each month, a grand total
+// and "page n of N" at the foot of each page. Painted with QPainter onto any
+// paged device: a PDF file here, a printer in the window. Needs a
+// QGuiApplication (fonts).
+
+#include <QDateTime>
+#include <QLocale>
+#include <QPagedPaintDevice>
+#include <QString>
+#include <cstddef>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "core/operation_context.h"
+#include "triplog/date_range.h"
+#include "triplog/journal.h"
+#include "triplog/operations.h"
+
+namespace lumvik {
+
+struct ReportHeader {
+    QString unitId;   // as the unit names itself; empty when it could not be read
+    DateRange period;  // the dates asked for; an open end shows the first or last trip's date
+    QDateTime made;   // local time
+};
+
+// The trips of the journal that start in the range, by their start time
+// (trips without a valid start time, only in the whole range, last).
+std::vector<std::size_t> ReportTrips(const Journal& journal, const DateRange& range);
+
+// Paints the report of `trips` (indexes into the journal's trips, in the
+// order given) onto `device`, which is set to A4 landscape first. Returns
+// the number of pages.
+int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
+                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale);
+
+// The report as a PDF file, written beside `path` and put in its place when
+// whole. On failure `error` says why.
+bool WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
+                           const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                           QString& error);
+
+struct ReportRun {
+    RepairOptions limits;  // how the log is read (whole memory) and checked
+    DateRange range;
+    QString path;          // the PDF file
+};
+
+// `lumvik-cli report`: reads the log as the export does (only read commands
+// reach the unit), the unit's ID, and writes the report; ends with "Klart!".
+Outcome RunReport(const OperationContext& ctx, const ReportRun& run);
+
+}  // namespace lumvik

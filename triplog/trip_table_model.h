@@ -1,0 +1,102 @@
+#pragma once
+// The journal's trips as a table for Qt's item views: one row per trip with
+// its date, times, duration, distances, average speed, point count and what
+// a repair would do to it. The figures are the journal's own (Journal::Trip);
+// they are taken once per trip when the journal is set, as numbers, so that
+// sorting and filtering a few hundred thousand trips touch no text.
+//
+// Rows are the trips that pass the filter (a range of local start dates,
+// and optionally only trips with findings), in the order of the last sort.
+
+#include <QAbstractTableModel>
+#include <QLocale>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "triplog/date_range.h"
+#include "triplog/journal.h"
+#include "triplog/journal_texts.h"
+#include "triplog/repair_preview.h"
+
+namespace lumvik {
+
+// Whether the rows a repair would change are marked (the repair preview).
+enum class PreviewMarks { Hidden, Shown };
+
+// One trip's figures; a missing value is none (times) or NaN (numbers).
+struct TripRow {
+    uint32_t trip = 0;    // index into the journal's trips (numbered trip + 1)
+    uint32_t points = 0;  // records in the trip
+    std::optional<JournalTime> start, end;
+    int64_t durationSeconds = -1;  // -1: none
+    float distanceKm = 0, straightKm = 0, averageKmh = 0;  // NaN: none
+    TripVerdict verdict = TripVerdict::Kept;
+    std::optional<CheckFinding> finding;  // the trip's first finding that drops a record
+};
+
+// The figures of every trip of a journal, in log order, with the verdicts of
+// the repair's checks on its records.
+std::vector<TripRow> MakeTripRows(const Journal& journal, const RepairPreview& checks);
+
+enum class FindingsFilter { AllTrips, OnlyWithFindings };
+
+struct TripFilter {
+    DateRange dates;
+    FindingsFilter findings = FindingsFilter::AllTrips;
+};
+
+class TripTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { Number, Date, Start, End, Duration, Distance, Straight, Average, Points, Check, ColumnCount };
+    // The value a column sorts by (a number or text), and the row's trip index.
+    static constexpr int kSortRole = Qt::UserRole;
+    static constexpr int kTripRole = Qt::UserRole + 1;
+    static constexpr int kVerdictRole = Qt::UserRole + 2;
+
+    TripTableModel(const Catalogue& catalogue, QLocale locale, QObject* parent = nullptr);
+
+    // A new journal (or none) with the checks' verdicts on its records
+    // (PreviewRepair); hides the marks.
+    void SetJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks);
+    // New verdicts for the same journal (other limits).
+    void SetChecks(std::shared_ptr<const RepairPreview> checks);
+    // Marked rows have a background by their verdict.
+    void SetMarks(PreviewMarks marks);
+    void SetFilter(const TripFilter& filter);
+
+    const Journal* journal() const { return journal_.get(); }
+    const RepairPreview* checks() const { return checks_.get(); }
+    // The row's figures; row is a row of the table as it stands.
+    const TripRow& RowAt(int row) const { return rows_[shown_[static_cast<std::size_t>(row)]]; }
+    // Every trip's figures in log order, shown or not.
+    const std::vector<TripRow>& AllRows() const { return rows_; }
+    // The shown rows' indexes into AllRows, in table order.
+    const std::vector<uint32_t>& ShownRows() const { return shown_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    void Refilter();
+    QString Text(const TripRow& row, int column) const;
+
+    const Catalogue& catalogue_;
+    QLocale locale_;
+    std::shared_ptr<const Journal> journal_;
+    std::shared_ptr<const RepairPreview> checks_;
+    PreviewMarks marks_ = PreviewMarks::Hidden;
+    std::vector<TripRow> rows_;
+    std::vector<uint32_t> shown_;
+    TripFilter filter_;
+    int sortColumn_ = Number;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+}  // namespace lumvik
