@@ -32,6 +32,9 @@ public:
     {
         if (n > bytes.size() - pos)
             return false;
+        // An empty range may come with no buffer at all (an empty vector's data()).
+        if (n == 0)
+            return true;
         std::memcpy(dst, bytes.data() + pos, n);
         pos += n;
         return true;

@@ -72,26 +72,27 @@ int DarkestIn(const QImage& image, const QRect& rect)
     return darkest;
 }
 
+// Waits for the modal file dialog, runs `prepare` on it, then accepts or
+// cancels it. Each wait is a new timer, so nothing holds on to itself.
+void PollForFileDialog(std::function<void(QFileDialog*)> prepare, bool accept)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        QTimer::singleShot(10, [prepare = std::move(prepare), accept] { PollForFileDialog(prepare, accept); });
+        return;
+    }
+    prepare(dialog);
+    if (accept)
+        QMetaObject::invokeMethod(dialog, "accept");
+    else
+        dialog->reject();
+}
+
 // Runs `prepare` on the modal file dialog once it is up, then accepts or
 // cancels it.
 void DriveFileDialog(std::function<void(QFileDialog*)> prepare, bool accept)
 {
-    QTimer::singleShot(0, [prepare = std::move(prepare), accept] {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [prepare, accept, poll] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) {
-                QTimer::singleShot(10, *poll);
-                return;
-            }
-            prepare(dialog);
-            if (accept)
-                QMetaObject::invokeMethod(dialog, "accept");
-            else
-                dialog->reject();
-        };
-        (*poll)();
-    });
+    QTimer::singleShot(0, [prepare = std::move(prepare), accept] { PollForFileDialog(prepare, accept); });
 }
 
 }  // namespace
