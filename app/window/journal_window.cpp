@@ -40,6 +40,7 @@ struct JournalWindow::Job {
     std::shared_ptr<RepairPreview> checks;
     RepairLimits limits;  // the limits the checks ran with
     QString unitId;
+    QString reportPath;  // the PDF a report job writes
     QString error;
 };
 
@@ -314,6 +315,7 @@ void JournalWindow::Print()
     ReportHeader header{unitId_, range, QDateTime::currentDateTime()};
     auto job = std::make_shared<Job>();
     job->kind = Job::Report;
+    job->reportPath = path;
     Start(job, [journal = journal_, header, path](const OperationContext& ctx, Job& job) {
         job.ok = WriteJournalReportPdf(path, *journal, ReportTrips(*journal, header.period), header, ctx.catalogue,
                                        ctx.locale, job.error);
@@ -373,7 +375,7 @@ void JournalWindow::OperationEnded()
         SelectionChanged();
         break;
     case Job::Report:
-        status_->setText(job->ok ? Text("REPORT_SAVED") : Text("REPORT_WRITE_FAILED").arg(job->error));
+        status_->setText(job->ok ? Text("REPORT_SAVED").arg(job->reportPath) : Text("REPORT_WRITE_FAILED").arg(job->error));
         break;
     }
     UpdateControls();
