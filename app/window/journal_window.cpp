@@ -40,6 +40,7 @@ struct JournalWindow::Job {
     std::shared_ptr<RepairPreview> checks;
     RepairLimits limits;  // the limits the checks ran with
     QString unitId;
+    QString reportPath;  // the PDF a report job writes
     QString error;
 };
 
@@ -315,6 +316,7 @@ void JournalWindow::Print()
     ReportHeader header{unitId_, range, QDateTime::currentDateTime()};
     auto job = std::make_shared<Job>();
     job->kind = Job::Report;
+    job->reportPath = path;
     Start(job, [journal = journal_, header, path](const OperationContext& ctx, Job& job) {
         if (!WriteJournalReportPdf(path, *journal, ReportTrips(*journal, header.period), header, ctx.catalogue,
                                    ctx.locale, job.error)) {
@@ -378,7 +380,7 @@ void JournalWindow::OperationEnded()
         SelectionChanged();
         break;
     case Job::Report:
-        status_->setText(job->ok ? Text(Msg::ReportSaved) : Text(Msg::ReportWriteFailed).arg(job->error));
+        status_->setText(job->ok ? Text(Msg::ReportSaved).arg(job->reportPath) : Text(Msg::ReportWriteFailed).arg(job->error));
         break;
     }
     UpdateControls();

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -62,8 +64,11 @@ void WindowJournalTest::readsSelectsPreviewsAndRepairs()
     FreshDataHome home;
     sim::PtyUnit unit(DamagedUnit());
     QString asked;
+    const QTemporaryDir reports;
+    const QString reportPath = reports.filePath(QStringLiteral("journal.pdf"));
     WindowConfig config;
     config.makeLink = PortOf(unit);
+    config.chooseReportFile = [&reportPath] { return reportPath; };
     config.language = Language::Swedish;
     config.locale = kSwedish;
     config.confirmJournalRepair = [&asked](const QString& question) {
@@ -112,6 +117,13 @@ void WindowJournalTest::readsSelectsPreviewsAndRepairs()
     table.clearSelection();
     table.selectRow(2);
     QCOMPARE(journal->map().CrossedCount(), std::size_t{2});
+    QVERIFY(!HeardAWrite(unit));
+
+    // Print: the PDF is written and the status line names it.
+    journal->findChild<QPushButton*>(QStringLiteral("printButton"))->click();
+    QVERIFY(shown.wait(30000));
+    QCOMPARE(journal->StatusText(), QStringLiteral("Körjournalen sparad i %1").arg(reportPath));
+    QVERIFY(QFileInfo(reportPath).size() > 0);
     QVERIFY(!HeardAWrite(unit));
 
     // Repair now: asked, repaired, read again.
