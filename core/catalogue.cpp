@@ -197,14 +197,6 @@ constexpr std::array kTexts = std::to_array<MessageText>({
      "where the values are what \"lumvik-cli scramble\" prints for the server's address (host or host:port), "
      "the user name and the password (it asks for the text, so the password stays out of the shell's history). Make the file readable by you alone (chmod 600)."},
 
-    // Captions of the standard dialogs' titles and buttons.
-    {Msg::WarningCaption, "Warning", ""},
-    {Msg::ErrorCaption, "Error", ""},
-    {Msg::ConfirmCaption, "Confirm", ""},
-    {Msg::YesButton, "&Yes", ""},
-    {Msg::NoButton, "&No", ""},
-    {Msg::OkButton, "OK", ""},
-
     // The window's finish: its message boxes' titles, the Quit, Help and
     // About entries, the backups window, the progress bar's phases (%p is
     // the percentage), a write that failed while the window was closing,

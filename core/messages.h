@@ -155,13 +155,6 @@ enum class Msg : unsigned short {
     TransferFailed,
     TechnicalDetails,
     SettingsFileMissingHelp,
-    // Captions of the standard dialogs.
-    WarningCaption,
-    ErrorCaption,
-    ConfirmCaption,
-    YesButton,
-    NoButton,
-    OkButton,
 
     // The window's finish: dialog titles, Quit, Help and About, the backups
     // window, the progress phases, why no unit was found.

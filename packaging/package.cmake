@@ -40,4 +40,9 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${LUMVIK_PACKAGING_DIR}/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# Packing follows a build (scripts/package, the package test): its install
+# step need not first check every target of the tree again, which took
+# longer than making the package.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 include(CPack)

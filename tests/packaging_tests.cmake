@@ -43,6 +43,9 @@ endif()
 # The whole package needs the window's program and the manual pages.
 if(TARGET lumvik-repair AND LUMVIK_MAN_FILES)
   lumvik_add_packaging_test(deb ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
+  # The longest single test: started first, so the rest fill the other cores
+  # around it instead of waiting for it at the end.
+  set_tests_properties(packaging.deb PROPERTIES COST 1000)
 else()
   lumvik_add_packaging_test(deb ${CMAKE_COMMAND} -E echo "skipped: no package without the window and the manual pages")
   set_tests_properties(packaging.deb PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")

@@ -25,7 +25,8 @@ std::string Padded(const std::string& text, std::size_t width)
 std::string BackupListingLine(const BackupEntry& entry)
 {
     const UnitBackup& h = entry.header;
-    std::string when = "????-??-?? ??:??:??";
+    // Split so that no "??-" reads as a trigraph.
+    std::string when = "????" "-??" "-??" " ??:??:??";
     std::string unit(16, '?');
     std::string operation = "?";
     if (entry.headerRead) {

@@ -38,9 +38,9 @@ ExportTarget ExportTargetFor(const QString& path, const QString& filter)
     const QFileInfo info(path);
     const QString suffix = info.suffix().toLower();
     if (const std::optional<ExportFormat> format = ExportFormatForFileName(info.fileName().toStdString()))
-        return {path, *format};
+        return {path, *format, {}};
     const bool gpx = filter == kGpxFilter;
-    ExportTarget target{path, gpx ? ExportFormat::Gpx : ExportFormat::Csv};
+    ExportTarget target{path, gpx ? ExportFormat::Gpx : ExportFormat::Csv, {}};
     if (suffix.isEmpty() && !info.fileName().isEmpty())
         target.path += QLatin1Char('.') + SuffixOf(filter);
     return target;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,7 +117,7 @@ TEST(CliProcess, ScrambleWritesTheSettingsFormAndDumpNeedsTheSettingsFirst)
 TEST(CliProcess, ACleanRepairPrintsExactlyTheReportAndWritesATrace)
 {
     PtyRig rig(CleanUnit());
-    const std::string trace = ::testing::TempDir() + "lumvik-cli-trace.txt";
+    const std::string trace = test::OwnTempPath("trace.txt");
     std::remove(trace.c_str());
     const ProcessResult r = RunCli({"--port", rig.unit->SlavePath(), "--trace", trace, "repair"}, kSwedish);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -197,7 +198,7 @@ TEST(CliProcess, ExportToStandardOutputLeavesItToTheJournalAlone)
 TEST(CliProcess, ExportToAFileLeavesTheReportOnStandardOutput)
 {
     PtyRig rig(CleanUnit());
-    const std::string file = ::testing::TempDir() + "lumvik-cli-journal.gpx";
+    const std::string file = test::OwnTempPath("journal.gpx");
     std::ofstream(file) << "an older file, longer than the export that replaces it" << std::string(2000, '.');
     const ProcessResult r =
         RunCli({"--port", rig.unit->SlavePath(), "export", "--format", "gpx", "--output", file}, kSwedish);
@@ -259,7 +260,11 @@ TEST(CliProcess, ADumpIsReadAsTheUnitItCameFrom)
         id = (id << 8) | state.idBlock[static_cast<std::size_t>(i)];
     char name[64];
     std::snprintf(name, sizeof name, "%016llX_1.12c0_0001.LumvikEEFlash", static_cast<unsigned long long>(id));
-    const std::string file = ::testing::TempDir() + name;
+    // The dump keeps its own name (it tells the unit's ID), in a folder of
+    // this process's own.
+    const std::filesystem::path folder = test::OwnTempPath("dump");
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / name).string();
     {
         std::vector<uint8_t> bytes(state.flash.begin(), state.flash.end());
         bytes.insert(bytes.end(), state.eeprom.begin(), state.eeprom.end());
@@ -283,7 +288,7 @@ TEST(CliProcess, ADumpIsReadAsTheUnitItCameFrom)
         EXPECT_EQ(fromDump.out, fromUnit.out) << command[0];
     }
     EXPECT_EQ(RunCli({"--from-dump", file, "repair"}, kSwedish).status, 2);
-    std::remove(file.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

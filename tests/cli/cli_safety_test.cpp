@@ -155,7 +155,7 @@ TEST(CliSafety, UndoPutsTheUnitBackAndBackupsListsWhatWasKept)
 {
     const sim::UnitState before = UnitToChange();
     PtyRig rig(before);
-    const std::string data = ::testing::TempDir() + "lumvik-cli-safety-data";
+    const std::string data = test::OwnTempPath("safety-data");
     std::filesystem::remove_all(data);
     test::CliProcessOptions options;
     options.env = {"XDG_DATA_HOME=" + data};

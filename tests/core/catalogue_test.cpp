@@ -30,7 +30,6 @@ TEST(Catalogue, TextInTheActiveLanguageWithSwedishFallback) {
         {Language::Swedish, Msg::RepairLogButton, "Reparera Körjournal"},
         {Language::English, Msg::RepairLogButton, "Repair log"},
         {Language::English, Msg::RestoreEarlierLogButton, "Återställ en tidigare körjournal"},
-        {Language::English, Msg::YesButton, "&Yes"},
         // The end marker is no message.
         {Language::Swedish, Msg::End, ""},
     };

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 namespace lumvik::test {
 
 struct CliProcessResult {
@@ -38,6 +40,15 @@ struct CliProcessOptions {
     // runs as root); it exits with 126 when it cannot take them.
     std::optional<uid_t> runAs;
 };
+
+// A path in the test temporary folder that is this process's own, so that
+// suites run side by side (an ordinary and a sanitizer build) never share a
+// file: NAME with the process id before it.
+inline std::string OwnTempPath(const std::string& name)
+{
+    return (std::filesystem::path(::testing::TempDir()) / ("lumvik-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
 
 // Waits at most a minute; a child still running then is killed.
 inline CliProcessResult RunCliProcess(const std::string& program, const std::vector<std::string>& args,

@@ -333,7 +333,7 @@ void WindowDumpTest::failedExportLeavesNoFile()
         return test::PtyPort(missing);
     };
     config.language = Language::Swedish;
-    config.chooseExportFile = [path] { return ExportTarget{path, ExportFormat::Csv}; };
+    config.chooseExportFile = [path] { return ExportTarget{path, ExportFormat::Csv, {}}; };
     MainWindow window(std::move(config));
     window.show();
     QSignalSpy finished(&window, &MainWindow::OperationFinished);
