@@ -93,146 +93,187 @@ std::vector<std::size_t> ReportTrips(const Journal& journal, const DateRange& ra
     return trips;
 }
 
-int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
-                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale)
-{
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
-    const auto text = [&](Msg msg) { return catalogue.Text(msg); };
+namespace {
 
-    // The rows: trips, with a subtotal whenever the month of their start
-    // changes, and the grand total.
+// The printed rows: trips, with a subtotal whenever the month of their start
+// changes, and the grand total; and the first and last day of a trip.
+struct ReportRows {
     std::vector<Line> lines;
+    std::optional<LocalDay> first, last;
+};
+
+ReportRows MakeReportRows(const Journal& journal, const std::vector<std::size_t>& trips)
+{
+    ReportRows rows;
     std::vector<MonthTotal> months;
     double totalKm = 0;
-    std::optional<LocalDay> first, last;
     for (const std::size_t k : trips) {
         const JournalTrip trip = journal.Trip(k);
         MonthTotal month;
         if (trip.startTime) {
             const LocalDay day = LocalDayOf(*trip.startTime);
-            first = first ? std::min(*first, day) : day;
-            last = last ? std::max(*last, day) : day;
+            rows.first = rows.first ? std::min(*rows.first, day) : day;
+            rows.last = rows.last ? std::max(*rows.last, day) : day;
             YearMonthOf(day, month.year, month.month);
         }
         if (months.empty() || months.back().year != month.year || months.back().month != month.month) {
             if (!months.empty())
-                lines.push_back({Line::Month, 0, months.back()});
+                rows.lines.push_back({Line::Month, 0, months.back()});
             months.push_back(month);
         }
         const double km = trip.distanceKm.value_or(0.0);
         ++months.back().trips;
         months.back().km += km;
         totalKm += km;
-        lines.push_back({Line::Trip, k, {}});
+        rows.lines.push_back({Line::Trip, k, {}});
     }
     if (!months.empty())
-        lines.push_back({Line::Month, 0, months.back()});
-    lines.push_back({Line::Total, 0, MonthTotal{0, 0, trips.size(), totalKm}});
+        rows.lines.push_back({Line::Month, 0, months.back()});
+    rows.lines.push_back({Line::Total, 0, MonthTotal{0, 0, trips.size(), totalKm}});
+    return rows;
+}
 
-    QPainter painter(&device);
-    const double dotsPerMm = device.logicalDpiY() / 25.4;
-    const double width = device.width();
-    const double height = device.height();
-    const double rowHeight = kRowMm * dotsPerMm;
-    const double bodyTop = kHeaderMm * dotsPerMm + rowHeight;  // below the column titles
-    const double bodyBottom = height - kFooterMm * dotsPerMm;
-    const int rowsPerPage = std::max(1, static_cast<int>((bodyBottom - bodyTop) / rowHeight));
-    const int pages = std::max(1, static_cast<int>((lines.size() + rowsPerPage - 1) / rowsPerPage));
+// A page's geometry, fonts and pens, measured once from the device, and the
+// drawing of one cell of a row.
+struct Sheet {
+    Sheet(QPagedPaintDevice& device, QPainter& p) : painter(p)
+    {
+        dotsPerMm = device.logicalDpiY() / 25.4;
+        width = device.width();
+        rowHeight = kRowMm * dotsPerMm;
+        titleTop = kHeaderMm * dotsPerMm;
+        bodyTop = titleTop + rowHeight;  // below the column titles
+        bodyBottom = device.height() - kFooterMm * dotsPerMm;
+        rowsPerPage = std::max(1, static_cast<int>((bodyBottom - bodyTop) / rowHeight));
+        body.setPointSizeF(8);
+        bold = body;
+        bold.setBold(true);
+        title = bold;
+        title.setPointSizeF(14);
+        double totalMm = 0;
+        for (const Column& c : kColumns)
+            totalMm += c.mm;
+        columnX[0] = 0;
+        for (int c = 0; c < kColumnCount; ++c)
+            columnX[c + 1] = columnX[c] + kColumns[c].mm / totalMm * width;
+        pad = 1.2 * dotsPerMm;
+        thin = QPen(Qt::gray, 0.15 * dotsPerMm);
+        strong = QPen(Qt::black, 0.3 * dotsPerMm);
+    }
 
-    QFont body(QStringLiteral("DejaVu Sans"));
-    body.setPointSizeF(8);
-    QFont bold = body;
-    bold.setBold(true);
-    QFont title = bold;
-    title.setPointSizeF(14);
-
-    double columnX[kColumnCount + 1];
-    columnX[0] = 0;
-    double totalMm = 0;
-    for (const Column& c : kColumns)
-        totalMm += c.mm;
-    for (int c = 0; c < kColumnCount; ++c)
-        columnX[c + 1] = columnX[c] + kColumns[c].mm / totalMm * width;
-    const double pad = 1.2 * dotsPerMm;
-    const auto cell = [&](double top, int from, int to, const QString& value, Qt::Alignment align) {
+    void Cell(double top, int from, int to, const QString& value, Qt::Alignment align)
+    {
         const QRectF box(columnX[from] + pad, top, columnX[to + 1] - columnX[from] - 2 * pad, rowHeight);
         painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter), value);
-    };
+    }
+
+    QPainter& painter;
+    double dotsPerMm = 1, width = 0, rowHeight = 0, titleTop = 0, bodyTop = 0, bodyBottom = 0, pad = 0;
+    int rowsPerPage = 1;
+    QFont body{QStringLiteral("DejaVu Sans")}, bold, title;
+    double columnX[kColumnCount + 1] = {};
+    QPen thin, strong;
+};
+
+// The page's head: the title, the unit, the period and when it was made,
+// then the column titles over a strong rule.
+void PaintPageHead(Sheet& sheet, const Catalogue& catalogue, const QStringList& headLines)
+{
+    QPainter& painter = sheet.painter;
+    const double mm = sheet.dotsPerMm;
+    painter.setPen(Qt::black);
+    painter.setFont(sheet.title);
+    painter.drawText(QRectF(0, 0, sheet.width, 9 * mm), Qt::AlignLeft | Qt::AlignVCenter,
+                     catalogue.Text(Msg::ReportTitle));
+    painter.setFont(sheet.body);
+    const double lineMm = 4.5 * mm;
+    for (int i = 0; i < headLines.size(); ++i)
+        painter.drawText(QRectF(0, 10 * mm + i * lineMm, sheet.width, lineMm), Qt::AlignLeft | Qt::AlignVCenter,
+                         headLines[i]);
+    painter.setFont(sheet.bold);
+    for (int c = 0; c < kColumnCount; ++c)
+        sheet.Cell(sheet.titleTop, c, c, catalogue.Text(kColumns[c].title), kColumns[c].align);
+    painter.setPen(sheet.strong);
+    painter.drawLine(QPointF(0, sheet.bodyTop), QPointF(sheet.width, sheet.bodyTop));
+}
+
+// One row at `top`, with the rule under it.
+void PaintRow(Sheet& sheet, const Line& line, double top, const Journal& journal, const Catalogue& catalogue,
+              const QLocale& locale)
+{
+    QPainter& painter = sheet.painter;
+    painter.setPen(Qt::black);
+    if (line.kind == Line::Trip) {
+        painter.setFont(sheet.body);
+        const JournalTrip trip = journal.Trip(line.trip);
+        if (trip.startTime) {
+            const QDateTime start = LocalOf(*trip.startTime);
+            sheet.Cell(top, 0, 0, locale.toString(start.date(), QLocale::ShortFormat), Qt::AlignLeft);
+            sheet.Cell(top, 1, 1, start.time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
+        }
+        if (trip.endTime)
+            sheet.Cell(top, 2, 2, LocalOf(*trip.endTime).time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
+        sheet.Cell(top, 3, 3, Degrees(trip.startLatitude, trip.startLongitude), Qt::AlignLeft);
+        sheet.Cell(top, 4, 4, Degrees(trip.endLatitude, trip.endLongitude), Qt::AlignLeft);
+        if (trip.distanceKm)
+            sheet.Cell(top, kKmColumn, kKmColumn, locale.toString(*trip.distanceKm, 'f', 2), Qt::AlignRight);
+        painter.setPen(sheet.thin);
+    } else {
+        painter.fillRect(QRectF(0, top, sheet.width, sheet.rowHeight), QColor(0xee, 0xee, 0xee));
+        painter.setFont(sheet.bold);
+        const QString label = line.kind == Line::Month
+                                  ? catalogue.Text(Msg::ReportMonthTotal).arg(MonthName(locale, line.month))
+                                  : catalogue.Text(Msg::ReportGrandTotal);
+        sheet.Cell(top, 0, kKmColumn - 1, label, Qt::AlignLeft);
+        sheet.Cell(top, kKmColumn, kKmColumn, locale.toString(line.month.km, 'f', 2), Qt::AlignRight);
+        painter.setPen(line.kind == Line::Total ? sheet.strong : sheet.thin);
+    }
+    painter.drawLine(QPointF(0, top + sheet.rowHeight), QPointF(sheet.width, top + sheet.rowHeight));
+}
+
+}  // namespace
+
+int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
+                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale)
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
+                                     QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
+    const auto text = [&](Msg msg) { return catalogue.Text(msg); };
+    const ReportRows rows = MakeReportRows(journal, trips);
+
+    QPainter painter(&device);
+    Sheet sheet(device, painter);
+    const std::size_t perPage = static_cast<std::size_t>(sheet.rowsPerPage);
+    const int pages = std::max(1, static_cast<int>((rows.lines.size() + perPage - 1) / perPage));
 
     const QString period = text(Msg::ReportPeriod)
                                .arg(header.period.from ? Day(locale, *header.period.from)
-                                                       : first ? Day(locale, *first) : QStringLiteral("–"))
+                                                       : rows.first ? Day(locale, *rows.first) : QStringLiteral("–"))
                                .arg(header.period.to ? Day(locale, *header.period.to)
-                                                     : last ? Day(locale, *last) : QStringLiteral("–"));
+                                                     : rows.last ? Day(locale, *rows.last) : QStringLiteral("–"));
     const QString made = text(Msg::ReportMade).arg(locale.toString(header.made.date(), QLocale::ShortFormat) +
                                                  QLatin1Char(' ') + header.made.time().toString(QStringLiteral("HH:mm")));
-    const QPen thin(Qt::gray, 0.15 * dotsPerMm);
-    const QPen strong(Qt::black, 0.3 * dotsPerMm);
+    const QStringList headLines{
+        text(Msg::ReportUnit).arg(header.unitId.isEmpty() ? QStringLiteral("–") : header.unitId), period, made};
 
     for (int page = 0; page < pages; ++page) {
         if (page > 0)
             device.newPage();
-        painter.setPen(Qt::black);
-        painter.setFont(title);
-        painter.drawText(QRectF(0, 0, width, 9 * dotsPerMm), Qt::AlignLeft | Qt::AlignVCenter, text(Msg::ReportTitle));
-        painter.setFont(body);
-        const double lineMm = 4.5 * dotsPerMm;
-        painter.drawText(QRectF(0, 10 * dotsPerMm, width, lineMm), Qt::AlignLeft | Qt::AlignVCenter,
-                         text(Msg::ReportUnit).arg(header.unitId.isEmpty() ? QStringLiteral("–") : header.unitId));
-        painter.drawText(QRectF(0, 10 * dotsPerMm + lineMm, width, lineMm), Qt::AlignLeft | Qt::AlignVCenter, period);
-        painter.drawText(QRectF(0, 10 * dotsPerMm + 2 * lineMm, width, lineMm), Qt::AlignLeft | Qt::AlignVCenter, made);
-
-        // Column titles.
-        const double titleTop = kHeaderMm * dotsPerMm;
-        painter.setFont(bold);
-        for (int c = 0; c < kColumnCount; ++c)
-            cell(titleTop, c, c, text(kColumns[c].title), kColumns[c].align);
-        painter.setPen(strong);
-        painter.drawLine(QPointF(0, bodyTop), QPointF(width, bodyTop));
-
-        const std::size_t begin = static_cast<std::size_t>(page) * static_cast<std::size_t>(rowsPerPage);
-        const std::size_t end = std::min(lines.size(), begin + static_cast<std::size_t>(rowsPerPage));
-        double top = bodyTop;
-        for (std::size_t i = begin; i < end; ++i, top += rowHeight) {
-            const Line& line = lines[i];
-            painter.setPen(Qt::black);
-            if (line.kind == Line::Trip) {
-                painter.setFont(body);
-                const JournalTrip trip = journal.Trip(line.trip);
-                if (trip.startTime) {
-                    const QDateTime start = LocalOf(*trip.startTime);
-                    cell(top, 0, 0, locale.toString(start.date(), QLocale::ShortFormat), Qt::AlignLeft);
-                    cell(top, 1, 1, start.time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
-                }
-                if (trip.endTime)
-                    cell(top, 2, 2, LocalOf(*trip.endTime).time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
-                cell(top, 3, 3, Degrees(trip.startLatitude, trip.startLongitude), Qt::AlignLeft);
-                cell(top, 4, 4, Degrees(trip.endLatitude, trip.endLongitude), Qt::AlignLeft);
-                if (trip.distanceKm)
-                    cell(top, kKmColumn, kKmColumn, locale.toString(*trip.distanceKm, 'f', 2), Qt::AlignRight);
-                painter.setPen(thin);
-            } else {
-                painter.fillRect(QRectF(0, top, width, rowHeight), QColor(0xee, 0xee, 0xee));
-                painter.setFont(bold);
-                const QString label = line.kind == Line::Month
-                                          ? text(Msg::ReportMonthTotal).arg(MonthName(locale, line.month))
-                                          : text(Msg::ReportGrandTotal);
-                cell(top, 0, kKmColumn - 1, label, Qt::AlignLeft);
-                cell(top, kKmColumn, kKmColumn, locale.toString(line.month.km, 'f', 2), Qt::AlignRight);
-                painter.setPen(line.kind == Line::Total ? strong : thin);
-            }
-            painter.drawLine(QPointF(0, top + rowHeight), QPointF(width, top + rowHeight));
-        }
+        PaintPageHead(sheet, catalogue, headLines);
+        const std::size_t begin = static_cast<std::size_t>(page) * perPage;
+        const std::size_t end = std::min(rows.lines.size(), begin + perPage);
+        double top = sheet.bodyTop;
+        for (std::size_t i = begin; i < end; ++i, top += sheet.rowHeight)
+            PaintRow(sheet, rows.lines[i], top, journal, catalogue, locale);
         // Column rules, so the hand-filled columns have their boxes.
-        painter.setPen(thin);
+        painter.setPen(sheet.thin);
         for (int c = 1; c < kColumnCount; ++c)
-            painter.drawLine(QPointF(columnX[c], titleTop), QPointF(columnX[c], top));
+            painter.drawLine(QPointF(sheet.columnX[c], sheet.titleTop), QPointF(sheet.columnX[c], top));
 
         painter.setPen(Qt::black);
-        painter.setFont(body);
-        painter.drawText(QRectF(0, bodyBottom, width, kFooterMm * dotsPerMm), Qt::AlignRight | Qt::AlignBottom,
-                         text(Msg::ReportPage).arg(page + 1).arg(pages));
+        painter.setFont(sheet.body);
+        painter.drawText(QRectF(0, sheet.bodyBottom, sheet.width, kFooterMm * sheet.dotsPerMm),
+                         Qt::AlignRight | Qt::AlignBottom, text(Msg::ReportPage).arg(page + 1).arg(pages));
     }
     painter.end();
     return pages;

@@ -94,6 +94,30 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
     setWindowTitle(Text(Msg::ReportTitle));
     resize(1180, 760);
 
+    MakeViews();
+    MakeControls();
+    LayOut();
+
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &JournalWindow::SelectionChanged);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &JournalWindow::SelectionChanged);
+    connect(model_, &QAbstractItemModel::modelReset, this, &JournalWindow::UpdateSummary);
+
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(50);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        if (!job_)
+            return;
+        progress_->setMaximum(static_cast<int>(std::min<int64_t>(job_->maximum, INT32_MAX)));
+        progress_->setValue(static_cast<int>(std::min<int64_t>(job_->position, INT32_MAX)));
+    });
+    UpdateControls();
+}
+
+JournalWindow::~JournalWindow() = default;
+
+// The trip table, the map, the speed profile and the summary.
+void JournalWindow::MakeViews()
+{
     model_ = new TripTableModel(catalogue_, locale_, this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("tripTable"));
@@ -121,7 +145,11 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
     summary_->setObjectName(QStringLiteral("journalSummary"));
     summary_->setReadOnly(true);
     summary_->setMaximumHeight(110);
+}
 
+// The date filter, the buttons, the progress bar and the status line.
+void JournalWindow::MakeControls()
+{
     from_ = new QLineEdit(this);
     from_->setObjectName(QStringLiteral("fromDate"));
     to_ = new QLineEdit(this);
@@ -156,7 +184,12 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("journalStatus"));
     status_->setWordWrap(true);
+}
 
+// The filter row over the table beside the map, profile and summary, and
+// the progress row and status line below.
+void JournalWindow::LayOut()
+{
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(Text(Msg::JournalFrom), this));
     filters->addWidget(from_);
@@ -190,23 +223,7 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
     layout->addWidget(split, 1);
     layout->addLayout(progressRow);
     layout->addWidget(status_);
-
-    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &JournalWindow::SelectionChanged);
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &JournalWindow::SelectionChanged);
-    connect(model_, &QAbstractItemModel::modelReset, this, &JournalWindow::UpdateSummary);
-
-    progressTimer_ = new QTimer(this);
-    progressTimer_->setInterval(50);
-    connect(progressTimer_, &QTimer::timeout, this, [this] {
-        if (!job_)
-            return;
-        progress_->setMaximum(static_cast<int>(std::min<int64_t>(job_->maximum, INT32_MAX)));
-        progress_->setValue(static_cast<int>(std::min<int64_t>(job_->position, INT32_MAX)));
-    });
-    UpdateControls();
 }
-
-JournalWindow::~JournalWindow() = default;
 
 QString JournalWindow::Text(Msg msg) const
 {

@@ -95,6 +95,9 @@ signals:
     void JournalShown();
 
 private:
+    void MakeViews();
+    void MakeControls();
+    void LayOut();
     struct Job;
     void Start(std::shared_ptr<Job> job, std::function<Outcome(const OperationContext&, Job&)> work);
     void ApplyFilter();
