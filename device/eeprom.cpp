@@ -15,7 +15,7 @@ bool LumvikDevice::ReadEepromBytes(uint8_t* into)
         Fail(Status::NoUnit);
         return false;
     }
-    BeginRawCommand('g');
+    BeginRawCommand(kCmdReadEeprom);
     AppendRawByte(0x00);
     AppendRawByte(static_cast<uint8_t>(size & 0xFF));
     SendFrame();  // a failed send shows as a missing answer
@@ -44,7 +44,7 @@ bool LumvikDevice::ReadEeprom(bool verify)
 bool LumvikDevice::SendEeprom()
 {
     const std::size_t size = identity_.geometry.eepromSize;
-    BeginRawCommand('f');
+    BeginRawCommand(kCmdWriteEeprom);
     AppendRawByte(0x00);
     AppendRawByte(static_cast<uint8_t>(size & 0xFF));
     AppendRawBytes(eepromImage_.bytes.data(), static_cast<uint16_t>(size));
@@ -87,7 +87,7 @@ bool LumvikDevice::ReadNavimotraEeprom()
         Fail(Status::BadData);
         return false;
     }
-    BeginHexCommand('J');
+    BeginHexCommand(kHexCmdReadEeprom);
     SendLine();
     int got = ReadHex(size + 1);
     // A failure left from earlier in the connection fails the read as well.

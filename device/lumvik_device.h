@@ -41,14 +41,13 @@
 #include "device/hex_text.h"
 #include "device/identity.h"
 #include "device/progress_sink.h"
+#include "device/protocol.h"
 #include "link/serial_link.h"
 #include "link/status.h"
 
 namespace lumvik {
 
 constexpr std::size_t kDeviceBufferSize = 8192;
-constexpr uint8_t kAck = 0x06;
-constexpr uint8_t kNak = 0x15;
 
 // The last failure: its status, and a detail text where there is more to say
 // than the status (empty otherwise).
