@@ -78,12 +78,15 @@ bool LumvikDevice::WriteEeprom()
     return false;
 }
 
+// A step of connecting to a Navimotra with an EEPROM: the unit is asked for it
+// and must answer in full, but nothing of its bytes is used, so none is kept.
 bool LumvikDevice::ReadNavimotraEeprom()
 {
+    constexpr int kNavimotraEepromMaxSize = 128;
     const int size = identity_.geometry.eepromSize;
     if (size == 0)
         return false;
-    if (size > static_cast<int>(navimotraEepromImage_.size())) {
+    if (size > kNavimotraEepromMaxSize) {
         Fail(Status::BadData);
         return false;
     }
@@ -96,8 +99,6 @@ bool LumvikDevice::ReadNavimotraEeprom()
             Fail(got <= 0 ? Status::Timeout : Status::ShortAnswer);
         return false;
     }
-    std::memcpy(navimotraEepromImage_.data(), rxBuffer_.data(), size);
-    std::swap(navimotraEepromImage_[4], navimotraEepromImage_[5]);
     return true;
 }
 

@@ -146,7 +146,8 @@ Outcome RunRestore(const OperationContext& ctx)
     // The target never lies above the source.
     std::memmove(slotRecords.data(), &slotRecords[keptFirst], inFlash * TripRecord::kSize);
     if (Outcome written =
-            WriteBackTripLog(ctx, area, slotRecords.data(), inFlash, currentPoint, WriteOrder::EepromFirst);
+            WriteBackTripLog(ctx, guard.writer(), area, slotRecords.data(), inFlash, currentPoint,
+                             WriteOrder::EepromFirst);
         !written.completed())
         return written;
     guard.Complete();
