@@ -1,5 +1,4 @@
-#include "triplog/undo.h"
-
+#include "core/undo.h"
 
 #include "core/backup_store.h"
 #include "core/backup_texts.h"
