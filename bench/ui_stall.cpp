@@ -20,9 +20,9 @@
 #include <memory>
 
 #include "app/window/main_window.h"
+#include "bench/damaged_unit.h"
 #include "link/posix_serial_port.h"
 #include "sim/pty_unit.h"
-#include "tests/window/window_test_support.h"
 
 using namespace lumvik;
 
@@ -100,6 +100,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The repairs and the erase keep backups: never in the user's home.
+    const bench::TemporaryDataHome dataHome;
 
     auto repairWholeMemory = [](MainWindow& w) {
         w.findChild<QCheckBox*>("wholeMemoryCheck")->setChecked(true);
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
         // Paced: 300 slots are 5700 bytes, about 6 s at the unit's 9600 bit/s.
         sim::PtyOptions paced;
         paced.lineSpeed = true;
-        sim::PtyUnit unit(window_test::DamagedUnit(300), paced);
+        sim::PtyUnit unit(bench::DamagedUnit(300), paced);
         for (const Phase& phase : {Phase{"paced repair, whole memory", repairWholeMemory},
                                    Phase{"paced full erase", fullErase}}) {
             int lines = 0;
@@ -125,7 +127,7 @@ int main(int argc, char** argv)
         }
     }
     {
-        sim::PtyUnit unit(window_test::DamagedUnit(20000));
+        sim::PtyUnit unit(bench::DamagedUnit(20000));
         const Phase phase{"unpaced repair, 20000 slots", repairWholeMemory};
         int lines = 0;
         const double ms = Measure(unit, phase, lines);

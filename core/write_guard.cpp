@@ -1,7 +1,6 @@
 #include "core/write_guard.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "core/backup_store.h"
 
@@ -52,7 +51,7 @@ Outcome WriteGuard::Begin()
             return Outcome::Because(Reason::ReadFailed);
         }
         DescribeUnit(ctx_.device, backup_);
-        backup_.createdUtc = static_cast<int64_t>(std::time(nullptr));
+        backup_.createdUtc = UtcSecondsOf(ctx_.clock());
         std::string error;
         const auto saved = ctx_.backups->Save(backup_, error);
         if (!saved) {
@@ -75,6 +74,7 @@ Outcome WriteGuard::Begin()
     writing_ = true;
     ctx_.ui.WritePhaseChanged(true);
     ctx_.device.SetStopToken(std::stop_token{});
+    writer_.emplace(ctx_.device, WriteKey{});
     return Outcome::Done();
 }
 

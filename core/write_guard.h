@@ -5,23 +5,26 @@
 // phase: the operation's stop token no longer reaches the device, so the
 // write runs to its end whatever the user does. Complete() marks the backup
 // complete once the last write is verified; a guard that ends without it
-// leaves the backup marked interrupted, for undo.
+// leaves the backup marked interrupted, for undo. The writes themselves go
+// through the UnitWriter that a begun guard hands out: there is no other.
 //
 //   WriteGuard guard(ctx, "repair");
 //   guard.KeepEeprom(dev.eeprom());              // before the image is edited
 //   guard.KeepRange(area.start, originalBytes);  // what will be overwritten
 //   if (Outcome begun = guard.Begin(); !begun.completed())
 //       return ctx.Stop(begun);                  // nothing written
-//   ... writes ...
+//   guard.writer().ProgramFlash(...); guard.writer().WriteEeprom();
 //   guard.Complete();
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/backup_file.h"
 #include "core/operation_context.h"
+#include "device/unit_writer.h"
 
 namespace lumvik {
 
@@ -40,8 +43,11 @@ public:
     // to stop (also while the backup was being stored; that backup is then
     // removed), the ID block cannot be read, or no backup can be stored (the
     // reason has been shown). With no backup store in the context nothing is
-    // stored.
+    // stored, and the write may still begin.
     Outcome Begin();
+    // The unit's writer, once Begin() has completed (a programming error
+    // before: throws std::bad_optional_access).
+    UnitWriter& writer() { return writer_.value(); }
     // The last write is verified.
     void Complete();
 
@@ -53,6 +59,7 @@ private:
     UnitBackup backup_;
     std::filesystem::path file_;
     bool writing_ = false;
+    std::optional<UnitWriter> writer_;
 };
 
 // Fills the identity and ID block of a backup from the connected unit.

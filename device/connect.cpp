@@ -8,10 +8,6 @@ namespace lumvik {
 
 namespace {
 
-constexpr uint8_t kSpeed250000 = 0x01;
-constexpr uint8_t kSpeed9600 = 0x33;
-constexpr uint8_t kSpeed4800 = 0x67;
-
 // Emptying the input before a probe gives up after this many rounds, so a unit
 // that never stops talking cannot hold the connection attempt.
 constexpr int kMaxDrainRounds = 50;
@@ -67,7 +63,7 @@ bool LumvikDevice::Connect(const ConnectOptions& options)
 
 bool LumvikDevice::TryLumvik(bool acceptStatusNak, bool checkEeprom)
 {
-    BeginRawCommand('a');
+    BeginRawCommand(kCmdIdentify);
     if (!SendFrame())
         return false;  // a failed send keeps its status
     bool ok = WaitForAnswer(7) && ReadRaw(6) == 6 && CheckAck(acceptStatusNak, true, 0);
@@ -107,7 +103,7 @@ bool LumvikDevice::ProbeNavimotraPresence()
                     break;
             }
         }
-        BeginHexCommand('A');
+        BeginHexCommand(kHexCmdPresence);
         SendLine();
         if (ReadHex(1) == 1) {
             uint8_t v = rxBuffer_[0];
@@ -125,7 +121,7 @@ bool LumvikDevice::ProbeNavimotraPresence()
 
 bool LumvikDevice::ReadNavimotraIdentAgain()
 {
-    BeginHexCommand('B');
+    BeginHexCommand(kHexCmdIdentify);
     SendLine();
     return ReadHex(18) == 18 && std::equal(rxBuffer_.begin(), rxBuffer_.begin() + 3, navimotraIdent_.begin());
 }
@@ -134,7 +130,7 @@ bool LumvikDevice::TryNavimotra()
 {
     if (!ProbeNavimotraPresence())
         return false;
-    BeginHexCommand('B');
+    BeginHexCommand(kHexCmdIdentify);
     SendLine();
     if (ReadHex(18) != 18)
         return false;
@@ -147,8 +143,8 @@ bool LumvikDevice::TryNavimotra()
     const bool viaFtdi = link_->ViaFtdi();
     Geometry geometry;
     if (viaFtdi) {
-        BeginHexCommand('C');
-        AppendHexByte(kSpeed250000);
+        BeginHexCommand(kHexCmdSetSpeed);
+        AppendHexByte(kSpeedCode250000);
         SendLine();
         // The unit changes its speed now: this wait is not cut short.
         link_->Sleep(100);
@@ -186,13 +182,13 @@ bool LumvikDevice::Disconnect()
         return true;
     bool ok = true;
     if (identity_.isLumvik()) {
-        BeginRawCommand('b');
+        BeginRawCommand(kCmdGoodbye);
         SendFrame();
         link_->Sleep(100);
     } else if (identity_.isNavimotra()) {
         if (link_->ViaFtdi()) {
-            BeginHexCommand('C');
-            AppendHexByte(linkBaud_ == 4800 ? kSpeed4800 : kSpeed9600);
+            BeginHexCommand(kHexCmdSetSpeed);
+            AppendHexByte(linkBaud_ == 4800 ? kSpeedCode4800 : kSpeedCode9600);
             SendLine();
             link_->Sleep(200);
             link_->SetBaud(linkBaud_);
@@ -201,7 +197,7 @@ bool LumvikDevice::Disconnect()
             ok = ReadNavimotraIdentAgain();
         }
         if (ok) {
-            BeginHexCommand('D');
+            BeginHexCommand(kHexCmdGoodbye);
             SendLine();
             link_->Sleep(100);
         }

@@ -15,7 +15,7 @@ bool LumvikDevice::ReadEepromBytes(uint8_t* into)
         Fail(Status::NoUnit);
         return false;
     }
-    BeginRawCommand('g');
+    BeginRawCommand(kCmdReadEeprom);
     AppendRawByte(0x00);
     AppendRawByte(static_cast<uint8_t>(size & 0xFF));
     SendFrame();  // a failed send shows as a missing answer
@@ -44,7 +44,7 @@ bool LumvikDevice::ReadEeprom(bool verify)
 bool LumvikDevice::SendEeprom()
 {
     const std::size_t size = identity_.geometry.eepromSize;
-    BeginRawCommand('f');
+    BeginRawCommand(kCmdWriteEeprom);
     AppendRawByte(0x00);
     AppendRawByte(static_cast<uint8_t>(size & 0xFF));
     AppendRawBytes(eepromImage_.bytes.data(), static_cast<uint16_t>(size));
@@ -78,16 +78,19 @@ bool LumvikDevice::WriteEeprom()
     return false;
 }
 
+// A step of connecting to a Navimotra with an EEPROM: the unit is asked for it
+// and must answer in full, but nothing of its bytes is used, so none is kept.
 bool LumvikDevice::ReadNavimotraEeprom()
 {
+    constexpr int kNavimotraEepromMaxSize = 128;
     const int size = identity_.geometry.eepromSize;
     if (size == 0)
         return false;
-    if (size > static_cast<int>(navimotraEepromImage_.size())) {
+    if (size > kNavimotraEepromMaxSize) {
         Fail(Status::BadData);
         return false;
     }
-    BeginHexCommand('J');
+    BeginHexCommand(kHexCmdReadEeprom);
     SendLine();
     int got = ReadHex(size + 1);
     // A failure left from earlier in the connection fails the read as well.
@@ -96,8 +99,6 @@ bool LumvikDevice::ReadNavimotraEeprom()
             Fail(got <= 0 ? Status::Timeout : Status::ShortAnswer);
         return false;
     }
-    std::memcpy(navimotraEepromImage_.data(), rxBuffer_.data(), size);
-    std::swap(navimotraEepromImage_[4], navimotraEepromImage_[5]);
     return true;
 }
 

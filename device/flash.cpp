@@ -29,7 +29,7 @@ bool LumvikDevice::ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSin
     while (count > 0) {
         if (StopRequested())
             return false;
-        BeginRawCommand('e');
+        BeginRawCommand(kCmdReadFlash);
         AppendRaw24(address);
         AppendRaw24(chunk);
         if (!SendFrame())
@@ -51,7 +51,7 @@ bool LumvikDevice::ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSin
 
 bool LumvikDevice::SetFlashAddress(uint32_t address)
 {
-    BeginHexCommand('E');
+    BeginHexCommand(kHexCmdSetAddress);
     AppendHex24(address);
     SendLine();
     // A failure left from earlier in the connection fails the address as well.
@@ -76,7 +76,7 @@ bool LumvikDevice::ReadFlashNavimotra(uint32_t address, uint32_t count, Progress
     while (count > 0) {
         if (StopRequested())
             return false;
-        BeginHexCommand('F');
+        BeginHexCommand(kHexCmdReadBlock);
         SendLine();
         const int got = ReadHex(1025);
         if (got < 1025) {
@@ -114,7 +114,7 @@ bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t*
     while (count > 0) {
         if (StopRequested())
             return false;
-        BeginRawCommand('d');
+        BeginRawCommand(kCmdProgramFlash);
         AppendRaw24(address);
         AppendRaw24(chunk);
         AppendRawBytes(data + done, static_cast<uint16_t>(chunk));
@@ -128,14 +128,14 @@ bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t*
             if (error_.status != Status::Nak)
                 return false;
             // Framing and overrun on the unit's GPS port say nothing about the flash.
-            statusFlags_ &= static_cast<uint8_t>(~(0x04 | 0x08));
+            statusFlags_ &= static_cast<uint8_t>(~(kStatusGpsFraming | kStatusGpsOverrun));
             if (statusFlags_ == 0) {
                 error_ = {};
-            } else if (statusFlags_ & 0x01) {
+            } else if (statusFlags_ & kStatusFlashNoAnswer) {
                 Fail(Status::Nak,
                      "Programmeringsfel: Inget svar från flashminnet på adress " + HexText(address & 0xFFFFFF, 6) + "h.");
                 return false;
-            } else if (statusFlags_ & 0x02) {
+            } else if (statusFlags_ & kStatusFlashWriteError) {
                 Fail(Status::Nak, "Programmeringsfel: Verifieringsfel på adress " + HexText(address & 0xFFFFFF, 6) + "h.");
                 return false;
             } else {

@@ -42,14 +42,14 @@ std::string StatusFlagText(uint8_t flags)
 
 void LumvikDevice::BeginRawCommand(uint8_t letter)
 {
-    txBuffer_[0] = 0x2A;
+    txBuffer_[0] = kRawFrameStart;
     txBuffer_[1] = letter;
     txLength_ = 2;
 }
 
 void LumvikDevice::BeginHexCommand(uint8_t letter)
 {
-    txBuffer_[0] = 0x26;
+    txBuffer_[0] = kHexFrameStart;
     txBuffer_[1] = letter;
     txLength_ = 2;
 }
@@ -104,8 +104,8 @@ bool LumvikDevice::SendFrame()
 
 bool LumvikDevice::SendLine()
 {
-    AppendRawByte(0x0D);
-    AppendRawByte(0x0A);
+    AppendRawByte(kCarriageReturn);
+    AppendRawByte(kLineFeed);
     return SendFrame();
 }
 
@@ -214,7 +214,7 @@ bool LumvikDevice::CheckAck(bool acceptStatus, bool readAnswer, uint8_t answerBy
 
     // Refused: ask for the status flags.
     link_->Purge();
-    static const uint8_t statusRequest[3] = {0x2A, 0x63, 0x00};
+    static const uint8_t statusRequest[3] = {kRawFrameStart, kCmdStatus, 0x00};
     uint8_t status[2] = {0, 0};
     if (!link_->Write(statusRequest, 3)) {
         Fail(Status::IoError);

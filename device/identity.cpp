@@ -1,5 +1,7 @@
 #include "device/identity.h"
 
+#include "device/protocol.h"
+
 namespace lumvik {
 
 LumvikIdentity ParseLumvikIdent(const std::array<uint8_t, 6>& a)
@@ -7,15 +9,15 @@ LumvikIdentity ParseLumvikIdent(const std::array<uint8_t, 6>& a)
     LumvikIdentity id;
     id.firmwareMajor = a[0];
     id.firmwareMinor = a[1];
-    id.gprs = (a[3] & 0x40) != 0;
-    id.obd2 = (a[4] & 0x04) != 0;
-    id.rfid = (a[4] & 0x08) != 0;
-    id.hasTripLog = (a[5] & 0x04) != 0;
-    id.paymentStation = (a[5] & 0x08) != 0;
+    id.gprs = (a[3] & kIdentGprs) != 0;
+    id.obd2 = (a[4] & kIdentObd2) != 0;
+    id.rfid = (a[4] & kIdentRfid) != 0;
+    id.hasTripLog = (a[5] & kIdentTripLog) != 0;
+    id.paymentStation = (a[5] & kIdentPaymentStation) != 0;
     Geometry& g = id.geometry;
-    if (a[4] & 0x02) {
+    if (a[4] & kIdentFlash4096) {
         g = {4096, 4096, 0, 256};
-    } else if (a[4] & 0x01) {
+    } else if (a[4] & kIdentFlash1056) {
         g = {1056, 8192, 0, 128};
     } else {
         g = {528, 8192, 0, 128};
@@ -29,7 +31,7 @@ NavimotraIdentity ParseNavimotraIdent(const std::array<uint8_t, 18>& r)
     NavimotraIdentity id;
     id.firmwareMinor = r[0];
     id.firmwareMajor = r[1];
-    id.hasTripLog = (r[2] & 0x40) != 0;
+    id.hasTripLog = (r[2] & kNavimotraIdentTripLog) != 0;
     return id;
 }
 

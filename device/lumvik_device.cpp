@@ -25,7 +25,7 @@ void LumvikDevice::Fail(Status status, std::string detail)
 
 bool LumvikDevice::ReadDeviceId()
 {
-    BeginRawCommand('i');
+    BeginRawCommand(kCmdReadIdBlock);
     SendFrame();  // a failed send shows as a missing answer
     if (ReadRaw(257) != 257)
         return false;

@@ -2,11 +2,11 @@
 // LumvikDevice: the one object for the unit at the end of the cable. It owns
 // the serial link and speaks both command dialects (raw for the Lumvik, hex
 // for the Navimotra); frames, buffers and exchanges stay inside. Callers give
-// commands (Connect, ReadEeprom, ReadFlash, ProgramFlash, ...) and read what
+// commands (Connect, ReadEeprom, ReadFlash, ...) and read what
 // the device learnt through accessors:
 //  - identity(): family, firmware, trip-log capability, memory geometry;
 //  - eeprom(): the unit's EEPROM image as read last; operations edit it
-//    through mutableEeprom() and send it with WriteEeprom();
+//    through mutableEeprom() and send it through a UnitWriter;
 //  - flashIndex() and tripLogArea(): the flash index as read last;
 //  - deviceIdBlock() and deviceId(): the identity block;
 //  - isConnected() and lastError().
@@ -26,6 +26,10 @@
 // All waiting goes through SerialLink::Sleep, so a link over an in-memory
 // unit decides how long a wait takes.
 //
+// The commands that write (ProgramFlash, WriteEeprom) are private: only a
+// UnitWriter (device/unit_writer.h) reaches them, and only a begun write
+// guard hands one out.
+//
 // Not thread-safe: one exchange and one operation at a time. Tests of single
 // commands reach the private state through DeviceTestAccess, a friend defined
 // in the tests' support code.
@@ -41,14 +45,13 @@
 #include "device/hex_text.h"
 #include "device/identity.h"
 #include "device/progress_sink.h"
+#include "device/protocol.h"
 #include "link/serial_link.h"
 #include "link/status.h"
 
 namespace lumvik {
 
 constexpr std::size_t kDeviceBufferSize = 8192;
-constexpr uint8_t kAck = 0x06;
-constexpr uint8_t kNak = 0x15;
 
 // The last failure: its status, and a detail text where there is more to say
 // than the status (empty otherwise).
@@ -89,18 +92,13 @@ public:
 
     // --- EEPROM ---
     bool ReadEeprom(bool verify);
-    // Sends the image, with its check bytes recomputed, and reads it back:
-    // true only when the unit holds what was sent (a second write is made
-    // when the first did not stick).
-    bool WriteEeprom();
     const EepromImage& eeprom() const { return eepromImage_; }
-    // The image WriteEeprom() sends; operations edit it between a read and a write.
+    // The image a write sends; operations edit it between a read and a write.
     EepromImage& mutableEeprom() { return eepromImage_; }
 
     // --- Flash ---
     // Reads `count` bytes from `address` in the connected family's dialect.
     bool ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
-    bool ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify, ProgressSink* progress);
     bool ReadFlashIndex();
     const FlashIndex& flashIndex() const { return flashIndex_; }
     const FlashArea& tripLogArea() const { return flashIndex_.tripLogArea(); }
@@ -118,6 +116,14 @@ public:
 
 private:
     friend struct DeviceTestAccess;
+    friend class UnitWriter;
+
+    // --- Writing, through UnitWriter only ---
+    // Sends the image, with its check bytes recomputed, and reads it back:
+    // true only when the unit holds what was sent (a second write is made
+    // when the first did not stick).
+    bool WriteEeprom();
+    bool ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify, ProgressSink* progress);
 
     // Frame building.
     void BeginRawCommand(uint8_t letter);
@@ -170,7 +176,6 @@ private:
     std::array<uint8_t, 18> navimotraIdent_{};
 
     EepromImage eepromImage_;
-    std::array<uint8_t, 128> navimotraEepromImage_{};
     std::array<uint8_t, 256> deviceIdBlock_{};
     FlashIndex flashIndex_;
 };

@@ -41,7 +41,7 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
     // The EEPROM first: once it is written the unit reports an empty log,
     // whatever happens to the overwrite.
     dev.mutableEeprom().setStoredRecordCount(0);
-    if (!dev.WriteEeprom())
+    if (!guard.writer().WriteEeprom())
         return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
     if (!options.fullOverwrite) {
         guard.Complete();
@@ -64,7 +64,7 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
     bool programmed = false;
     {
         const std::vector<uint8_t> erased(bytes, 0xFF);
-        programmed = dev.ProgramFlash(area.start, bytes, erased.data(), true, &ctx.ui);
+        programmed = guard.writer().ProgramFlash(area.start, bytes, erased.data(), true, &ctx.ui);
     }
     if (programmed)
         guard.Complete();

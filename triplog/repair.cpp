@@ -347,7 +347,8 @@ Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
         return ctx.Stop(begun);
     // Said only once something will be written.
     ctx.Log(Msg::RestoringTripLog);
-    if (Outcome written = WriteBackTripLog(ctx, area, output.data(), inFlash, output[inFlash], WriteOrder::FlashFirst);
+    if (Outcome written = WriteBackTripLog(ctx, guard.writer(), area, output.data(), inFlash, output[inFlash],
+                                           WriteOrder::FlashFirst);
         !written.completed())
         return written;
     guard.Complete();

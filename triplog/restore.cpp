@@ -9,6 +9,7 @@
 #include "triplog/restore.h"
 #include "triplog/trip_record.h"
 #include "triplog/triplog_area.h"
+#include "triplog/triplog_read.h"
 #include "triplog/triplog_write.h"
 
 namespace lumvik {
@@ -60,16 +61,11 @@ bool TrimRestoredRange(const TripRecord* slotRecords, std::size_t scanStart, std
 
 Outcome RunRestore(const OperationContext& ctx)
 {
-    if (Outcome connected = ConnectAndCheckDevice(ctx, true); !connected.completed())
-        return connected;
+    if (Outcome read = ReadTripLogEeprom(ctx); !read.completed())
+        return read;
     LumvikDevice& dev = ctx.device;
     const auto count = [&](std::size_t n) { return FormatCount(ctx.locale, static_cast<int64_t>(n)); };
     const auto dateTime = [&](double t) { return FormatDateTime(ctx.locale, t); };
-
-    if (dev.identity().FirmwareOlderThan(0, 8))
-        return ctx.Stop(Reason::UnitRefused, Msg::FirmwareTooOld);
-    if (!dev.ReadEeprom(true))
-        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadSerialEeprom);
 
     const std::size_t scanStart = dev.eeprom().storedRecordCount();
     const bool hadLog = scanStart != 0;
@@ -77,26 +73,16 @@ Outcome RunRestore(const OperationContext& ctx)
     if (hadLog && !ctx.ui.AskYesNo(ctx.Text(Msg::RestoreOverwritesExistingQuestion), QuestionKind::Warning, false))
         return ctx.Stop(Reason::UserDeclined, Msg::OperationCancelled);
 
-    if (!ReadTripLogIndex(dev))
-        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadFromFlash);
-    const FlashArea area = dev.tripLogArea();
-    ctx.Log(Msg::LoggerRecordCount, count(scanStart + 1));
-    ctx.Log(Msg::LoggerStartAddress, FormatAddress(ctx.locale, area.start));
-    ctx.Log(Msg::ReservedRecordCount, count(area.count));
-
-    // Every reserved slot, and one more for the current point.
-    if (!ReadStaysInFlash(dev, area, area.count))
-        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
-    std::vector<TripRecord> slotRecords(std::size_t{area.count} + 1);
-    if (!dev.ReadFlash(area.start, area.count * static_cast<uint32_t>(TripRecord::kSize), &ctx.ui,
-                       reinterpret_cast<uint8_t*>(slotRecords.data())))
-        return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
+    // Every reserved slot, and after them the current point.
+    TripLogRead log;
+    if (Outcome read = ReadTripLogRecords(ctx, true, log); !read.completed())
+        return read;
+    const FlashArea area = log.area;
+    std::vector<TripRecord>& slotRecords = log.records;
 
     DateAdjustment dateAdjustment;
     if (hadLog) {
         TripRecord& current = slotRecords[area.count];
-        const std::array<uint8_t, TripRecord::kSize> bytes = dev.eeprom().CurrentPointRecord();
-        std::memcpy(&current, bytes.data(), TripRecord::kSize);
         double first = 0.0;
         double last = 0.0;
         if (RecordTimeToLocal(dateAdjustment, slotRecords[0], first, ctx.clock) &&
@@ -146,7 +132,8 @@ Outcome RunRestore(const OperationContext& ctx)
     // The target never lies above the source.
     std::memmove(slotRecords.data(), &slotRecords[keptFirst], inFlash * TripRecord::kSize);
     if (Outcome written =
-            WriteBackTripLog(ctx, area, slotRecords.data(), inFlash, currentPoint, WriteOrder::EepromFirst);
+            WriteBackTripLog(ctx, guard.writer(), area, slotRecords.data(), inFlash, currentPoint,
+                             WriteOrder::EepromFirst);
         !written.completed())
         return written;
     guard.Complete();

@@ -10,14 +10,26 @@ namespace lumvik {
 
 Outcome ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory, TripLogRead& log)
 {
+    if (Outcome read = ReadTripLogEeprom(ctx); !read.completed())
+        return read;
+    return ReadTripLogRecords(ctx, wholeMemory, log);
+}
+
+Outcome ReadTripLogEeprom(const OperationContext& ctx)
+{
     if (Outcome connected = ConnectAndCheckDevice(ctx, true); !connected.completed())
         return connected;
     LumvikDevice& dev = ctx.device;
-
     if (dev.identity().FirmwareOlderThan(0, 8))
         return ctx.Stop(Reason::UnitRefused, Msg::FirmwareTooOld);
     if (!dev.ReadEeprom(true))
         return ctx.Stop(Reason::ReadFailed, Msg::CannotReadSerialEeprom);
+    return Outcome::Done();
+}
+
+Outcome ReadTripLogRecords(const OperationContext& ctx, bool wholeMemory, TripLogRead& log)
+{
+    LumvikDevice& dev = ctx.device;
     if (!ReadTripLogIndex(dev))
         return ctx.Stop(Reason::ReadFailed, Msg::CannotReadFromFlash);
 

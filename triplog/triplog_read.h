@@ -1,7 +1,8 @@
 #pragma once
-// Reading the trip log from the unit, as the repair and the export take it:
-// the prologue, the EEPROM and the flash index, the report's first lines,
-// then the records.
+// Reading the trip log from the unit, as the repair, the export and the
+// restore take it: the prologue, the EEPROM and the flash index, the report's
+// first lines, then the records. The restore asks its question between the
+// EEPROM and the rest, so the reading comes in two steps as well as whole.
 
 #include <vector>
 
@@ -23,5 +24,11 @@ struct TripLogRead {
 // every failure the reason is in the report and the outcome, and the unit is
 // disconnected; when completed the unit is still connected and `log` is filled.
 Outcome ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory, TripLogRead& log);
+
+// The first step: the prologue, the firmware's age and the EEPROM (then in
+// ctx.device.eeprom()).
+Outcome ReadTripLogEeprom(const OperationContext& ctx);
+// The second: the flash index, the report's lines and the records.
+Outcome ReadTripLogRecords(const OperationContext& ctx, bool wholeMemory, TripLogRead& log);
 
 }  // namespace lumvik

@@ -2,19 +2,20 @@
 
 namespace lumvik {
 
-Outcome WriteBackTripLog(const OperationContext& ctx, const FlashArea& area, const TripRecord* records,
-                         std::size_t inFlash, const std::optional<TripRecord>& currentPoint, WriteOrder order)
+Outcome WriteBackTripLog(const OperationContext& ctx, UnitWriter& writer, const FlashArea& area,
+                         const TripRecord* records, std::size_t inFlash,
+                         const std::optional<TripRecord>& currentPoint, WriteOrder order)
 {
     LumvikDevice& dev = ctx.device;
     const auto writeFlash = [&] {
-        return dev.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
-                                reinterpret_cast<const uint8_t*>(records), true, &ctx.ui);
+        return writer.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
+                                   reinterpret_cast<const uint8_t*>(records), true, &ctx.ui);
     };
     const auto writeEeprom = [&] {
         if (currentPoint)
             dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&*currentPoint));
         dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
-        return dev.WriteEeprom();
+        return writer.WriteEeprom();
     };
     if (order == WriteOrder::EepromFirst && !writeEeprom())
         return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);

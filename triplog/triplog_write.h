@@ -8,6 +8,7 @@
 
 #include "core/operation_context.h"
 #include "device/flash_index.h"
+#include "device/unit_writer.h"
 #include "triplog/trip_record.h"
 
 namespace lumvik {
@@ -18,9 +19,10 @@ enum class WriteOrder { FlashFirst, EepromFirst };
 
 // Writes `inFlash` records from the area's start, then or before it the
 // EEPROM image with the record count `inFlash` and, when given, the current
-// point. The write guard must have begun. On a failure the report names the
-// memory, the unit is disconnected and the outcome says so.
-Outcome WriteBackTripLog(const OperationContext& ctx, const FlashArea& area, const TripRecord* records,
-                         std::size_t inFlash, const std::optional<TripRecord>& currentPoint, WriteOrder order);
+// point, through the writer of a begun write guard. On a failure the report
+// names the memory, the unit is disconnected and the outcome says so.
+Outcome WriteBackTripLog(const OperationContext& ctx, UnitWriter& writer, const FlashArea& area,
+                         const TripRecord* records, std::size_t inFlash,
+                         const std::optional<TripRecord>& currentPoint, WriteOrder order);
 
 }  // namespace lumvik

@@ -4,11 +4,12 @@
 #include <array>
 #include <vector>
 
+#include "device/protocol.h"
+
 namespace lumvik {
 
 namespace {
 
-constexpr uint8_t kFrameStart = 0x2A;
 // Firmware of a dump whose file name does not say.
 constexpr uint8_t kDefaultMajor = 1;
 constexpr uint8_t kDefaultMinor = 5;
@@ -40,29 +41,29 @@ bool DumpUnitLink::Write(const uint8_t* src, std::size_t n)
     if (!open_)
         return false;
     // Every frame arrives whole in one write; the hex dialect is not spoken.
-    if (n < 2 || src[0] != kFrameStart)
+    if (n < 2 || src[0] != kRawFrameStart)
         return true;
     const uint8_t letter = src[1];
     const uint8_t* p = src + 2;
     const std::size_t params = n - 2;
     switch (letter) {
-    case 'a': {
+    case kCmdIdentify: {
         const uint16_t page = dump_.geometry.flashPageSize;
         std::array<uint8_t, 6> ident{};
         ident[0] = dump_.name ? dump_.name->firmwareMajor : kDefaultMajor;
         ident[1] = dump_.name ? dump_.name->firmwareMinor : kDefaultMinor;
-        ident[4] = page == 4096 ? 0x02 : page == 1056 ? 0x01 : 0x00;
-        ident[5] = dump_.HasTripLog() ? 0x04 : 0x00;
-        Answer(ident.data(), ident.size(), 0x06);
+        ident[4] = page == 4096 ? kIdentFlash4096 : page == 1056 ? kIdentFlash1056 : 0x00;
+        ident[5] = dump_.HasTripLog() ? kIdentTripLog : 0x00;
+        Answer(ident.data(), ident.size(), kAck);
         break;
     }
-    case 'g':
+    case kCmdReadEeprom:
         if (params >= 2) {
             const std::size_t size = p[1] == 0 ? 256 : p[1];
-            Answer(dump_.eeprom.bytes.data(), size, 0x06);
+            Answer(dump_.eeprom.bytes.data(), size, kAck);
         }
         break;
-    case 'e':
+    case kCmdReadFlash:
         if (params >= 6) {
             const uint32_t address = Le24(p);
             const uint32_t count = Le24(p + 3);
@@ -76,26 +77,26 @@ bool DumpUnitLink::Write(const uint8_t* src, std::size_t n)
                 out_.resize(at);
                 break;
             }
-            out_.push_back(0x06);
+            out_.push_back(kAck);
             break;
         }
         break;
-    case 'i': {
+    case kCmdReadIdBlock: {
         std::array<uint8_t, 256> block{};
         const uint64_t id = dump_.name ? dump_.name->deviceId : 0;
         for (int i = 0; i < 8; ++i)
             block[i] = static_cast<uint8_t>(id >> (8 * i));
-        Answer(block.data(), block.size(), 0x06);
+        Answer(block.data(), block.size(), kAck);
         break;
     }
-    case 'c': {
+    case kCmdStatus: {
         const uint8_t flags = 0;
-        Answer(&flags, 1, 0x06);
+        Answer(&flags, 1, kAck);
         break;
     }
-    case 'd':
-    case 'f':
-        Answer(nullptr, 0, 0x15);  // a dump is never written
+    case kCmdProgramFlash:
+    case kCmdWriteEeprom:
+        Answer(nullptr, 0, kNak);  // a dump is never written
         break;
     default:
         break;  // 'b' (goodbye) and anything else: no answer

@@ -1,6 +1,9 @@
 #include "upload/ftp_client.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -44,8 +47,7 @@ int UploadProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t se
     return 0;
 }
 
-}  // namespace
-
+// The kind of failure a libcurl result stands for.
 FtpFailure FtpFailureOf(CURLcode result)
 {
     switch (result) {
@@ -67,22 +69,47 @@ FtpFailure FtpFailureOf(CURLcode result)
     }
 }
 
+// The text of a failed transfer: libcurl's detail where it gave one, without
+// line ends, and never the password.
+std::string Message(const char* detail, CURLcode result, const std::string& password)
+{
+    std::string text = detail[0] ? std::string(detail) : std::string(curl_easy_strerror(result));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    if (!password.empty()) {
+        for (std::size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 3))
+            text.replace(at, password.size(), "***");
+    }
+    return text;
+}
+
+}  // namespace
+
+struct CurlFtpClient::Handles {
+    CURLM* multi = nullptr;
+    CURL* easy = nullptr;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+};
+
 void WipeSecret(std::string& secret)
 {
     std::fill(secret.begin(), secret.end(), '\0');
     secret.clear();
 }
 
-CurlFtpClient::CurlFtpClient(std::stop_token stop) : stop_(std::move(stop)) { GlobalInit(); }
+CurlFtpClient::CurlFtpClient(std::stop_token stop) : stop_(std::move(stop)), curl_(std::make_unique<Handles>())
+{
+    GlobalInit();
+}
 
 CurlFtpClient::~CurlFtpClient() { Close(); }
 
 bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error)
 {
     Close();
-    multi_ = curl_multi_init();
-    easy_ = curl_easy_init();
-    if (!multi_ || !easy_) {
+    curl_->multi = curl_multi_init();
+    curl_->easy = curl_easy_init();
+    if (!curl_->multi || !curl_->easy) {
         Close();
         failure_ = FtpFailure::Other;
         error = "Cannot set up the FTP client";
@@ -91,8 +118,8 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error)
     baseUrl_ = "ftp://" + login.host + ":" + std::to_string(login.port) + "/";
     password_ = login.password;
 
-    CURL* h = easy_;
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer_);
+    CURL* h = curl_->easy;
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curl_->errorBuffer);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp");
     curl_easy_setopt(h, CURLOPT_URL, baseUrl_.c_str());
     // Credentials go only through these two, never into the URL.
@@ -121,12 +148,12 @@ bool CurlFtpClient::Connect(const FtpLogin& login, std::string& error)
 bool CurlFtpClient::Store(const std::string& name, std::span<const uint8_t> data, ProgressSink* progress,
                           std::string& error)
 {
-    if (!easy_ || !connected_) {
+    if (!curl_->easy || !connected_) {
         failure_ = FtpFailure::ConnectionLost;
         error = "Not connected to the FTP server";
         return false;
     }
-    char* escaped = curl_easy_escape(easy_, name.data(), static_cast<int>(name.size()));
+    char* escaped = curl_easy_escape(curl_->easy, name.data(), static_cast<int>(name.size()));
     if (!escaped) {
         failure_ = FtpFailure::Other;
         error = "Cannot build the file's address";
@@ -136,7 +163,7 @@ bool CurlFtpClient::Store(const std::string& name, std::span<const uint8_t> data
     curl_free(escaped);
 
     UploadSource source{data, 0, progress, -1};
-    CURL* h = easy_;
+    CURL* h = curl_->easy;
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOBODY, 0L);
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
@@ -171,24 +198,27 @@ bool CurlFtpClient::Disconnect(std::string& error)
 
 bool CurlFtpClient::Perform(std::string& error)
 {
-    errorBuffer_[0] = '\0';
+    CURLM* const multi = curl_->multi;
+    CURL* const easy = curl_->easy;
+    char* const errorBuffer = curl_->errorBuffer;
+    errorBuffer[0] = '\0';
     CURLcode result = CURLE_OK;
-    if (curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
         failure_ = FtpFailure::Other;
         error = "Cannot start the FTP transfer";
         return false;
     }
     for (bool done = false; !done;) {
         int running = 0;
-        const CURLMcode mc = curl_multi_perform(multi_, &running);
+        const CURLMcode mc = curl_multi_perform(multi, &running);
         if (mc != CURLM_OK) {
             result = CURLE_FAILED_INIT;
-            std::snprintf(errorBuffer_, sizeof errorBuffer_, "%s", curl_multi_strerror(mc));
+            std::snprintf(errorBuffer, CURL_ERROR_SIZE, "%s", curl_multi_strerror(mc));
             break;
         }
         int queued = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi_, &queued)) {
-            if (m->msg == CURLMSG_DONE && m->easy_handle == easy_) {
+        while (CURLMsg* m = curl_multi_info_read(multi, &queued)) {
+            if (m->msg == CURLMSG_DONE && m->easy_handle == easy) {
                 result = m->data.result;
                 done = true;
             }
@@ -197,49 +227,37 @@ bool CurlFtpClient::Perform(std::string& error)
             break;
         if (stop_.stop_requested()) {
             result = CURLE_ABORTED_BY_CALLBACK;
-            std::snprintf(errorBuffer_, sizeof errorBuffer_, "%s", "The transfer was stopped");
+            std::snprintf(errorBuffer, CURL_ERROR_SIZE, "%s", "The transfer was stopped");
             break;
         }
-        curl_multi_poll(multi_, nullptr, 0, kPollMs, nullptr);
+        curl_multi_poll(multi, nullptr, 0, kPollMs, nullptr);
     }
 
     // Whether the control connection survived; it is known only while the
     // handle is part of the multi handle that keeps the connection.
     curl_socket_t socket = CURL_SOCKET_BAD;
-    if (curl_easy_getinfo(easy_, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
+    if (curl_easy_getinfo(easy, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK)
         socket = CURL_SOCKET_BAD;
     connected_ = socket != CURL_SOCKET_BAD;
-    curl_multi_remove_handle(multi_, easy_);
+    curl_multi_remove_handle(multi, easy);
 
     failure_ = FtpFailureOf(result);
     if (result != CURLE_OK) {
-        error = Message(result);
+        error = Message(errorBuffer, result, password_);
         return false;
     }
     return true;
 }
 
-std::string CurlFtpClient::Message(CURLcode result) const
-{
-    std::string text = errorBuffer_[0] ? std::string(errorBuffer_) : std::string(curl_easy_strerror(result));
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    if (!password_.empty()) {
-        for (std::size_t at = text.find(password_); at != std::string::npos; at = text.find(password_, at + 3))
-            text.replace(at, password_.size(), "***");
-    }
-    return text;
-}
-
 void CurlFtpClient::Close()
 {
     // The multi handle holds the connection: cleaning it up sends QUIT.
-    if (multi_)
-        curl_multi_cleanup(multi_);
-    if (easy_)
-        curl_easy_cleanup(easy_);
-    multi_ = nullptr;
-    easy_ = nullptr;
+    if (curl_->multi)
+        curl_multi_cleanup(curl_->multi);
+    if (curl_->easy)
+        curl_easy_cleanup(curl_->easy);
+    curl_->multi = nullptr;
+    curl_->easy = nullptr;
     connected_ = false;
     WipeSecret(password_);
     baseUrl_.clear();

@@ -5,9 +5,8 @@
 // FtpClient is what the dump operation sees; CurlFtpClient is the real one.
 // Error texts are the client's own messages and never hold the password.
 
-#include <curl/curl.h>
-
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stop_token>
 #include <string>
@@ -64,7 +63,8 @@ public:
 // libcurl underneath, driven through its multi interface so that the
 // login and the store share one connection and the stop token is looked at
 // every few milliseconds while either waits: a stop ends the transfer under
-// way, which then fails. IPv4 only, no proxy.
+// way, which then fails. IPv4 only, no proxy. The libcurl handles stay in
+// the source file.
 class CurlFtpClient : public FtpClient {
 public:
     explicit CurlFtpClient(std::stop_token stop = {});
@@ -86,23 +86,19 @@ public:
     int stallTimeout = 30;
 
 private:
+    struct Handles;
+
     // Runs the transfer set up on the handle to its end or to a stop.
     bool Perform(std::string& error);
     // Drops the handles; a connection still open is ended with QUIT.
     void Close();
-    std::string Message(CURLcode result) const;
 
     std::stop_token stop_;
-    CURLM* multi_ = nullptr;
-    CURL* easy_ = nullptr;
-    char errorBuffer_[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<Handles> curl_;
     std::string baseUrl_;
     std::string password_;  // kept only to hold it out of error texts
     bool connected_ = false;
     FtpFailure failure_ = FtpFailure::None;
 };
-
-// The kind of failure a libcurl result stands for.
-FtpFailure FtpFailureOf(CURLcode result);
 
 }  // namespace lumvik

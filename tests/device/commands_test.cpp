@@ -129,7 +129,8 @@ TEST_F(Commands, AStopEndsProgrammingBeforeItsNextPageAndSkipsTheReadBack)
     AttachLumvik();
     const std::vector<uint8_t> data(5 * 528, 0x42);
     StopAt progress(stop, 3 * 528);
-    EXPECT_FALSE(dev->ProgramFlash(528, static_cast<uint32_t>(data.size()), data.data(), true, &progress));
+    EXPECT_FALSE(DeviceTestAccess::Writer(*dev).ProgramFlash(528, static_cast<uint32_t>(data.size()), data.data(),
+                                                             true, &progress));
     EXPECT_EQ(status(), Status::Cancelled);
     EXPECT_EQ(FramesOf(*link, 'd'), 3u);
     EXPECT_EQ(FramesOf(*link, 'e'), 0u);
@@ -208,7 +209,7 @@ TEST(DeviceTrace, FailureTextsGoToTheTraceBesideTheBytes)
         LumvikDevice dev(std::make_unique<TracingLink>(std::move(fake), path));
         DeviceTestAccess::Attach(dev, Lumvik32Mbit());
         const std::vector<uint8_t> data(100, 0);
-        EXPECT_FALSE(dev.ProgramFlash(1000, 100, data.data(), false, nullptr));
+        EXPECT_FALSE(DeviceTestAccess::Writer(dev).ProgramFlash(1000, 100, data.data(), false, nullptr));
         EXPECT_EQ(dev.lastError().status, Status::Nak);
         EXPECT_EQ(dev.lastError().detail, "Programmeringsfel: Inget svar från flashminnet på adress 00044Ch.");
     }

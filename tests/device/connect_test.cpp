@@ -175,7 +175,7 @@ TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
     // Mid-programming: the unit goes away after a few acknowledgements.
     s.unit->SetFaults(Faults{false, {}, 3});
     DeviceTestAccess::SetError(*s.device, {});
-    EXPECT_FALSE(s.device->ProgramFlash(0x1000, 5000, buf.data(), true, nullptr));
+    EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(0x1000, 5000, buf.data(), true, nullptr));
     EXPECT_NE(s.device->lastError().status, Status::Ok);
     s.device->Disconnect();
 

@@ -1,6 +1,9 @@
 // EEPROM image and flash access against the virtual unit on a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
+#include "device/unit_writer.h"
 #include "sim/unit_state.h"
 #include "tests/support/sim_device.h"
 
@@ -10,6 +13,17 @@ namespace {
 using sim::FaultRule;
 using sim::Faults;
 using test::SimDevice;
+
+// The write commands are reachable only through a writer, and a writer only
+// with a key that the write guard (and these tests) may make.
+template <class T>
+concept ProgramsFlash = requires(T& t, const uint8_t* p) { t.ProgramFlash(0u, 0u, p, true, nullptr); };
+template <class T>
+concept WritesEeprom = requires(T& t) { t.WriteEeprom(); };
+static_assert(ProgramsFlash<UnitWriter> && WritesEeprom<UnitWriter>);
+static_assert(!ProgramsFlash<LumvikDevice> && !WritesEeprom<LumvikDevice>);
+static_assert(!std::is_default_constructible_v<WriteKey>);
+static_assert(!std::is_constructible_v<UnitWriter, LumvikDevice&>);
 
 std::vector<uint8_t> Pattern(std::size_t n, uint8_t seed)
 {
@@ -94,7 +108,7 @@ TEST(Eeprom, WriteRecomputesCheckBytesWithBlockBByFirmware)
         img.setStoredRecordCount(1234);
         img.bytes[70] = 0x42;  // inside 63–94
         img.bytes[40] = 0x24;
-        ASSERT_TRUE(s.device->WriteEeprom());
+        ASSERT_TRUE(DeviceTestAccess::Writer(*s.device).WriteEeprom());
         auto written = s.unit->StateCopy().eeprom;
         ASSERT_EQ(written.size(), 128u);
         EXPECT_EQ(written[26] | (written[27] << 8), 1234);
@@ -137,7 +151,7 @@ TEST(Eeprom, WriteIsReadBackAndRepeatedOnceWhenItDidNotStick)
             faults.rules.push_back(c.rule);
         s.unit->SetFaults(faults);
         s.unit->ClearLog();
-        EXPECT_EQ(s.device->WriteEeprom(), c.succeeds);
+        EXPECT_EQ(DeviceTestAccess::Writer(*s.device).WriteEeprom(), c.succeeds);
         EXPECT_EQ(sim::LettersOf(s.unit->Log()), c.frames);
         const auto stored = s.unit->StateCopy().eeprom;
         if (c.succeeds) {
@@ -192,7 +206,7 @@ TEST(Flash, ProgramsToThePageEndFirstThenWholePages)
         SCOPED_TRACE(c.address);
         s.unit->ClearLog();
         auto data = Pattern(c.count, static_cast<uint8_t>(c.address));
-        ASSERT_TRUE(s.device->ProgramFlash(c.address, c.count, data.data(), true, nullptr))
+        ASSERT_TRUE(DeviceTestAccess::Writer(*s.device).ProgramFlash(c.address, c.count, data.data(), true, nullptr))
             << StatusName(s.device->lastError().status);
         EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd'), c.chunks);
         auto flash = s.unit->StateCopy().flash;
@@ -220,7 +234,7 @@ TEST(Flash, ProgrammingFailuresAndForgivenFlags)
     // Framing and overrun alone say nothing about the flash: go on.
     s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', 0x0C, 2)}, {}});
     Progress progress;
-    EXPECT_TRUE(s.device->ProgramFlash(1000, 1000, data.data(), true, &progress))
+    EXPECT_TRUE(DeviceTestAccess::Writer(*s.device).ProgramFlash(1000, 1000, data.data(), true, &progress))
         << s.device->lastError().detail;
     EXPECT_EQ(s.device->lastError().status, Status::Ok);
     EXPECT_EQ(progress.maximum, 1000);
@@ -237,7 +251,7 @@ TEST(Flash, ProgrammingFailuresAndForgivenFlags)
     for (const Case& c : cases) {
         s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', c.flags, 2)}, {}});
         s.unit->ClearLog();
-        EXPECT_FALSE(s.device->ProgramFlash(1000, 1000, data.data(), true, nullptr));
+        EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(1000, 1000, data.data(), true, nullptr));
         EXPECT_EQ(s.device->lastError().status, Status::Nak);
         EXPECT_EQ(s.device->lastError().detail, c.text);  // the address just past the refused chunk
         EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd').size(), 2u);  // nothing after the refusal
@@ -250,14 +264,14 @@ TEST(Flash, VerificationNamesTheFirstDifferentAddress)
     s.AttachLumvik();
     auto data = Pattern(600, 1);
     s.unit->SetFaults(Faults{false, {FaultRule::WriteByteWrong('d', 4, 0x01)}, {}});
-    EXPECT_FALSE(s.device->ProgramFlash(4096, 600, data.data(), true, nullptr));
+    EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(4096, 600, data.data(), true, nullptr));
     EXPECT_EQ(s.device->lastError().status, Status::BadData);
     EXPECT_EQ(s.device->lastError().detail, "Verifieringsfel på address 001004h.");
 
     // A read-back that fails fails the programming with the read's status.
     s.unit->SetFaults(Faults{false, {FaultRule::NoAnswer('e')}, {}});
     s.unit->ClearLog();
-    EXPECT_FALSE(s.device->ProgramFlash(4096, 600, data.data(), true, nullptr));
+    EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(4096, 600, data.data(), true, nullptr));
     EXPECT_EQ(s.device->lastError().status, Status::Timeout);
     EXPECT_EQ(sim::LettersOf(s.unit->Log()), "dde");  // two page chunks, then the read-back
 }

@@ -27,10 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::vector<uint8_t> records(count);
             dev.ReadFlash(area.start, count, nullptr, records.data());
             if (work & 2)
-                dev.ProgramFlash(area.start, count, records.data(), true, nullptr);
+                DeviceTestAccess::Writer(dev).ProgramFlash(area.start, count, records.data(), true, nullptr);
         }
         if (work & 4)
-            dev.WriteEeprom();
+            DeviceTestAccess::Writer(dev).WriteEeprom();
         if (work & 8)
             dev.ReadDeviceId();
     }

@@ -16,8 +16,8 @@
 #include <stop_token>
 
 #include "core/backup_store.h"
+#include "core/undo.h"
 #include "tests/ops/ops_support.h"
-#include "triplog/undo.h"
 
 namespace lumvik::ops_test {
 namespace {

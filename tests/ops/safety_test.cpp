@@ -12,8 +12,8 @@
 #include <stop_token>
 
 #include "core/backup_store.h"
+#include "core/undo.h"
 #include "tests/ops/ops_support.h"
-#include "triplog/undo.h"
 
 namespace lumvik::ops_test {
 namespace {
@@ -85,6 +85,8 @@ TEST(Safety, UndoGivesBackTheUnitAsItWasAndUndoOfTheUndoGivesBackTheChange)
 
 TEST(Safety, TheBackupIsOnDiskBeforeTheFirstWriteAndHoldsWhatItOverwrites)
 {
+    // Central European summer time: the operation's "now" is local time.
+    EnvGuard zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
     const sim::UnitState before = UnitToChange();
     BackedUpUnit unit(before);
     auto& [folder, store, rig, ctx] = unit;
@@ -100,6 +102,8 @@ TEST(Safety, TheBackupIsOnDiskBeforeTheFirstWriteAndHoldsWhatItOverwrites)
     std::string error;
     const auto backup = BackupStore::Load(store.List()[0].path, error);
     ASSERT_TRUE(backup) << error;
+    // Stamped by the operation's clock: the rig's 2024-06-01 12:00 local is 10:00 UTC.
+    EXPECT_EQ(backup->createdUtc, 1717236000);
     EXPECT_EQ(backup->eeprom, before.eeprom);
     EXPECT_TRUE(std::equal(backup->idBlock.begin(), backup->idBlock.end(), before.idBlock.begin()));
     ASSERT_EQ(backup->ranges.size(), 1u);

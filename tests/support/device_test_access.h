@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/lumvik_device.h"
+#include "device/unit_writer.h"
 
 namespace lumvik {
 
@@ -17,6 +18,8 @@ struct DeviceTestAccess {
         d.connected_ = true;
         d.identity_ = identity;
     }
+    // A writer without a write guard, for tests of the write commands alone.
+    static UnitWriter Writer(LumvikDevice& d) { return UnitWriter(d, WriteKey{}); }
     static void SetIdentity(LumvikDevice& d, const DeviceIdentity& identity) { d.identity_ = identity; }
     static void SetDeviceIdBlock(LumvikDevice& d, const std::array<uint8_t, 256>& block) { d.deviceIdBlock_ = block; }
     static void SetError(LumvikDevice& d, DeviceError error) { d.error_ = std::move(error); }

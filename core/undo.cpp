@@ -1,5 +1,4 @@
-#include "triplog/undo.h"
-
+#include "core/undo.h"
 
 #include "core/backup_store.h"
 #include "core/backup_texts.h"
@@ -93,7 +92,7 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
         return ctx.Stop(begun);
 
     for (const BackupRange& r : backup->ranges) {
-        if (!dev.ProgramFlash(r.address, static_cast<uint32_t>(r.bytes.size()), r.bytes.data(), true, &ctx.ui))
+        if (!guard.writer().ProgramFlash(r.address, static_cast<uint32_t>(r.bytes.size()), r.bytes.data(), true, &ctx.ui))
             return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramFlash);
         ctx.ui.AddLine(ctx.Text(Msg::FlashWrittenBack).arg(FormatCount(ctx.locale, static_cast<int64_t>(r.bytes.size())),
                                                    FormatAddress(ctx.locale, r.address)));
@@ -101,7 +100,7 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
     EepromImage& image = dev.mutableEeprom();
     image.bytes.fill(0);
     std::copy(backup->eeprom.begin(), backup->eeprom.end(), image.bytes.begin());
-    if (!dev.WriteEeprom())
+    if (!guard.writer().WriteEeprom())
         return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
     ctx.ui.AddLine(ctx.Text(Msg::EepromWrittenBack).arg(FormatCount(ctx.locale, dev.eeprom().storedRecordCount())));
     guard.Complete();
