@@ -32,6 +32,17 @@ bool ExportFile::Open(const fs::path& target, std::string& error)
             error = std::strerror(errno);
             return false;
         }
+        // A device or a pipe (/dev/null, a FIFO) is written into as it is:
+        // renaming a file over it would replace the node itself.
+        if (!S_ISREG(st.st_mode)) {
+            stream_.open(target, std::ios::binary | std::ios::out);
+            if (!stream_.is_open()) {
+                error = std::strerror(errno);
+                return false;
+            }
+            target_ = target;
+            return true;
+        }
     }
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -64,6 +75,8 @@ bool ExportFile::Commit(std::string& error)
         error = "the file could not be written to its end";
         return false;
     }
+    if (temporary_.empty())
+        return true;  // written into FILE itself
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error = std::strerror(errno);
         return false;

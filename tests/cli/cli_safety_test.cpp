@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -242,6 +243,28 @@ TEST(CliSafety, AFailedOrInterruptedExportKeepsTheEarlierFile)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Read(journal).rfind("trip,start,end,", 0), 0u);
     EXPECT_EQ(folder.Names(folder.path), onlyJournal);
+}
+
+// An export into a pipe (or a device such as /dev/null) writes into it: a
+// file renamed over it would replace the node, and a temporary file would be
+// left beside it in a folder such as /dev.
+TEST(CliSafety, AnExportIntoAPipeWritesIntoItAndLeavesItAPipe)
+{
+    TestFolder folder("lumvik-export-pipe");
+    const auto pipe = folder.path / "journal.csv";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    // The reader opens the pipe at once, so the export's open returns.
+    std::future<std::string> read = std::async(std::launch::async, [&] { return Read(pipe); });
+    test::CliProcessOptions fast;
+    fast.env = {"LUMVIK_TEST_TIME_SCALE=0.1"};
+    PtyRig rig(UnitToChange());
+    const auto r = RunOn(rig, {"export", "--output", pipe}, fast);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read.get().rfind("trip,start,end,", 0), 0u);
+    struct stat st{};
+    ASSERT_EQ(::lstat(pipe.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(folder.Names(folder.path), std::vector<std::string>{"journal.csv"});
 }
 
 // SIGKILL while the backup is being stored (as soon as its temporary file
