@@ -18,9 +18,9 @@ TEST(CliOptions, DefaultsAreThoseOfTheWindow)
     const CliParseResult r = ParseCliArguments({"repair"});
     ASSERT_EQ(r.outcome, Outcome::Run);
     EXPECT_EQ(r.options.command, CliCommand::Repair);
-    EXPECT_EQ(r.options.repair.limits.minSpeedKmh, 5);
-    EXPECT_EQ(r.options.repair.limits.minDistanceMetres, 100);
-    EXPECT_EQ(r.options.repair.limits.maxSpeedKmh, 200);
+    EXPECT_EQ(r.options.repair.limits.minSpeedKmh, kMinSpeedKmhRange.def);
+    EXPECT_EQ(r.options.repair.limits.minDistanceMetres, kMinDistanceMetresRange.def);
+    EXPECT_EQ(r.options.repair.limits.maxSpeedKmh, kMaxSpeedKmhRange.def);
     EXPECT_FALSE(r.options.repair.wholeMemory);
     EXPECT_TRUE(r.options.port.empty());
     EXPECT_FALSE(r.options.assumeYes);
