@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
@@ -193,6 +194,57 @@ bool CanWriteFile(const std::string& path, std::string& reason)
     return false;
 }
 
+// The line to the unit, or to the service dump played as one. Empty when
+// it cannot be had; what went wrong is told on `err`.
+std::optional<MadeLink> OpenLink(const CliOptions& options, std::FILE* err)
+{
+    MadeLink made;
+    if (!options.fromDump.empty()) {
+        // A service dump played as a unit that is only read.
+        ServiceDump dump;
+        std::string error;
+        if (!ReadServiceDumpFile(options.fromDump, dump, error, DumpFlashReading::OnDemand)) {
+            std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+            return std::nullopt;
+        }
+        made.link = std::make_unique<DumpUnitLink>(std::move(dump));
+        return made;
+    }
+    made = MakeLink({options.port, options.viaFtdi, options.tracePath, options.lineTimeScale});
+    if (!made.traceOk) {
+        std::fprintf(err, "lumvik-cli: cannot write the trace file %s%s\n", options.tracePath.c_str(),
+                     made.trace && made.trace->TraceRefusedLink() ? ": it is a symbolic link" : "");
+        return std::nullopt;
+    }
+    return made;
+}
+
+// The operations that talk to a unit.
+Outcome RunOperation(const OperationContext& ctx, const CliOptions& options, std::FILE* err,
+                     const InterruptWatch& watch, std::ostream& exportOut)
+{
+    switch (options.command) {
+    case CliCommand::Repair: return RunRepair(ctx, options.repair);
+    case CliCommand::Erase: return RunErase(ctx, options.erase);
+    case CliCommand::Restore: return RunRestore(ctx);
+    case CliCommand::Dump: return RunDump(ctx, err, watch);
+    case CliCommand::Undo: return RunUndo(ctx, {options.undoFile});
+    case CliCommand::Export: {
+        ExportOptions exportOptions;
+        exportOptions.format = options.exportFormat;
+        exportOptions.limits = options.repair;
+        exportOptions.range = options.range;
+        return RunExport(ctx, exportOptions, exportOut);
+    }
+    case CliCommand::Report:
+        return RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath)});
+    case CliCommand::Scramble:
+    case CliCommand::Backups:
+    case CliCommand::Info: break;
+    }
+    return Outcome::Done();
+}
+
 }  // namespace
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
@@ -231,24 +283,10 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         painting = MakePaintingApplication();
     }
 
-    MadeLink made;
-    if (!options.fromDump.empty()) {
-        // A service dump played as a unit that is only read.
-        ServiceDump dump;
-        std::string error;
-        if (!ReadServiceDumpFile(options.fromDump, dump, error, DumpFlashReading::OnDemand)) {
-            std::fprintf(streams.err, "lumvik-cli: %s\n", error.c_str());
-            return 1;
-        }
-        made.link = std::make_unique<DumpUnitLink>(std::move(dump));
-    } else {
-        made = MakeLink({options.port, options.viaFtdi, options.tracePath, options.lineTimeScale});
-        if (!made.traceOk) {
-            std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s%s\n", options.tracePath.c_str(),
-                         made.trace && made.trace->TraceRefusedLink() ? ": it is a symbolic link" : "");
-            return 1;
-        }
-    }
+    std::optional<MadeLink> opened = OpenLink(options, streams.err);
+    if (!opened)
+        return 1;
+    MadeLink& made = *opened;
     // It stays with the device below, for as long as it lives.
     const TracingLink* trace = made.trace;
 
@@ -266,28 +304,7 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     ctx.stop = watch.token();
     ctx.backups = options.noBackup || !options.fromDump.empty() ? nullptr : &store;
 
-    Outcome result = Outcome::Done();
-    switch (options.command) {
-    case CliCommand::Repair: result = RunRepair(ctx, options.repair); break;
-    case CliCommand::Erase: result = RunErase(ctx, options.erase); break;
-    case CliCommand::Restore: result = RunRestore(ctx); break;
-    case CliCommand::Dump: result = RunDump(ctx, streams.err, watch); break;
-    case CliCommand::Undo: result = RunUndo(ctx, {options.undoFile}); break;
-    case CliCommand::Export: {
-        ExportOptions exportOptions;
-        exportOptions.format = options.exportFormat;
-        exportOptions.limits = options.repair;
-        exportOptions.range = options.range;
-        result = RunExport(ctx, exportOptions, exportOut);
-        break;
-    }
-    case CliCommand::Report:
-        result = RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath)});
-        break;
-    case CliCommand::Scramble:
-    case CliCommand::Backups:
-    case CliCommand::Info: break;
-    }
+    Outcome result = RunOperation(ctx, options, streams.err, watch, exportOut);
     ui.EndProgress();
     device.Disconnect();
     if (exporting && !options.outputPath.empty() && result.completed() && !watch.signalNumber()) {
