@@ -5,7 +5,11 @@ lumvik_add_gtest(cli_unit_test WHOLE
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_ui_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/dump_info_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/cli/backup_listing_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_option_table_test.cpp
   LIBS lumvik_cli)
+# The option table's test completes command lines with the shipped script.
+target_compile_definitions(cli_unit_test PRIVATE
+  LUMVIK_CLI_COMPLETION="${PROJECT_SOURCE_DIR}/packaging/bash-completion/lumvik-cli")
 
 lumvik_add_gtest(cli_process_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_process_test.cpp

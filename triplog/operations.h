@@ -6,20 +6,12 @@
 #include <functional>
 
 #include "core/operation_context.h"
+#include "triplog/repair_limits.h"
 
 namespace lumvik {
 
-// The three limits of the repair's checks.
-struct RepairLimits {
-    int minSpeedKmh = 5;
-    int minDistanceMetres = 100;
-    int maxSpeedKmh = 200;
-};
-
 struct RepairOptions {
-    int minSpeedKmh = 5;         // lowest allowed average speed, 0 … 50
-    int minDistanceMetres = 100; // shortest allowed distance, 0 … 10000
-    int maxSpeedKmh = 200;       // highest allowed average speed, 30 … 2000
+    RepairLimits limits;         // the checks' limits, each within its range
     bool wholeMemory = false;    // search the whole trip-log area and sort by time
     bool dryRun = false;         // report what a write-back would keep, and write nothing
     // When set, the repair takes the three limits from here instead, asked
@@ -33,12 +25,8 @@ struct RepairOptions {
 // is set. Called where the checks begin.
 inline RepairOptions WithLimitsNow(RepairOptions options)
 {
-    if (options.limitsAtCheck) {
-        const RepairLimits limits = options.limitsAtCheck();
-        options.minSpeedKmh = limits.minSpeedKmh;
-        options.minDistanceMetres = limits.minDistanceMetres;
-        options.maxSpeedKmh = limits.maxSpeedKmh;
-    }
+    if (options.limitsAtCheck)
+        options.limits = options.limitsAtCheck();
     return options;
 }
 

@@ -143,9 +143,9 @@ RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const Rep
     // So is the time zone: a full area has close to a million records.
     LocalZone zone;
 
-    const float minSpeed = static_cast<float>(options.minSpeedKmh);
-    const float maxSpeed = static_cast<float>(options.maxSpeedKmh);
-    const float minDistance = static_cast<float>(options.minDistanceMetres);
+    const float minSpeed = static_cast<float>(options.limits.minSpeedKmh);
+    const float maxSpeed = static_cast<float>(options.limits.maxSpeedKmh);
+    const float minDistance = static_cast<float>(options.limits.minDistanceMetres);
 
     std::size_t kept = 0;
     bool firstStart = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
@@ -193,33 +194,34 @@ bool CanWriteFile(const std::string& path, std::string& reason)
     return false;
 }
 
-// The link the command speaks through: a service dump played as a unit that
-// is only read, or the serial port (traced when asked). False when it cannot
-// be made; the reason has been printed.
-bool MakeCliLink(const CliOptions& options, TerminalUi::Streams streams, MadeLink& made)
+// The line to the unit, or to the service dump played as one. Empty when
+// it cannot be had; what went wrong is told on `err`.
+std::optional<MadeLink> OpenLink(const CliOptions& options, std::FILE* err)
 {
+    MadeLink made;
     if (!options.fromDump.empty()) {
+        // A service dump played as a unit that is only read.
         ServiceDump dump;
         std::string error;
         if (!ReadServiceDumpFile(options.fromDump, dump, error, DumpFlashReading::OnDemand)) {
-            std::fprintf(streams.err, "lumvik-cli: %s\n", error.c_str());
-            return false;
+            std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+            return std::nullopt;
         }
         made.link = std::make_unique<DumpUnitLink>(std::move(dump));
-        return true;
+        return made;
     }
     made = MakeLink({options.port, options.viaFtdi, options.tracePath, options.lineTimeScale});
     if (!made.traceOk) {
-        std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s%s\n", options.tracePath.c_str(),
+        std::fprintf(err, "lumvik-cli: cannot write the trace file %s%s\n", options.tracePath.c_str(),
                      made.trace && made.trace->TraceRefusedLink() ? ": it is a symbolic link" : "");
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return made;
 }
 
-// The operation the command names, on the unit the context holds.
-Outcome RunOperation(const OperationContext& ctx, const CliOptions& options, std::FILE* err, const InterruptWatch& watch,
-                     std::ostream& exportOut)
+// The operations that talk to a unit.
+Outcome RunOperation(const OperationContext& ctx, const CliOptions& options, std::FILE* err,
+                     const InterruptWatch& watch, std::ostream& exportOut)
 {
     switch (options.command) {
     case CliCommand::Repair: return RunRepair(ctx, options.repair);
@@ -281,9 +283,10 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
         painting = MakePaintingApplication();
     }
 
-    MadeLink made;
-    if (!MakeCliLink(options, streams, made))
+    std::optional<MadeLink> opened = OpenLink(options, streams.err);
+    if (!opened)
         return 1;
+    MadeLink& made = *opened;
     // It stays with the device below, for as long as it lives.
     const TracingLink* trace = made.trace;
 

@@ -82,7 +82,7 @@ private:
 
 RepairLimits LimitsOf(const RepairOptions& o)
 {
-    return {o.minSpeedKmh, o.minDistanceMetres, o.maxSpeedKmh};
+    return o.limits;
 }
 
 }  // namespace

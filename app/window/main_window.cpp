@@ -76,6 +76,7 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     clientArea_ = new QWidget(this);
     clientArea_->setObjectName(QStringLiteral("clientArea"));
     ui_->setupUi(clientArea_);
+    SetUpLimitFields();
     menuBar_ = new QMenuBar(this);
     menuBar_->setObjectName(QStringLiteral("menuBar"));
     auto* layout = new QVBoxLayout(this);
@@ -529,6 +530,21 @@ void MainWindow::DeliverOutput()
     }
 }
 
+void MainWindow::SetUpLimitFields()
+{
+    // The ranges and defaults are those of the command line, whatever the form says.
+    const struct {
+        QSpinBox* field;
+        LimitRange range;
+    } fields[] = {{ui_->minSpeedField, kMinSpeedKmhRange},
+                  {ui_->minDistanceField, kMinDistanceMetresRange},
+                  {ui_->maxSpeedField, kMaxSpeedKmhRange}};
+    for (const auto& f : fields) {
+        f.field->setRange(f.range.min, f.range.max);
+        f.field->setValue(f.range.def);
+    }
+}
+
 RepairLimits MainWindow::LimitsInFields() const
 {
     return {ui_->minSpeedField->value(), ui_->minDistanceField->value(), ui_->maxSpeedField->value()};
@@ -536,11 +552,8 @@ RepairLimits MainWindow::LimitsInFields() const
 
 RepairOptions MainWindow::RepairOptionsInControls() const
 {
-    const RepairLimits limits = LimitsInFields();
     RepairOptions options;
-    options.minSpeedKmh = limits.minSpeedKmh;
-    options.minDistanceMetres = limits.minDistanceMetres;
-    options.maxSpeedKmh = limits.maxSpeedKmh;
+    options.limits = LimitsInFields();
     options.wholeMemory = ui_->wholeMemoryCheck->isChecked();
     return options;
 }

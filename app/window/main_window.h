@@ -181,6 +181,8 @@ private:
     // runs, nothing that writes while a dump is open.
     void UpdateControls();
     void UpdateTitle();
+    // Gives the three limit fields their ranges and defaults.
+    void SetUpLimitFields();
     // The three limits as their fields hold them.
     RepairLimits LimitsInFields() const;
     // The limits in the fields when an operation asks for them, read on the

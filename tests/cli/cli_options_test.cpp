@@ -18,9 +18,9 @@ TEST(CliOptions, DefaultsAreThoseOfTheWindow)
     const CliParseResult r = ParseCliArguments({"repair"});
     ASSERT_EQ(r.outcome, Outcome::Run);
     EXPECT_EQ(r.options.command, CliCommand::Repair);
-    EXPECT_EQ(r.options.repair.minSpeedKmh, 5);
-    EXPECT_EQ(r.options.repair.minDistanceMetres, 100);
-    EXPECT_EQ(r.options.repair.maxSpeedKmh, 200);
+    EXPECT_EQ(r.options.repair.limits.minSpeedKmh, kMinSpeedKmhRange.def);
+    EXPECT_EQ(r.options.repair.limits.minDistanceMetres, kMinDistanceMetresRange.def);
+    EXPECT_EQ(r.options.repair.limits.maxSpeedKmh, kMaxSpeedKmhRange.def);
     EXPECT_FALSE(r.options.repair.wholeMemory);
     EXPECT_TRUE(r.options.port.empty());
     EXPECT_FALSE(r.options.assumeYes);
@@ -37,9 +37,9 @@ TEST(CliOptions, GlobalAndCommandOptionsAreTaken)
     EXPECT_TRUE(r.options.viaFtdi);
     EXPECT_TRUE(r.options.assumeYes);
     EXPECT_EQ(r.options.tracePath, "wire.txt");
-    EXPECT_EQ(r.options.repair.minSpeedKmh, 0);
-    EXPECT_EQ(r.options.repair.minDistanceMetres, 10000);
-    EXPECT_EQ(r.options.repair.maxSpeedKmh, 30);
+    EXPECT_EQ(r.options.repair.limits.minSpeedKmh, 0);
+    EXPECT_EQ(r.options.repair.limits.minDistanceMetres, 10000);
+    EXPECT_EQ(r.options.repair.limits.maxSpeedKmh, 30);
     EXPECT_TRUE(r.options.repair.wholeMemory);
 
     const CliParseResult erase = ParseCliArguments({"erase", "--full", "--yes"});
@@ -62,7 +62,7 @@ TEST(CliOptions, ExportTakesTheFormatTheFileAndTheRepairsLimits)
     EXPECT_EQ(r.options.exportFormat, ExportFormat::Gpx);
     EXPECT_EQ(r.options.outputPath, "trips.gpx");
     EXPECT_TRUE(r.options.repair.wholeMemory);
-    EXPECT_EQ(r.options.repair.minDistanceMetres, 300);
+    EXPECT_EQ(r.options.repair.limits.minDistanceMetres, 300);
     EXPECT_EQ(r.options.port, "p");
 
     const CliParseResult defaults = ParseCliArguments({"export"});
@@ -121,8 +121,8 @@ TEST(CliOptions, TheLowestSpeedMayNotBeAboveTheHighest)
         }
         const CliParseResult equal = ParseCliArguments({command, "--max-speed", "40", "--min-speed", "40"});
         ASSERT_EQ(equal.outcome, Outcome::Run) << equal.error;
-        EXPECT_EQ(equal.options.repair.minSpeedKmh, 40);
-        EXPECT_EQ(equal.options.repair.maxSpeedKmh, 40);
+        EXPECT_EQ(equal.options.repair.limits.minSpeedKmh, 40);
+        EXPECT_EQ(equal.options.repair.limits.maxSpeedKmh, 40);
     }
 }
 

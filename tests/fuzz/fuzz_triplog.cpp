@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 5)
         return 0;
     RepairOptions options;
-    options.minSpeedKmh = Limit(data[0], 0, 50);
-    options.minDistanceMetres = Limit(data[1], 0, 255) * 40;
-    options.maxSpeedKmh = Limit(data[2], 30, 255) * 8;
+    options.limits.minSpeedKmh = Limit(data[0], kMinSpeedKmhRange.min, kMinSpeedKmhRange.max);
+    options.limits.minDistanceMetres = Limit(data[1], 0, 255) * 40;
+    options.limits.maxSpeedKmh = Limit(data[2], 30, 255) * 8;
     options.wholeMemory = data[3] & 1;
     const std::size_t scanStart = data[4];
     data += 5;

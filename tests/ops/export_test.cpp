@@ -213,7 +213,7 @@ RepairOptions WholeMemory()
 RepairOptions ShortestDistance(int metres)
 {
     RepairOptions o;
-    o.minDistanceMetres = metres;
+    o.limits.minDistanceMetres = metres;
     return o;
 }
 

@@ -42,6 +42,7 @@
 #include "app/window/window_files.h"
 #include "app/window/window_setup.h"
 #include "app/window/window_style.h"
+#include "triplog/repair_limits.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumvik;
@@ -309,13 +310,15 @@ void WindowFormTest::controlsAsDesigned()
         QCOMPARE(label->width(), label->sizeHint().width());
     }
 
-    const std::tuple<const char*, int, int, int> spins[] = {
-        {"minSpeedField", 0, 50, 5}, {"minDistanceField", 0, 10000, 100}, {"maxSpeedField", 30, 2000, 200}};
-    for (const auto& [name, lo, hi, value] : spins) {
+    // The fields' ranges and defaults are those the command line takes.
+    const std::pair<const char*, LimitRange> spins[] = {{"minSpeedField", kMinSpeedKmhRange},
+                                                        {"minDistanceField", kMinDistanceMetresRange},
+                                                        {"maxSpeedField", kMaxSpeedKmhRange}};
+    for (const auto& [name, range] : spins) {
         auto* spin = window.findChild<QSpinBox*>(QString::fromLatin1(name));
-        QCOMPARE(spin->minimum(), lo);
-        QCOMPARE(spin->maximum(), hi);
-        QCOMPARE(spin->value(), value);
+        QCOMPARE(spin->minimum(), range.min);
+        QCOMPARE(spin->maximum(), range.max);
+        QCOMPARE(spin->value(), range.def);
     }
     QVERIFY(!window.findChild<QCheckBox*>("fullEraseCheck")->isChecked());
     QVERIFY(!window.findChild<QCheckBox*>("wholeMemoryCheck")->isChecked());

@@ -48,9 +48,9 @@ QStringList ReferenceRepair(sim::PtyUnit& unit, const RepairOptions& options)
 QStringList CliRepair(sim::PtyUnit& unit, const RepairOptions& options)
 {
     QStringList args{QStringLiteral("--port"), QString::fromStdString(unit.SlavePath()), QStringLiteral("repair"),
-                     QStringLiteral("--min-speed"), QString::number(options.minSpeedKmh),
-                     QStringLiteral("--min-distance"), QString::number(options.minDistanceMetres),
-                     QStringLiteral("--max-speed"), QString::number(options.maxSpeedKmh)};
+                     QStringLiteral("--min-speed"), QString::number(options.limits.minSpeedKmh),
+                     QStringLiteral("--min-distance"), QString::number(options.limits.minDistanceMetres),
+                     QStringLiteral("--max-speed"), QString::number(options.limits.maxSpeedKmh)};
     if (options.wholeMemory)
         args.push_back(QStringLiteral("--whole-memory"));
     QProcess cli;
@@ -143,9 +143,9 @@ void WindowRepairTest::repairMatchesOperation()
     QVERIFY(finished.wait(60000));
 
     RepairOptions options;
-    options.minSpeedKmh = minSpeed;
-    options.minDistanceMetres = minDistance;
-    options.maxSpeedKmh = maxSpeed;
+    options.limits.minSpeedKmh = minSpeed;
+    options.limits.minDistanceMetres = minDistance;
+    options.limits.maxSpeedKmh = maxSpeed;
     options.wholeMemory = wholeMemory;
     const QStringList expected =
         throughCli ? CliRepair(referenceUnit, options) : ReferenceRepair(referenceUnit, options);
@@ -203,9 +203,9 @@ void WindowRepairTest::limitsTypedWhileReadingCount()
     QVERIFY(finished.wait(60000));
 
     RepairOptions relaxed;
-    relaxed.minSpeedKmh = 0;
-    relaxed.minDistanceMetres = 10;
-    relaxed.maxSpeedKmh = 400;
+    relaxed.limits.minSpeedKmh = 0;
+    relaxed.limits.minDistanceMetres = 10;
+    relaxed.limits.maxSpeedKmh = 400;
     const QStringList expected = ReferenceRepair(referenceUnit, relaxed);
     const auto reports = [&](const char* start) {
         return std::any_of(expected.begin(), expected.end(),

@@ -1,0 +1,153 @@
+// lumvik-cli's option table against what the user meets: the parser, the
+// usage text and the bash completion must all agree with it.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli_option_table.h"
+#include "app/cli/cli_options.h"
+#include "triplog/repair_limits.h"
+
+namespace lumvik {
+namespace {
+
+using Outcome = CliParseResult::Outcome;
+using Names = std::set<std::string>;
+
+// The options each section of the usage text names: "Options" for the
+// global ones, otherwise the command a section starts with.
+std::map<std::string, Names> OptionsNamedInUsage()
+{
+    std::map<std::string, Names> sections;
+    std::istringstream usage(CliUsage());
+    std::string line, section;
+    const std::regex commandLine("^  ([a-z]+)\\b.*");
+    const std::regex option("--[a-z-]+");
+    while (std::getline(usage, line)) {
+        std::smatch m;
+        if (line == "Options:")
+            section = "Options";
+        else if (line.empty() || line.ends_with(":"))
+            section.clear();
+        else if (section != "Options" && std::regex_match(line, m, commandLine))
+            section = m[1];
+        if (section.empty())
+            continue;
+        for (auto it = std::sregex_iterator(line.begin(), line.end(), option); it != std::sregex_iterator(); ++it)
+            sections[section].insert(it->str());
+    }
+    return sections;
+}
+
+// What the completion script offers for the words given, the last one
+// being completed.
+Names Completed(const std::string& words)
+{
+    const std::string script = "source '" LUMVIK_CLI_COMPLETION "'; COMP_WORDS=(" + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _lumvik_cli; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    FILE* pipe = popen(("bash -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "'").c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    Names offered;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string word(buffer);
+        while (!word.empty() && word.back() == '\n')
+            word.pop_back();
+        if (!word.empty())
+            offered.insert(word);
+    }
+    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0);
+    return offered;
+}
+
+Names GlobalOptions()
+{
+    Names names;
+    for (const CliOption& o : CliOptionTable())
+        if (o.IsGlobal())
+            names.insert(std::string(o.name));
+    return names;
+}
+
+TEST(CliOptionTable, ParserUsageAndCompletionAgree)
+{
+    const auto usage = OptionsNamedInUsage();
+    const Names global = GlobalOptions();
+    EXPECT_EQ(usage.at("Options"), global);
+    EXPECT_EQ(Completed("lumvik-cli -"), global);
+
+    Names commandNames;
+    for (const CliCommandEntry& command : CliCommandTable()) {
+        const std::string cmd(command.name);
+        SCOPED_TRACE(cmd);
+        commandNames.insert(cmd);
+        Names expected = global;
+        for (const CliOption& option : CliOptionTable()) {
+            const std::string name(option.name);
+            if (option.IsGlobal())
+                continue;
+            const bool owned = option.BelongsTo(command.command);
+            if (owned)
+                expected.insert(name);
+            EXPECT_EQ(usage.count(cmd) && usage.at(cmd).count(name), owned) << name << " in --help";
+
+            const CliParseResult r = ParseCliArguments({cmd, name});
+            const std::string refused = name + " is not an option of " + cmd;
+            if (command.command == CliCommand::Scramble)
+                EXPECT_EQ(r.options.scrambleText, name) << "after scramble an option is its text";
+            else if (owned)
+                EXPECT_EQ(r.error.find(" an option"), std::string::npos) << r.error;
+            else
+                EXPECT_EQ(r.error, refused);
+            // Before any command, it names the first command it belongs to.
+            EXPECT_EQ(ParseCliArguments({name, cmd}).error,
+                      name + " belongs after the command " + CliCommandName(option.commands.front()));
+        }
+        // After scramble comes its text, and nothing is offered.
+        if (command.command == CliCommand::Scramble)
+            expected.clear();
+        EXPECT_EQ(Completed("lumvik-cli " + cmd + " -"), expected);
+    }
+    EXPECT_EQ(Completed("lumvik-cli ''"), commandNames);
+}
+
+TEST(CliOptionTable, LimitsAreCheckedAtTheirRangesEdges)
+{
+    const struct {
+        const char* name;
+        LimitRange range;
+        int RepairLimits::*field;
+    } limits[] = {{"--min-speed", kMinSpeedKmhRange, &RepairLimits::minSpeedKmh},
+                  {"--min-distance", kMinDistanceMetresRange, &RepairLimits::minDistanceMetres},
+                  {"--max-speed", kMaxSpeedKmhRange, &RepairLimits::maxSpeedKmh}};
+    for (const auto& limit : limits) {
+        SCOPED_TRACE(limit.name);
+        EXPECT_EQ(RepairLimits{}.*limit.field, limit.range.def);
+        for (const int value : {limit.range.min, limit.range.max}) {
+            const CliParseResult r = ParseCliArguments({"repair", limit.name, std::to_string(value)});
+            ASSERT_EQ(r.outcome, Outcome::Run) << r.error;
+            EXPECT_EQ(r.options.repair.limits.*limit.field, value);
+        }
+        for (const int value : {limit.range.min - 1, limit.range.max + 1}) {
+            const CliParseResult r = ParseCliArguments({"repair", limit.name, std::to_string(value)});
+            EXPECT_EQ(r.outcome, Outcome::UsageError);
+            EXPECT_EQ(r.error, std::string(limit.name) + " must be a whole number from " +
+                                   std::to_string(limit.range.min) + " to " + std::to_string(limit.range.max) +
+                                   ", not '" + std::to_string(value) + "'");
+        }
+        const std::string help = CliUsage();
+        EXPECT_NE(help.find(std::to_string(limit.range.min) + " to " + std::to_string(limit.range.max) +
+                            " (default " + std::to_string(limit.range.def) + ")"),
+                  std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace lumvik
