@@ -26,8 +26,10 @@ char* PutTwoDigits(char* p, unsigned value)
     return p + 2;
 }
 
-// Zero-padded `digits` decimal digits of a value that has no more.
-char* PutDigits(char* p, uint64_t value, int digits)
+// Zero-padded `digits` decimal digits of a value that has no more (in 32
+// bits when it fits them: quicker divisions).
+template <class Unsigned>
+char* PutDigits(char* p, Unsigned value, int digits)
 {
     int k = digits;
     for (; k >= 2; k -= 2, value /= 100)
@@ -37,41 +39,65 @@ char* PutDigits(char* p, uint64_t value, int digits)
     return p + digits;
 }
 
+// 10^0 to 10^19.
+constexpr auto kPowersOfTen = [] {
+    std::array<uint64_t, 20> powers{};
+    uint64_t power = 1;
+    for (uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
 // The decimal digits of a value, without padding.
 char* PutUnsigned(char* p, uint64_t value)
 {
     int digits = 1;
-    for (uint64_t v = value; v >= 10; v /= 10)
+    while (digits < 20 && value >= kPowersOfTen[static_cast<std::size_t>(digits)])
         ++digits;
-    return PutDigits(p, value, digits);
+    if (value <= UINT32_MAX)
+        return PutDigits<uint32_t>(p, static_cast<uint32_t>(value), digits);
+    return PutDigits<uint64_t>(p, value, digits);
 }
 
-constexpr uint64_t kPowersOfTen[] = {1,
-                                     10,
-                                     100,
-                                     1000,
-                                     10000,
-                                     100000,
-                                     1000000,
-                                     10000000,
-                                     100000000,
-                                     1000000000,
-                                     10000000000,
-                                     100000000000,
-                                     1000000000000};
-
-// A value in units of 10^-decimals as fixed notation: "-12.345600". No
-// sign when the value is zero.
-char* PutScaled(char* p, bool negative, uint64_t scaled, int decimals)
+// A value in units of 10^-Decimals as fixed notation: "-12.345600". No
+// sign when the value is zero. The count of decimals is a constant, so the
+// divisions are multiplications.
+template <int Decimals>
+char* PutScaled(char* p, bool negative, uint64_t scaled)
 {
     if (negative && scaled != 0)
         *p++ = '-';
-    const uint64_t unit = kPowersOfTen[decimals];
-    p = PutUnsigned(p, scaled / unit);
-    if (decimals == 0)
+    constexpr uint64_t kUnit = kPowersOfTen[Decimals];
+    const uint64_t whole = scaled / kUnit;
+    if (whole < 10) {
+        *p++ = static_cast<char>('0' + whole);
+    } else if (whole < 100) {
+        p = PutTwoDigits(p, static_cast<unsigned>(whole));
+    } else if (whole < 1000) {
+        *p++ = static_cast<char>('0' + whole / 100);
+        p = PutTwoDigits(p, static_cast<unsigned>(whole % 100));
+    } else {
+        p = PutUnsigned(p, whole);
+    }
+    if constexpr (Decimals == 0)
         return p;
     *p++ = '.';
-    return PutDigits(p, scaled % unit, decimals);
+    return PutDigits<uint32_t>(p, static_cast<uint32_t>(scaled % kUnit), Decimals);
+}
+
+char* PutScaled(char* p, bool negative, uint64_t scaled, int decimals)
+{
+    switch (decimals) {
+    case 0: return PutScaled<0>(p, negative, scaled);
+    case 1: return PutScaled<1>(p, negative, scaled);
+    case 2: return PutScaled<2>(p, negative, scaled);
+    case 3: return PutScaled<3>(p, negative, scaled);
+    case 4: return PutScaled<4>(p, negative, scaled);
+    case 5: return PutScaled<5>(p, negative, scaled);
+    default: return PutScaled<6>(p, negative, scaled);
+    }
 }
 
 // "-0.00" and the like are written as "0.00".
@@ -125,6 +151,19 @@ char* PutFixedFast(char* p, double value, int decimals)
     return PutScaled(p, negative, static_cast<uint64_t>(scaled), decimals);
 }
 
+// For a float of ulp 2^-shift, the fewest decimals d for which the
+// rounding interval (at least 3/4 ulp wide) is wider than 10^-d.
+constexpr auto kSureDecimals = [] {
+    std::array<int, 34> decimals{};
+    for (std::size_t shift = 0; shift < decimals.size(); ++shift) {
+        int d = 0;
+        while (3 * kPowersOfTen[static_cast<std::size_t>(d)] <= (uint64_t{4} << shift))
+            ++d;
+        decimals[shift] = d;
+    }
+    return decimals;
+}();
+
 // Degrees with 6 decimals from the shortest decimal that reads back as the
 // float, with integers alone; none where the float is too large or too
 // small for it, or where that decimal lies exactly halfway between two
@@ -154,12 +193,14 @@ char* PutDegreesFast(char* p, float value)
     // At a power of two the float below is nearer: the interval's lower
     // half is half as wide.
     const int lowerScale = fraction == 0 && biased > 1 ? 4 : 2;
-    for (int decimals = 0; decimals <= 12; ++decimals) {
+    // Whether a candidate with `decimals` decimals lies in the interval: 1
+    // and the candidate in `nearest`, 0 not, -1 two nearest candidates.
+    const auto within = [&](int decimals, uint64_t& nearest) {
         const uint64_t product = mantissa * kPowersOfTen[decimals];  // value × 10^d × 2^shift
-        uint64_t nearest = product >> shift;
+        nearest = product >> shift;
         const int64_t rest = static_cast<int64_t>(product - (nearest << shift));
         if (rest == half)
-            return nullptr;  // two nearest candidates
+            return -1;
         // The candidate less the float, × 10^d × 2^shift.
         int64_t delta = -rest;
         if (rest > half) {
@@ -168,20 +209,41 @@ char* PutDegreesFast(char* p, float value)
         }
         const int64_t unit = static_cast<int64_t>(kPowersOfTen[decimals]);
         const int64_t reach = delta >= 0 ? 2 * delta : -lowerScale * delta;
-        if (reach > unit || (reach == unit && !endsIncluded))
-            continue;
-        if (decimals <= 6)
-            return PutScaled(p, negative, nearest * kPowersOfTen[6 - decimals], 6);
-        const uint64_t drop = kPowersOfTen[decimals - 6];
-        uint64_t micro = nearest / drop;
-        const uint64_t left = nearest % drop;
-        if (left == drop / 2)
-            return nullptr;
-        if (left > drop / 2)
-            ++micro;
-        return PutScaled(p, negative, micro, 6);
+        return reach < unit || (reach == unit && endsIncluded) ? 1 : 0;
+    };
+    // A candidate with d decimals is one with d + 1 too: from the count at
+    // which the interval is wider than a unit (there is always one), the
+    // fewest found by halving.
+    int decimals = kSureDecimals[static_cast<std::size_t>(shift)];
+    uint64_t nearest = 0;
+    int found = within(decimals, nearest);
+    for (; found == 0 && decimals < 12; found = within(++decimals, nearest)) {
     }
-    return nullptr;
+    if (found != 1)
+        return nullptr;
+    for (int fewest = 0; fewest < decimals;) {
+        const int middle = (fewest + decimals) / 2;
+        uint64_t candidate = 0;
+        const int there = within(middle, candidate);
+        if (there < 0)
+            return nullptr;
+        if (there == 0) {
+            fewest = middle + 1;
+        } else {
+            decimals = middle;
+            nearest = candidate;
+        }
+    }
+    if (decimals <= 6)
+        return PutScaled<6>(p, negative, nearest * kPowersOfTen[static_cast<std::size_t>(6 - decimals)]);
+    const uint64_t drop = kPowersOfTen[static_cast<std::size_t>(decimals - 6)];
+    uint64_t micro = nearest / drop;
+    const uint64_t left = nearest % drop;
+    if (left == drop / 2)
+        return nullptr;
+    if (left > drop / 2)
+        ++micro;
+    return PutScaled<6>(p, negative, micro);
 }
 
 // "2024-03-05" of a day count since 1970 (a time from a record: years 2000
@@ -198,7 +260,7 @@ void PutIsoDate(char* p, int64_t days)
     const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    p = PutDigits(p, static_cast<uint64_t>(year), 4);
+    p = PutDigits<uint32_t>(p, static_cast<uint32_t>(year), 4);
     *p++ = '-';
     p = PutTwoDigits(p, static_cast<unsigned>(month));
     *p++ = '-';
