@@ -1,6 +1,9 @@
 #include "triplog/triplog_read.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/locale_format.h"
@@ -32,6 +35,18 @@ private:
     int64_t base_ = 0;
     int64_t last_ = 0;
 };
+
+// Asks the system to back a large block with huge pages: a full area's
+// records are 16 MB written once, which in 4 KiB pages costs thousands of
+// page faults. Only advice; nothing changes when it is not taken.
+void PreferHugePages(const void* data, std::size_t bytes)
+{
+    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
 
 // Reads `n` records from `address` onto the end of `records`, reserved for
 // them: in pieces through a small buffer, so that the large vector is
@@ -91,6 +106,7 @@ Outcome ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory, TripL
 
     log.records.clear();
     log.records.reserve(n + 1);
+    PreferHugePages(log.records.data(), log.records.capacity() * sizeof(TripRecord));
     if (!ReadRecords(dev, log.area.start, n, ctx.ui, log.records))
         return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
     const std::array<uint8_t, TripRecord::kSize> current = dev.eeprom().CurrentPointRecord();
