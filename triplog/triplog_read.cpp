@@ -14,7 +14,7 @@ namespace lumvik {
 
 namespace {
 
-// A piece's progress passed on as a part of the whole read, each position
+// A piece's progress passed on within the whole read's, each position
 // once: the bar sees what one read of the whole would show.
 class PieceProgress : public ProgressSink {
 public:
