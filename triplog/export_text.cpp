@@ -1,6 +1,7 @@
 #include "triplog/export_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cstring>
@@ -9,12 +10,94 @@ namespace lumvik {
 
 namespace {
 
-// Zero-padded `digits` decimal digits of a value that has no more.
-char* PutDigits(char* p, int value, int digits)
+// "00" to "99": two digits at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
+
+char* PutTwoDigits(char* p, unsigned value)
 {
-    for (int k = digits - 1; k >= 0; --k, value /= 10)
-        p[k] = static_cast<char>('0' + value % 10);
+    std::memcpy(p, &kDigitPairs[2 * value], 2);
+    return p + 2;
+}
+
+// Zero-padded `digits` decimal digits of a value that has no more (in 32
+// bits when it fits them: quicker divisions).
+template <class Unsigned>
+char* PutDigits(char* p, Unsigned value, int digits)
+{
+    int k = digits;
+    for (; k >= 2; k -= 2, value /= 100)
+        std::memcpy(p + k - 2, &kDigitPairs[2 * (value % 100)], 2);
+    if (k == 1)
+        p[0] = static_cast<char>('0' + value % 10);
     return p + digits;
+}
+
+// 10^0 to 10^19.
+constexpr auto kPowersOfTen = [] {
+    std::array<uint64_t, 20> powers{};
+    uint64_t power = 1;
+    for (uint64_t& p : powers) {
+        p = power;
+        power *= 10;
+    }
+    return powers;
+}();
+
+// The decimal digits of a value, without padding.
+char* PutUnsigned(char* p, uint64_t value)
+{
+    int digits = 1;
+    while (digits < 20 && value >= kPowersOfTen[static_cast<std::size_t>(digits)])
+        ++digits;
+    if (value <= UINT32_MAX)
+        return PutDigits<uint32_t>(p, static_cast<uint32_t>(value), digits);
+    return PutDigits<uint64_t>(p, value, digits);
+}
+
+// A value in units of 10^-Decimals as fixed notation: "-12.345600". No
+// sign when the value is zero. The count of decimals is a constant, so the
+// divisions are multiplications.
+template <int Decimals>
+char* PutScaled(char* p, bool negative, uint64_t scaled)
+{
+    if (negative && scaled != 0)
+        *p++ = '-';
+    constexpr uint64_t kUnit = kPowersOfTen[Decimals];
+    const uint64_t whole = scaled / kUnit;
+    if (whole < 10) {
+        *p++ = static_cast<char>('0' + whole);
+    } else if (whole < 100) {
+        p = PutTwoDigits(p, static_cast<unsigned>(whole));
+    } else if (whole < 1000) {
+        *p++ = static_cast<char>('0' + whole / 100);
+        p = PutTwoDigits(p, static_cast<unsigned>(whole % 100));
+    } else {
+        p = PutUnsigned(p, whole);
+    }
+    if constexpr (Decimals == 0)
+        return p;
+    *p++ = '.';
+    return PutDigits<uint32_t>(p, static_cast<uint32_t>(scaled % kUnit), Decimals);
+}
+
+char* PutScaled(char* p, bool negative, uint64_t scaled, int decimals)
+{
+    switch (decimals) {
+    case 0: return PutScaled<0>(p, negative, scaled);
+    case 1: return PutScaled<1>(p, negative, scaled);
+    case 2: return PutScaled<2>(p, negative, scaled);
+    case 3: return PutScaled<3>(p, negative, scaled);
+    case 4: return PutScaled<4>(p, negative, scaled);
+    case 5: return PutScaled<5>(p, negative, scaled);
+    default: return PutScaled<6>(p, negative, scaled);
+    }
 }
 
 // "-0.00" and the like are written as "0.00".
@@ -29,10 +112,138 @@ char* DropSignOfZero(char* begin, char* end)
     return end - 1;
 }
 
-char* PutFixed(char* p, char* limit, double value, int decimals)
+char* PutFixedSlow(char* p, char* limit, double value, int decimals)
 {
     char* end = std::to_chars(p, limit, value, std::chars_format::fixed, decimals).ptr;
     return DropSignOfZero(p, end);
+}
+
+// Fixed notation of a double rounded exactly as printf rounds it (the
+// binary value to the nearest, an exact tie to an even last digit), with
+// integers alone, for the values a trip's figures take; none for the rest.
+char* PutFixedFast(char* p, double value, int decimals)
+{
+    if (decimals > 6)
+        return nullptr;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = bits >> 63;
+    const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+    if (biased == 0x7FF)
+        return nullptr;  // infinite or not a number
+    if (biased == 0)  // zero, or too small to show
+        return PutScaled(p, negative, 0, decimals);
+    // value = ±mantissa × 2^exponent
+    const uint64_t mantissa = (bits & ((uint64_t{1} << 52) - 1)) | uint64_t{1} << 52;
+    const int exponent = biased - 1075;
+    if (exponent >= 0 || exponent < -120)
+        return exponent < -120 ? PutScaled(p, negative, 0, decimals) : nullptr;
+    const int shift = -exponent;
+    __extension__ typedef unsigned __int128 U128;
+    const U128 product = U128{mantissa} * kPowersOfTen[decimals];
+    U128 scaled = product >> shift;
+    const U128 rest = product - (scaled << shift);
+    const U128 half = U128{1} << (shift - 1);
+    if (rest > half || (rest == half && (scaled & 1) != 0))
+        ++scaled;
+    if (scaled >> 63 != 0)
+        return nullptr;
+    return PutScaled(p, negative, static_cast<uint64_t>(scaled), decimals);
+}
+
+// For a float of ulp 2^-shift, the fewest decimals d for which the
+// rounding interval (at least 3/4 ulp wide) is wider than 10^-d.
+constexpr auto kSureDecimals = [] {
+    std::array<int, 34> decimals{};
+    for (std::size_t shift = 0; shift < decimals.size(); ++shift) {
+        int d = 0;
+        while (3 * kPowersOfTen[static_cast<std::size_t>(d)] <= (uint64_t{4} << shift))
+            ++d;
+        decimals[shift] = d;
+    }
+    return decimals;
+}();
+
+// Degrees with 6 decimals from the shortest decimal that reads back as the
+// float, with integers alone; none where the float is too large or too
+// small for it, or where that decimal lies exactly halfway between two
+// 6-decimal values (rare; the caller rounds those as a double does).
+//
+// The shortest decimal has the fewest decimals of those within the float's
+// rounding interval (its ends too when the float's mantissa is even, as a
+// reader rounds ties to even), and of those the nearest to the float. As
+// the interval holds the float, for each count of decimals only the nearest
+// candidate can lie in it.
+char* PutDegreesFast(char* p, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = bits >> 31;
+    const int biased = static_cast<int>(bits >> 23 & 0xFF);
+    // value = ±mantissa × 2^exponent, with |value| in [2^-10, 2^24): at most
+    // 12 decimals, and mantissa × 10^12 fits 64 bits.
+    const int exponent = biased - 150;
+    if (exponent >= 0 || exponent < -33)
+        return nullptr;
+    const uint32_t fraction = bits & 0x7FFFFF;
+    const uint64_t mantissa = fraction | 0x800000;
+    const int shift = -exponent;
+    const int64_t half = int64_t{1} << (shift - 1);
+    const bool endsIncluded = mantissa % 2 == 0;
+    // At a power of two the float below is nearer: the interval's lower
+    // half is half as wide.
+    const int lowerScale = fraction == 0 && biased > 1 ? 4 : 2;
+    // Whether a candidate with `decimals` decimals lies in the interval: 1
+    // and the candidate in `nearest`, 0 not, -1 two nearest candidates.
+    const auto within = [&](int decimals, uint64_t& nearest) {
+        const uint64_t product = mantissa * kPowersOfTen[decimals];  // value × 10^d × 2^shift
+        nearest = product >> shift;
+        const int64_t rest = static_cast<int64_t>(product - (nearest << shift));
+        if (rest == half)
+            return -1;
+        // The candidate less the float, × 10^d × 2^shift.
+        int64_t delta = -rest;
+        if (rest > half) {
+            ++nearest;
+            delta = (int64_t{1} << shift) - rest;
+        }
+        const int64_t unit = static_cast<int64_t>(kPowersOfTen[decimals]);
+        const int64_t reach = delta >= 0 ? 2 * delta : -lowerScale * delta;
+        return reach < unit || (reach == unit && endsIncluded) ? 1 : 0;
+    };
+    // A candidate with d decimals is one with d + 1 too: from the count at
+    // which the interval is wider than a unit (there is always one), the
+    // fewest found by halving.
+    int decimals = kSureDecimals[static_cast<std::size_t>(shift)];
+    uint64_t nearest = 0;
+    int found = within(decimals, nearest);
+    for (; found == 0 && decimals < 12; found = within(++decimals, nearest)) {
+    }
+    if (found != 1)
+        return nullptr;
+    for (int fewest = 0; fewest < decimals;) {
+        const int middle = (fewest + decimals) / 2;
+        uint64_t candidate = 0;
+        const int there = within(middle, candidate);
+        if (there < 0)
+            return nullptr;
+        if (there == 0) {
+            fewest = middle + 1;
+        } else {
+            decimals = middle;
+            nearest = candidate;
+        }
+    }
+    if (decimals <= 6)
+        return PutScaled<6>(p, negative, nearest * kPowersOfTen[static_cast<std::size_t>(6 - decimals)]);
+    const uint64_t drop = kPowersOfTen[static_cast<std::size_t>(decimals - 6)];
+    uint64_t micro = nearest / drop;
+    const uint64_t left = nearest % drop;
+    if (left == drop / 2)
+        return nullptr;
+    if (left > drop / 2)
+        ++micro;
+    return PutScaled<6>(p, negative, micro);
 }
 
 // "2024-03-05" of a day count since 1970 (a time from a record: years 2000
@@ -49,15 +260,15 @@ void PutIsoDate(char* p, int64_t days)
     const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    p = PutDigits(p, year, 4);
+    p = PutDigits<uint32_t>(p, static_cast<uint32_t>(year), 4);
     *p++ = '-';
-    p = PutDigits(p, month, 2);
+    p = PutTwoDigits(p, static_cast<unsigned>(month));
     *p++ = '-';
-    PutDigits(p, day, 2);
+    PutTwoDigits(p, static_cast<unsigned>(day));
 }
 
 // 2024-03-05T08:10:00 from seconds since 1970.
-char* PutIsoDateTime(char* p, int64_t seconds)
+char* PutIsoDateTime(ExportWriter::DateText& last, char* p, int64_t seconds)
 {
     int64_t days = seconds / 86400;
     int64_t secondOfDay = seconds % 86400;
@@ -65,37 +276,32 @@ char* PutIsoDateTime(char* p, int64_t seconds)
         secondOfDay += 86400;
         --days;
     }
-    // A journal's times come in order: the date is mostly the last one's.
-    thread_local int64_t lastDays = INT64_MIN;
-    thread_local char lastDate[10];
-    if (days != lastDays) {
-        PutIsoDate(lastDate, days);
-        lastDays = days;
+    if (days != last.days) {
+        PutIsoDate(last.text, days);
+        last.days = days;
     }
-    std::memcpy(p, lastDate, sizeof lastDate);
-    p += sizeof lastDate;
-    const int s = static_cast<int>(secondOfDay);
+    std::memcpy(p, last.text, sizeof last.text);
+    p += sizeof last.text;
+    const unsigned s = static_cast<unsigned>(secondOfDay);
     *p++ = 'T';
-    p = PutDigits(p, s / 3600, 2);
+    p = PutTwoDigits(p, s / 3600);
     *p++ = ':';
-    p = PutDigits(p, s / 60 % 60, 2);
+    p = PutTwoDigits(p, s / 60 % 60);
     *p++ = ':';
-    return PutDigits(p, s % 60, 2);
+    return PutTwoDigits(p, s % 60);
 }
 
 }  // namespace
 
-ExportWriter& ExportWriter::operator<<(std::string_view text)
+ExportWriter& ExportWriter::WriteLong(std::string_view text)
 {
-    if (text.size() > sizeof buffer_ - used_) {
-        Flush();
-        if (text.size() > sizeof buffer_) {
-            out_.write(text.data(), static_cast<std::streamsize>(text.size()));
-            return *this;
-        }
+    Flush();
+    if (text.size() > sizeof buffer_) {
+        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+        return *this;
     }
-    std::memcpy(buffer_ + used_, text.data(), text.size());
-    used_ += text.size();
+    std::memcpy(buffer_, text.data(), text.size());
+    used_ = text.size();
     return *this;
 }
 
@@ -109,20 +315,32 @@ void ExportWriter::Flush()
 void WriteInteger(ExportWriter& w, int64_t value)
 {
     char* p = w.Tail(24);
+    if (value >= 0) {
+        w.Commit(PutUnsigned(p, static_cast<uint64_t>(value)));
+        return;
+    }
     w.Commit(std::to_chars(p, p + 24, value).ptr);
 }
 
 void WriteFixed(ExportWriter& w, double value, int decimals)
 {
+    if (char* end = PutFixedFast(w.Tail(32), value, decimals)) {
+        w.Commit(end);
+        return;
+    }
     // Fixed notation of a huge double is long; such a value is no figure
     // of a trip, but it is still written whole.
     char text[400];
-    char* end = PutFixed(text, text + sizeof text, value, decimals);
+    char* end = PutFixedSlow(text, text + sizeof text, value, decimals);
     w << std::string_view(text, static_cast<std::size_t>(end - text));
 }
 
 void WriteDegrees(ExportWriter& w, float value)
 {
+    if (char* end = PutDegreesFast(w.Tail(40), value)) {
+        w.Commit(end);
+        return;
+    }
     // The shortest decimal that reads back as the float, rounded to 6
     // decimals as a decimal. The float has at most 9 significant digits, so
     // the double nearest that decimal lies on the same side of every
@@ -144,7 +362,7 @@ void WriteDegrees(ExportWriter& w, float value)
         if (first == '5' && restZero) {
             double shortest = 0.0;
             std::from_chars(text, end, shortest);
-            end = PutFixed(text, text + sizeof text, shortest, 6);
+            end = PutFixedSlow(text, text + sizeof text, shortest, 6);
             w << std::string_view(text, static_cast<std::size_t>(end - text));
             return;
         }
@@ -178,7 +396,7 @@ void WriteDegrees(ExportWriter& w, float value)
 
 void WriteIsoUtc(ExportWriter& w, int64_t utcSeconds)
 {
-    char* p = PutIsoDateTime(w.Tail(32), utcSeconds);
+    char* p = PutIsoDateTime(w.lastDate(), w.Tail(32), utcSeconds);
     *p++ = 'Z';
     w.Commit(p);
 }
@@ -187,11 +405,11 @@ void WriteIsoLocal(ExportWriter& w, const JournalTime& time)
 {
     const int offset = time.offsetSeconds;
     const int minutes = (offset < 0 ? -offset : offset) / 60;
-    char* p = PutIsoDateTime(w.Tail(32), time.utcSeconds + offset);
+    char* p = PutIsoDateTime(w.lastDate(), w.Tail(32), time.utcSeconds + offset);
     *p++ = offset < 0 ? '-' : '+';
-    p = PutDigits(p, minutes / 60 % 100, 2);
+    p = PutTwoDigits(p, static_cast<unsigned>(minutes / 60 % 100));
     *p++ = ':';
-    w.Commit(PutDigits(p, minutes % 60, 2));
+    w.Commit(PutTwoDigits(p, static_cast<unsigned>(minutes % 60)));
 }
 
 void CollectTrackPoints(const Journal& journal, const JournalTrip& trip, std::vector<TrackPoint>& points)

@@ -5,7 +5,9 @@
 // without allocating per value.
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -23,7 +25,16 @@ public:
     ExportWriter(const ExportWriter&) = delete;
     ExportWriter& operator=(const ExportWriter&) = delete;
 
-    ExportWriter& operator<<(std::string_view text);
+    ExportWriter& operator<<(std::string_view text)
+    {
+        // Inline, so that a literal's copy is a few moves.
+        if (text.size() <= sizeof buffer_ - used_) {
+            std::memcpy(buffer_ + used_, text.data(), text.size());
+            used_ += text.size();
+            return *this;
+        }
+        return WriteLong(text);
+    }
     ExportWriter& operator<<(char c)
     {
         Room(1);
@@ -39,9 +50,18 @@ public:
     void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
     void Flush();
 
+    // The text of the last date written ("2024-03-05"), by its day count
+    // since 1970: a journal's times come in order, so most times repeat it.
+    struct DateText {
+        int64_t days = INT64_MIN;
+        char text[10] = {};
+    };
+    DateText& lastDate() { return lastDate_; }
+
     static constexpr std::size_t kMaxPiece = 512;
 
 private:
+    ExportWriter& WriteLong(std::string_view text);
     void Room(std::size_t n)
     {
         if (used_ + n > sizeof buffer_)
@@ -50,6 +70,7 @@ private:
 
     std::ostream& out_;
     std::size_t used_ = 0;
+    DateText lastDate_;
     char buffer_[1 << 16];
 };
 

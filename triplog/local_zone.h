@@ -25,8 +25,9 @@ private:
     // Spans known to have one offset, [start, start + kSpanSeconds), by the
     // span's number modulo kSlots: a record dated a week-counter rollover
     // ahead is converted at two times 1024 weeks apart, which must not push
-    // each other out.
-    static constexpr std::size_t kSlots = 16;
+    // each other out: 7168 days is a multiple of every power of two up to
+    // 1024, so the count of slots is odd.
+    static constexpr std::size_t kSlots = 17;
     struct Span {
         int64_t start = 0;
         int offset = 0;

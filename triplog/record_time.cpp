@@ -40,15 +40,6 @@ constexpr int64_t kEpochDays = DaysFromCivil(1899, 12, 30);
 static_assert(DaysFromCivil(1900, 1, 1) - kEpochDays == 2);
 static_assert(DaysFromCivil(2000, 1, 1) - kEpochDays == 36526);
 
-constexpr bool IsLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-constexpr int DaysInMonth(int year, int month) {
-    constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 // Start of the range in which a 1024-week correction is believed.
 const double kEarliestCorrectedDate = EncodeDateTime(2008, 1, 1);
 
@@ -104,10 +95,36 @@ double UtcToLocal(double utcDayCount) {
     return FromQDateTime(ToQDateTime(utcDayCount, TimeBase::Utc).toLocalTime());
 }
 
+namespace {
+
+// Per year byte (years 2000 to 2255) and month, the day count since 1970 of
+// the month's first day, and of the next month's: every record time is
+// checked and converted, many times over in a pass over the log.
+struct RecordCalendar {
+    int32_t monthStart[256][14];
+};
+
+constexpr RecordCalendar MakeRecordCalendar() {
+    RecordCalendar c{};
+    for (int y = 0; y < 256; ++y) {
+        for (int m = 1; m <= 12; ++m)
+            c.monthStart[y][m] = static_cast<int32_t>(DaysFromCivil(2000 + y, m, 1));
+        c.monthStart[y][13] = static_cast<int32_t>(DaysFromCivil(2001 + y, 1, 1));
+    }
+    return c;
+}
+
+constexpr RecordCalendar kRecordCalendar = MakeRecordCalendar();
+static_assert(kRecordCalendar.monthStart[0][3] - kRecordCalendar.monthStart[0][2] == 29);
+static_assert(kRecordCalendar.monthStart[100][3] - kRecordCalendar.monthStart[100][2] == 28);
+
+}  // namespace
+
 bool IsValidRecordTime(uint8_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute,
                        uint8_t second) {
     if (month < 1 || month > 12) return false;
-    if (day < 1 || day > DaysInMonth(2000 + year, month)) return false;
+    const int32_t* starts = kRecordCalendar.monthStart[year];
+    if (day < 1 || day > starts[month + 1] - starts[month]) return false;
     return hour <= 23 && minute <= 59 && second <= 59;
 }
 
@@ -160,7 +177,8 @@ bool ConvertRecordTime(DateAdjustment& adjustment, uint8_t* timeBytes, double& l
 }  // namespace
 
 int64_t RecordTimeToUnixSeconds(const uint8_t* t) {
-    const int64_t days = DaysFromCivil(2000 + t[0], t[1], t[2]);
+    const int64_t days = t[1] >= 1 && t[1] <= 12 ? int64_t{kRecordCalendar.monthStart[t[0]][t[1]]} + t[2] - 1
+                                                : DaysFromCivil(2000 + t[0], t[1], t[2]);
     return days * 86400 + (int64_t{t[3]} * 60 + t[4]) * 60 + t[5];
 }
 

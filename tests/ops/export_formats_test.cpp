@@ -1,7 +1,8 @@
 // The journal's formats apart from the unit: GPX, GeoJSON and KML read back
 // by gpsbabel with the points the CSV names, GeoJSON's structure, the date
 // range at its edges and in another zone, the whole-memory order, and the
-// texts of degrees and the time zone cache against their slow originals.
+// texts of degrees and figures and the time zone cache against their slow
+// originals.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -300,6 +302,49 @@ TEST(ExportText, DegreesAreTheShortestDecimalRoundedToSixPlaces)
     for (int k = 0; k < 200000; ++k) {
         const float v = degrees(random);
         ASSERT_EQ(FastDegrees(v), SlowDegrees(v)) << v;
+    }
+}
+
+// Fixed notation as printf rounds it (exact ties to an even digit), without
+// the sign of a zero.
+std::string SlowFixed(double value, int decimals)
+{
+    char text[400];
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr;
+    std::string s(text, end);
+    if (s.starts_with('-') && s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+std::string FastFixed(double value, int decimals)
+{
+    std::ostringstream out;
+    {
+        ExportWriter w(out);
+        WriteFixed(w, value, decimals);
+    }
+    return out.str();
+}
+
+TEST(ExportText, FiguresAreTheDoubleRoundedAsPrintfRoundsIt)
+{
+    // Exact ties both ways, values just off a tie, a rounding that carries
+    // into a new digit, negative zeros, the extremes, and what is no number.
+    for (const double v : {0.125, 0.375, 2.5, 3.5, -0.125, 0.005, 1.005, 2.675, 9.995, 99.95, 0.0, -0.0, -0.004,
+                           -0.05, 1e-300, 4.9e-324, 1e15 + 0.5, 9007199254740993.0, 1e300, -1e300,
+                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
+        for (const int decimals : {0, 1, 2, 6})
+            EXPECT_EQ(FastFixed(v, decimals), SlowFixed(v, decimals)) << v << " " << decimals;
+    // Trip meters (floats in metres) as kilometres, and speeds.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> metres(0.0f, 2.0e6f);
+    std::uniform_real_distribution<double> kmh(-10.0, 400.0);
+    for (int k = 0; k < 100000; ++k) {
+        const double km = double{metres(random)} / 1000.0;
+        ASSERT_EQ(FastFixed(km, 2), SlowFixed(km, 2)) << km;
+        const double speed = kmh(random);
+        ASSERT_EQ(FastFixed(speed, 1), SlowFixed(speed, 1)) << speed;
     }
 }
 
