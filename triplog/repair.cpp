@@ -132,148 +132,203 @@ bool FindingDropsRecords(CheckFinding finding)
     }
 }
 
+namespace {
+
+// One pass of the checks over a log: the state that runs from trip to trip
+// (the records kept, whether a start has been seen, when the last point
+// was), and the checks of a start point and of the points of its trip.
+class TripLogCheck {
+public:
+    TripLogCheck(TripRecord* records, std::size_t count, const RepairOptions& options,
+                 const RepairCheckEnvironment& env, TripRecord* output, const LineSink& addLine,
+                 const FindingSink& addFinding)
+        : records_(records), count_(count), output_(output), report_(env, addLine, addFinding),
+          adj_(env.dateAdjustment),
+          // The pass is one uninterrupted step: "now" is taken once for all records.
+          now_(env.clock ? env.clock() : SystemClock()()),
+          minSpeed_(static_cast<float>(options.limits.minSpeedKmh)),
+          maxSpeed_(static_cast<float>(options.limits.maxSpeedKmh)),
+          minDistance_(static_cast<float>(options.limits.minDistanceMetres))
+    {
+    }
+
+    RepairCheckResult Run()
+    {
+        std::size_t j = 0;
+        while (j < count_) {
+            // Points before the next start point belong to no trip.
+            while (j < count_ && records_[j].kind() != PointKind::Start) {
+                report_.Indexed(CheckFinding::OutsideTrip, Msg::SkippingUnexpectedEndPoint, j);
+                ++j;
+            }
+            if (j >= count_)
+                break;
+            double startTime = 0.0;
+            j = StartPasses(j, startTime) ? CheckTrip(j, startTime) : j + 1;
+        }
+        return {kept_, report_.count()};
+    }
+
+private:
+    // The trip a start point opens: its start is kept only together with the
+    // first following point that passes; distances and the trip meter count
+    // from the start or the last special point.
+    struct OpenTrip {
+        TripState state = TripState::Pending;
+        TripRecord pendingStart;
+        double startTime = 0.0;
+        float refLatitude = 0.0f;
+        float refLongitude = 0.0f;
+        float refTripMeter = 0.0f;
+    };
+
+    // Whether the start point at `j` opens a trip; its local time in `startTime`.
+    bool StartPasses(std::size_t j, double& startTime)
+    {
+        TripRecord& start = records_[j];  // a corrected date is written into it
+        const bool positionOk = IsValidPosition(start.latitude(), start.longitude());
+        bool tripMeterOk = !std::isnan(start.tripMeter());
+        bool dateOk = RecordTimeToLocal(adj_, start, startTime, now_, zone_);
+        if (tripMeterOk && start.tripMeter() != 0.0f) {
+            tripMeterOk = false;
+            report_.Indexed(CheckFinding::StartTripMeterNotZero, Msg::StartTripMeterNotZero, j);
+        }
+        if (dateOk) {
+            if (adj_.dateAdjusted)
+                report_.Adjusted(CheckFinding::StartDateCorrected, j, Msg::AdjustedStartDateFrom, adj_);
+            if (firstStart_) {
+                firstStart_ = false;
+            } else if (previousEndTime_ > startTime) {
+                dateOk = false;
+                report_.Indexed(CheckFinding::StartBeforePreviousEnd, Msg::StartBeforePreviousEnd, j);
+            }
+        }
+        if (positionOk && tripMeterOk && dateOk)
+            return true;
+        if (!positionOk)
+            report_.Indexed(CheckFinding::InvalidStartPosition, Msg::InvalidStartPosition, j);
+        if (!tripMeterOk)
+            report_.Indexed(CheckFinding::InvalidStartTripMeter, Msg::InvalidStartTripMeter, j);
+        if (!dateOk)
+            report_.Indexed(CheckFinding::InvalidStartTime, Msg::InvalidStartTime, j);
+        return false;
+    }
+
+    // Checks the points of the trip the start at `j` opened, up to the next
+    // start point; returns where that is.
+    std::size_t CheckTrip(std::size_t j, double startTime)
+    {
+        const TripRecord& start = records_[j];
+        OpenTrip trip{TripState::Pending, start, startTime, start.latitude(), start.longitude(), start.tripMeter()};
+        std::size_t i = j + 1;
+        for (; i < count_ && records_[i].kind() != PointKind::Start; ++i)
+            CheckPoint(i, trip);
+        if (trip.state == TripState::Pending)
+            report_.Indexed(CheckFinding::NoFollowingPoint, Msg::NoEndPointAfterStart, j, i);
+        return i;
+    }
+
+    void CheckPoint(std::size_t i, OpenTrip& trip)
+    {
+        TripRecord& point = records_[i];
+        const PointKind kind = point.kind();
+        double pointTime = 0.0;
+        if (!PointReadable(i, pointTime))
+            return;
+
+        const float travelled = point.tripMeter() - trip.refTripMeter;
+        const float straight = GreatCircleDistance(trip.refLatitude, trip.refLongitude, point.latitude(), point.longitude());
+        const float duration = static_cast<float>((pointTime - trip.startTime) * kSecondsPerDay);
+        float speed = 0.0f;
+        if (travelled != 0.0f && duration != 0.0f)
+            speed = static_cast<float>(static_cast<double>(travelled / duration) * 3.6);
+
+        const bool timeOk = trip.startTime <= pointTime;
+        const bool straightOk = travelled + kStraightLineSlackMetres >= straight;
+        const bool lengthOk = minDistance_ < travelled;
+        const bool speedOk = minSpeed_ <= speed && speed <= maxSpeed_;
+
+        if (timeOk && straightOk && lengthOk && speedOk) {
+            if (trip.state == TripState::Pending)
+                Keep(output_, kept_, trip.pendingStart);
+            Keep(output_, kept_, point);
+            if (trip.state == TripState::AfterEnd && kind == PointKind::End)
+                report_.Indexed(CheckFinding::SecondEndPoint, Msg::EndPointFollowedByEndPoint, i);
+        } else {
+            if (!timeOk)
+                report_.Indexed(CheckFinding::EndBeforeStart, Msg::EndBeforeStart, i);
+            if (!straightOk)
+                report_.StraightLonger(i, straight, travelled);
+            if (!lengthOk)
+                report_.Indexed(CheckFinding::TooShort, Msg::TooShortDistance, i);
+            if (!speedOk)
+                report_.AverageSpeed(speed < minSpeed_ ? CheckFinding::SpeedTooLow : CheckFinding::SpeedTooHigh, i, speed);
+        }
+
+        if (kind == PointKind::Special) {
+            trip.refLatitude = point.latitude();
+            trip.refLongitude = point.longitude();
+            trip.refTripMeter = point.tripMeter();
+            trip.state = TripState::AfterSpecial;
+        } else {
+            trip.state = TripState::AfterEnd;
+            // A special point right after an end point begins a new trip.
+            if (i + 1 < count_ && records_[i + 1].kind() == PointKind::Special) {
+                records_[i + 1].setPointType(kRepairedStartCode);
+                records_[i + 1].setTripMeter(0.0f);
+                report_.Indexed(CheckFinding::SpecialMadeStart, Msg::AdjustingSpecialPointToStart, i + 1, i);
+            }
+        }
+    }
+
+    // Whether the point at `i` has a position, a trip meter and a time to
+    // check it by (its local time in `pointTime`); a readable time is the
+    // last point's time for the next start, whatever else fails.
+    bool PointReadable(std::size_t i, double& pointTime)
+    {
+        TripRecord& point = records_[i];  // a corrected date is written into it
+        const bool positionOk = IsValidPosition(point.latitude(), point.longitude());
+        bool tripMeterOk = !std::isnan(point.tripMeter());
+        const bool dateOk = RecordTimeToLocal(adj_, point, pointTime, now_, zone_);
+        if (dateOk) {
+            previousEndTime_ = pointTime;
+            if (adj_.dateAdjusted)
+                report_.Adjusted(CheckFinding::EndDateCorrected, i, Msg::AdjustedEndDateFrom, adj_);
+        }
+        if (tripMeterOk && point.tripMeter() < 0.0f)
+            tripMeterOk = false;
+        if (positionOk && tripMeterOk && dateOk)
+            return true;
+        if (!positionOk)
+            report_.Indexed(CheckFinding::InvalidPosition, Msg::InvalidEndPosition, i);
+        if (!tripMeterOk)
+            report_.Indexed(CheckFinding::InvalidTripMeter, Msg::InvalidEndTripMeter, i);
+        if (!dateOk)
+            report_.Indexed(CheckFinding::InvalidTime, Msg::InvalidEndTime, i);
+        return false;
+    }
+
+    TripRecord* records_;
+    std::size_t count_;
+    TripRecord* output_;
+    CheckReport report_;
+    DateAdjustment& adj_;
+    const double now_;
+    // Read once for the pass: a full area has close to a million records.
+    LocalZone zone_;
+    const float minSpeed_, maxSpeed_, minDistance_;
+    std::size_t kept_ = 0;
+    bool firstStart_ = true;
+    double previousEndTime_ = 0.0;  // earlier than any record
+};
+
+}  // namespace
+
 RepairCheckResult CheckTripLog(TripRecord* records, std::size_t count, const RepairOptions& options,
                                const RepairCheckEnvironment& env, TripRecord* output,
                                const LineSink& addLine, const FindingSink& addFinding)
 {
-    CheckReport report(env, addLine, addFinding);
-    DateAdjustment& adj = env.dateAdjustment;
-    // The pass is one uninterrupted step: "now" is taken once for all records.
-    const double now = env.clock ? env.clock() : SystemClock()();
-    // So is the time zone: a full area has close to a million records.
-    LocalZone zone;
-
-    const float minSpeed = static_cast<float>(options.limits.minSpeedKmh);
-    const float maxSpeed = static_cast<float>(options.limits.maxSpeedKmh);
-    const float minDistance = static_cast<float>(options.limits.minDistanceMetres);
-
-    std::size_t kept = 0;
-    bool firstStart = true;
-    double previousEndTime = 0.0;  // earlier than any record
-
-    std::size_t j = 0;
-    while (j < count) {
-        // Points before the next start point belong to no trip.
-        while (j < count && records[j].kind() != PointKind::Start) {
-            report.Indexed(CheckFinding::OutsideTrip, Msg::SkippingUnexpectedEndPoint, j);
-            ++j;
-        }
-        if (j >= count)
-            break;
-
-        TripRecord& start = records[j];
-        const bool positionOk = IsValidPosition(start.latitude(), start.longitude());
-        bool tripMeterOk = !std::isnan(start.tripMeter());
-        double startTime = 0.0;
-        bool dateOk = RecordTimeToLocal(adj, start, startTime, now, zone);
-        if (tripMeterOk && start.tripMeter() != 0.0f) {
-            tripMeterOk = false;
-            report.Indexed(CheckFinding::StartTripMeterNotZero, Msg::StartTripMeterNotZero, j);
-        }
-        if (dateOk) {
-            if (adj.dateAdjusted)
-                report.Adjusted(CheckFinding::StartDateCorrected, j, Msg::AdjustedStartDateFrom, adj);
-            if (firstStart) {
-                firstStart = false;
-            } else if (previousEndTime > startTime) {
-                dateOk = false;
-                report.Indexed(CheckFinding::StartBeforePreviousEnd, Msg::StartBeforePreviousEnd, j);
-            }
-        }
-        if (!(positionOk && tripMeterOk && dateOk)) {
-            if (!positionOk)
-                report.Indexed(CheckFinding::InvalidStartPosition, Msg::InvalidStartPosition, j);
-            if (!tripMeterOk)
-                report.Indexed(CheckFinding::InvalidStartTripMeter, Msg::InvalidStartTripMeter, j);
-            if (!dateOk)
-                report.Indexed(CheckFinding::InvalidStartTime, Msg::InvalidStartTime, j);
-            ++j;
-            continue;
-        }
-
-        // The trip is open. Its start point is kept only together with the
-        // first following point that passes.
-        TripState state = TripState::Pending;
-        const TripRecord pendingStart = start;
-        float refLatitude = start.latitude();
-        float refLongitude = start.longitude();
-        float refTripMeter = start.tripMeter();
-
-        std::size_t i = j + 1;
-        for (; i < count && records[i].kind() != PointKind::Start; ++i) {
-            TripRecord& point = records[i];
-            const PointKind kind = point.kind();
-            const bool pointPositionOk = IsValidPosition(point.latitude(), point.longitude());
-            bool pointTripMeterOk = !std::isnan(point.tripMeter());
-            double pointTime = 0.0;
-            const bool pointDateOk = RecordTimeToLocal(adj, point, pointTime, now, zone);
-            if (pointDateOk) {
-                previousEndTime = pointTime;
-                if (adj.dateAdjusted)
-                    report.Adjusted(CheckFinding::EndDateCorrected, i, Msg::AdjustedEndDateFrom, adj);
-            }
-            if (pointTripMeterOk && point.tripMeter() < 0.0f)
-                pointTripMeterOk = false;
-            if (!(pointPositionOk && pointTripMeterOk && pointDateOk)) {
-                if (!pointPositionOk)
-                    report.Indexed(CheckFinding::InvalidPosition, Msg::InvalidEndPosition, i);
-                if (!pointTripMeterOk)
-                    report.Indexed(CheckFinding::InvalidTripMeter, Msg::InvalidEndTripMeter, i);
-                if (!pointDateOk)
-                    report.Indexed(CheckFinding::InvalidTime, Msg::InvalidEndTime, i);
-                continue;
-            }
-
-            const float travelled = point.tripMeter() - refTripMeter;
-            const float straight = GreatCircleDistance(refLatitude, refLongitude, point.latitude(), point.longitude());
-            const float duration = static_cast<float>((pointTime - startTime) * kSecondsPerDay);
-            float speed = 0.0f;
-            if (travelled != 0.0f && duration != 0.0f)
-                speed = static_cast<float>(static_cast<double>(travelled / duration) * 3.6);
-
-            const bool timeOk = startTime <= pointTime;
-            const bool straightOk = travelled + kStraightLineSlackMetres >= straight;
-            const bool lengthOk = minDistance < travelled;
-            const bool speedOk = minSpeed <= speed && speed <= maxSpeed;
-
-            if (timeOk && straightOk && lengthOk && speedOk) {
-                if (state == TripState::Pending)
-                    Keep(output, kept, pendingStart);
-                Keep(output, kept, point);
-                if (state == TripState::AfterEnd && kind == PointKind::End)
-                    report.Indexed(CheckFinding::SecondEndPoint, Msg::EndPointFollowedByEndPoint, i);
-            } else {
-                if (!timeOk)
-                    report.Indexed(CheckFinding::EndBeforeStart, Msg::EndBeforeStart, i);
-                if (!straightOk)
-                    report.StraightLonger(i, straight, travelled);
-                if (!lengthOk)
-                    report.Indexed(CheckFinding::TooShort, Msg::TooShortDistance, i);
-                if (!speedOk)
-                    report.AverageSpeed(speed < minSpeed ? CheckFinding::SpeedTooLow : CheckFinding::SpeedTooHigh, i, speed);
-            }
-
-            if (kind == PointKind::Special) {
-                refLatitude = point.latitude();
-                refLongitude = point.longitude();
-                refTripMeter = point.tripMeter();
-                state = TripState::AfterSpecial;
-            } else {
-                state = TripState::AfterEnd;
-                // A special point right after an end point begins a new trip.
-                if (i + 1 < count && records[i + 1].kind() == PointKind::Special) {
-                    records[i + 1].setPointType(kRepairedStartCode);
-                    records[i + 1].setTripMeter(0.0f);
-                    report.Indexed(CheckFinding::SpecialMadeStart, Msg::AdjustingSpecialPointToStart, i + 1, i);
-                }
-            }
-        }
-        if (state == TripState::Pending)
-            report.Indexed(CheckFinding::NoFollowingPoint, Msg::NoEndPointAfterStart, j, i);
-        j = i;
-    }
-
-    return {kept, report.count()};
+    return TripLogCheck(records, count, options, env, output, addLine, addFinding).Run();
 }
 
 RepairCheckResult RepairInMemory(TripRecord* records, std::size_t count, const RepairOptions& options,
