@@ -7,13 +7,9 @@ lumvik_add_gtest(ops_memory_test WHOLE
           ${CMAKE_CURRENT_SOURCE_DIR}/ops/restore_scan_test.cpp
   LIBS ${ops_test_libs})
 
-foreach(name repair erase restore safety backup_trust)
-  lumvik_add_gtest(ops_${name}_test
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/${name}_test.cpp
-    LIBS ${ops_test_libs})
-endforeach()
-# Cases that finish in milliseconds, on the in-process unit.
-foreach(name prologue failures export export_formats)
+# Each program's cases run in one process: they finish in milliseconds on the
+# in-process unit, and each keeps its backups in a folder of its own.
+foreach(name repair erase restore safety backup_trust prologue failures export export_formats)
   lumvik_add_gtest(ops_${name}_test WHOLE
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/${name}_test.cpp
     LIBS ${ops_test_libs})

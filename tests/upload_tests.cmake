@@ -2,7 +2,7 @@
 # tests/upload/ with Debian's Python and its pyftpdlib.
 set(LUMVIK_FTP_SERVER_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/upload/ftp_server.py)
 
-lumvik_add_gtest(upload_unit_test
+lumvik_add_gtest(upload_unit_test WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upload/settings_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/upload/dump_name_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/upload/ftp_client_test.cpp
@@ -10,12 +10,12 @@ lumvik_add_gtest(upload_unit_test
   LIBS lumvik_upload)
 target_compile_definitions(upload_unit_test PRIVATE LUMVIK_FTP_SERVER_SCRIPT="${LUMVIK_FTP_SERVER_SCRIPT}")
 
-lumvik_add_gtest(upload_dump_test
+lumvik_add_gtest(upload_dump_test WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upload/memory_dump_test.cpp
   LIBS lumvik_upload lumvik_sim lumvik_test_support)
 target_compile_definitions(upload_dump_test PRIVATE LUMVIK_FTP_SERVER_SCRIPT="${LUMVIK_FTP_SERVER_SCRIPT}")
 
 # Service dumps read back from their files.
-lumvik_add_gtest(service_dump_test
+lumvik_add_gtest(service_dump_test WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upload/service_dump_test.cpp
   LIBS lumvik_upload lumvik_sim)
