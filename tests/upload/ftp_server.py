@@ -12,7 +12,6 @@ import argparse
 import logging
 import os
 import signal
-import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler
@@ -69,9 +68,14 @@ def main():
     Handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", 0), Handler)
 
+    # Ends the process whatever the server loop is doing when the signal
+    # comes: an exception raised in the loop could be caught there. The
+    # events file holds every line already (it is flushed per event).
     def stop(signum, frame):
-        server.close_all()
-        sys.exit(0)
+        try:
+            server.close_all()
+        finally:
+            os._exit(0)
 
     signal.signal(signal.SIGTERM, stop)
     print("PORT %d" % server.address[1], flush=True)
