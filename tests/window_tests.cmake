@@ -8,11 +8,13 @@ if(TARGET lumvik_window)
     ${CMAKE_CURRENT_LIST_DIR}/window/window_test_support.cpp
     ${CMAKE_CURRENT_LIST_DIR}/window/window_test_support.h)
   target_link_libraries(lumvik_window_test_support PUBLIC lumvik_window lumvik_sim Qt6::Test)
+  target_precompile_headers(lumvik_window_test_support REUSE_FROM lumvik_window)
 
   foreach(name window_form_test window_repair_test window_questions_test window_safety_test window_dump_test
                window_finish_test window_journal_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
+    target_precompile_headers(${name} REUSE_FROM lumvik_window)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
