@@ -1,9 +1,11 @@
 #include "core/backup_store.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+
+#include "core/invoking_user.h"
 
 namespace lumvik {
 
@@ -56,7 +60,53 @@ bool SyncFolder(const fs::path& folder)
 
 bool OwnedByUs(const struct stat& st)
 {
-    return st.st_uid == ::geteuid() || st.st_uid == 0;
+    return OwnedByInvokingUser(st.st_uid);
+}
+
+// True on file systems that keep no Unix modes (FAT, exFAT, NTFS): every
+// file shows the mode the mount gives it and chmod changes nothing.
+bool ModesIgnored(const fs::path& folder)
+{
+    struct statfs fsInfo{};
+    if (::statfs(folder.c_str(), &fsInfo) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fsInfo.f_type)) {
+    case 0x4d44UL:      // FAT
+    case 0x2011bab0UL:  // exFAT
+    case 0x5346544eUL:  // NTFS
+        return true;
+    default: return false;
+    }
+}
+
+// How to make a folder others can change private. chmod only where it
+// helps: on the folder a link leads to, never on one shared by design (a
+// sticky folder like /tmp) or one that belongs to someone else.
+std::string MakePrivateAdvice(const fs::path& folder, const struct stat& st)
+{
+    struct stat link{};
+    const bool isLink = ::lstat(folder.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    const InvokingUser user = TheInvokingUser();
+    if ((st.st_mode & S_ISVTX) != 0 || st.st_uid != user.uid)
+        return isLink ? "it is shared with other users; replace the link " + folder.string() +
+                            " with a folder of your own"
+                      : "it is shared with other users; move it away so that a folder of your own can be made there";
+    std::string target = folder.string();
+    if (char* resolved = ::realpath(folder.c_str(), nullptr)) {
+        target = resolved;
+        std::free(resolved);
+    }
+    return "make it yours alone with \"chmod 700 " + target + "\"";
+}
+
+// What to do about a folder of another user.
+std::string OtherUsersFolderAdvice()
+{
+    const InvokingUser user = TheInvokingUser();
+    if (user.uid == 0 && !user.viaSudo)
+        return "run the tool as that user, or through sudo from that user's account, so that it counts as "
+               "theirs; or move it away so that a folder of your own can be made there";
+    return "move it away so that a folder of your own can be made there";
 }
 
 // Why a folder of the backups cannot be trusted, or empty. Owner and mode
@@ -67,11 +117,46 @@ std::string FolderDistrust(const fs::path& folder, const struct stat& st)
         return folder.string() + " is not a folder; move it away so that the backup folder can be made there";
     if (!OwnedByUs(st))
         return "the backup folder " + folder.string() + " belongs to another user (uid " +
-               std::to_string(st.st_uid) + "); move it away so that a folder of your own can be made there";
-    if ((st.st_mode & 022) != 0)
-        return "the backup folder " + folder.string() +
-               " can be changed by other users; make it yours alone with \"chmod 700 " + folder.string() + "\"";
+               std::to_string(st.st_uid) + "); " + OtherUsersFolderAdvice();
+    if ((st.st_mode & 022) != 0 && !ModesIgnored(folder))
+        return "the backup folder " + folder.string() + " can be changed by other users; " +
+               MakePrivateAdvice(folder, st);
     return {};
+}
+
+// Why a folder that exists cannot be read, with what fixes it.
+std::string UnreadableFolder(const fs::path& folder, int error)
+{
+    std::string text = "cannot read the backup folder " + folder.string() + ": " + std::strerror(error) + "; ";
+    if (error == ELOOP)
+        return text + "it is a symbolic link that leads back to itself; remove the link so that the backup "
+                      "folder can be made there";
+    if (error == EACCES)
+        return text + "give it back its permissions with \"chmod 700 " + folder.string() +
+               "\", or run the tool as the user it belongs to";
+    if (error == ENOTDIR)
+        return text + "a file stands where a folder of its path should be; move it away";
+    return text + "check the folder and the disk it lies on";
+}
+
+// The names in a folder (without "." and ".."); false (errno set) when it
+// cannot be listed.
+bool FolderNames(const fs::path& folder, std::vector<std::string>& names)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    errno = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    errno = error;
+    return error == 0;
 }
 
 // Why a backup file cannot be trusted, or empty.
@@ -94,22 +179,32 @@ std::vector<fs::path> OwnFolders(const fs::path& folder)
 }
 
 // Makes the folder and its parent with mode 0700 where they are missing;
-// changes no mode of a folder that exists.
+// changes no mode of a folder that exists. What it makes belongs to the user
+// the run acts for.
 bool MakeFolder(const fs::path& folder, std::string& error)
 {
+    // The missing folders, from the outermost in (~/.local/share above our
+    // own two is made as any program would make it).
+    std::vector<fs::path> missing;
+    for (fs::path p = folder; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        struct stat st{};
+        if (::lstat(p.c_str(), &st) == 0)
+            break;
+        missing.push_back(p);
+    }
     const std::vector<fs::path> own = OwnFolders(folder);
-    for (auto p = own.rbegin(); p != own.rend(); ++p) {
-        if (::mkdir(p->c_str(), 0700) == 0 || errno == EEXIST)
-            continue;
-        if (errno == ENOENT) {
-            // Above our own two folders (~/.local/share): made as any program would.
-            std::error_code ec;
-            fs::create_directories(p->parent_path(), ec);
-            if (!ec && ::mkdir(p->c_str(), 0700) == 0)
+    for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+        const bool ours = std::find(own.begin(), own.end(), *p) != own.end();
+        if (::mkdir(p->c_str(), ours ? 0700 : 0777) != 0) {
+            if (errno == EEXIST)
                 continue;
+            error = SystemError("cannot create the backup folder " + p->string());
+            return false;
         }
-        error = SystemError("cannot create the backup folder " + p->string());
-        return false;
+        if (!GiveToInvokingUser(p->c_str())) {
+            error = SystemError("cannot give the backup folder " + p->string() + " to the user the tool runs for");
+            return false;
+        }
     }
     return true;
 }
@@ -247,6 +342,40 @@ bool IsStaleTemporary(const std::string& name)
     return ::kill(static_cast<pid_t>(value), 0) != 0 && errno == ESRCH;
 }
 
+// Why a folder of backups and its parent cannot be trusted, or empty.
+std::string FolderTrustProblem(const fs::path& folder)
+{
+    for (const fs::path& p : OwnFolders(folder)) {
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0)
+            continue;  // missing: made when needed (one that cannot be read is named by FolderReadProblem)
+        // A parent like /tmp: others may write there but, the sticky bit
+        // set, cannot move the folder itself away.
+        if (p != folder && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0)
+            continue;
+        std::string why = FolderDistrust(p, st);
+        if (!why.empty())
+            return why;
+    }
+    return {};
+}
+
+// Why a folder of backups, where it exists, cannot be looked into, or empty.
+std::string FolderReadProblem(const fs::path& folder)
+{
+    for (const fs::path& p : OwnFolders(folder)) {
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return UnreadableFolder(p, errno);
+        }
+        if (p == folder && S_ISDIR(st.st_mode) && ::faccessat(AT_FDCWD, p.c_str(), R_OK | X_OK, AT_EACCESS) != 0)
+            return UnreadableFolder(p, errno);
+    }
+    return {};
+}
+
 }  // namespace
 
 BackupStore::BackupStore(fs::path folder) : folder_(std::move(folder)) {}
@@ -268,21 +397,16 @@ fs::path BackupStore::DefaultFolder()
     return base / "lumvik-repair" / "backups";
 }
 
+std::string BackupStore::ReadProblem() const
+{
+    return FolderReadProblem(folder_);
+}
+
 std::string BackupStore::FolderProblem() const
 {
-    for (const fs::path& p : OwnFolders(folder_)) {
-        struct stat st{};
-        if (::stat(p.c_str(), &st) != 0)
-            continue;  // missing: made when needed
-        // A parent like /tmp: others may write there but, the sticky bit
-        // set, cannot move the folder itself away.
-        if (p != folder_ && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_uid == 0)
-            continue;
-        std::string why = FolderDistrust(p, st);
-        if (!why.empty())
-            return why;
-    }
-    return {};
+    if (std::string why = FolderReadProblem(folder_); !why.empty())
+        return why;
+    return FolderTrustProblem(folder_);
 }
 
 bool BackupStore::BlockedByFile() const
@@ -310,14 +434,19 @@ std::optional<fs::path> BackupStore::Save(const UnitBackup& backup, std::string&
     RemoveStaleTemporaries();
     const std::vector<uint8_t> bytes = SerializeBackup(backup);
 
+    std::vector<std::string> names;
+    if (!FolderNames(folder_, names)) {
+        error = UnreadableFolder(folder_, errno);
+        return std::nullopt;
+    }
     uint64_t sequence = 0;
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(folder_, ec))
-        sequence = std::max(sequence, SequenceOf(item.path().filename().string()));
+    for (const std::string& name : names)
+        sequence = std::max(sequence, SequenceOf(name));
     fs::path target;
+    struct stat existing{};
     do
         target = folder_ / FileName(backup, ++sequence);
-    while (fs::exists(fs::symlink_status(target)));
+    while (::lstat(target.c_str(), &existing) == 0);
 
     const fs::path temporary =
         folder_ / ("." + target.filename().string() + "." + std::to_string(::getpid()) + kTemporarySuffix);
@@ -326,12 +455,15 @@ std::optional<fs::path> BackupStore::Save(const UnitBackup& backup, std::string&
         error = SystemError("cannot write a backup in " + folder_.string());
         return std::nullopt;
     }
-    const bool written = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
+    // Run through sudo, the backup is the calling user's, like its folder.
+    const bool given = GiveToInvokingUser(fd);
+    const bool written = given && WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     const int savedErrno = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
         errno = written ? errno : savedErrno;
-        error = SystemError("cannot write the backup " + temporary.string());
+        error = SystemError((given ? "cannot write the backup " : "cannot give the backup to the user the tool runs for: ") +
+                            temporary.string());
         ::unlink(temporary.c_str());
         return std::nullopt;
     }
@@ -341,7 +473,11 @@ std::optional<fs::path> BackupStore::Save(const UnitBackup& backup, std::string&
         return std::nullopt;
     }
     if (!SyncFolder(folder_)) {
+        // Not durable, so it guards nothing: no write follows, and a backup
+        // left here would read as an interrupted write.
         error = SystemError("cannot flush the backup folder " + folder_.string());
+        ::unlink(target.c_str());
+        SyncFolder(folder_);
         return std::nullopt;
     }
     return target;
@@ -375,10 +511,11 @@ void BackupStore::RemoveStaleTemporaries() const
 {
     if (!FolderProblem().empty())
         return;
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(folder_, ec))
-        if (IsStaleTemporary(item.path().filename().string()))
-            ::unlink(item.path().c_str());
+    std::vector<std::string> names;
+    FolderNames(folder_, names);
+    for (const std::string& name : names)
+        if (IsStaleTemporary(name))
+            ::unlink((folder_ / name).c_str());
 }
 
 std::vector<BackupEntry> BackupStore::List() const
@@ -399,12 +536,14 @@ std::vector<BackupEntry> BackupStore::ListReading(BackupReading how) const
     if (distrust.empty())
         RemoveStaleTemporaries();
     std::vector<BackupEntry> entries;
-    std::error_code ec;
-    for (const auto& item : fs::directory_iterator(folder_, ec)) {
-        const fs::path& p = item.path();
-        if (!IsBackupName(p.filename().string()))
+    // A folder that cannot be listed holds nothing usable; ReadProblem()
+    // says why.
+    std::vector<std::string> names;
+    FolderNames(folder_, names);
+    for (const std::string& name : names) {
+        if (!IsBackupName(name))
             continue;
-        if (auto entry = ReadEntry(p, distrust, how))
+        if (auto entry = ReadEntry(folder_ / name, distrust, how))
             entries.push_back(std::move(*entry));
     }
     // Write order first; among old names without a sequence, the clock.
@@ -480,7 +619,13 @@ std::optional<UnitBackup> BackupStore::Load(const fs::path& file, std::string& e
         error = "cannot open " + file.string() + ": " + error;
         return std::nullopt;
     }
-    const std::string distrust = FileDistrust(st);
+    // The folder it lies in counts as for the backups folder: a file there
+    // others could have swapped is not used, whichever way undo names it.
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(file, ec);
+    std::string distrust = FileDistrust(st);
+    if (distrust.empty())
+        distrust = FolderTrustProblem(ec ? file.parent_path() : absolute.parent_path());
     if (!distrust.empty()) {
         ::close(fd);
         error = file.string() + " is not trusted: " + distrust;

@@ -6,10 +6,14 @@
 // unit, and is marked complete once that write is verified.
 //
 // The folder is trusted as ssh trusts its own: it and its parent must belong
-// to the user running the tool (or root) and must not be writable by group
-// or others; otherwise nothing is stored and no backup in it is used. Missing
-// folders are made with mode 0700; an existing folder's mode is never
-// changed. Only regular files are opened, never followed through a link.
+// to the user running the tool (or root; run through sudo, the user who
+// called sudo) and must not be writable by group or others (on a file
+// system that keeps no modes, such as FAT, only the owner counts);
+// otherwise nothing is stored and no backup in it is used. A backup named by
+// path must lie in a folder trusted the same way. Missing folders are made
+// with mode 0700, and what the tool makes belongs to the user it runs for;
+// an existing folder's mode is never changed. Only regular files are
+// opened, never followed through a link.
 //
 // Each file name starts with a sequence number, one higher than any in the
 // folder, so the order the backups were written in does not depend on the
@@ -64,8 +68,13 @@ public:
     // be trusted, as Save does; false with the reason (and what fixes it) in
     // `error`.
     bool EnsureFolder(std::string& error) const;
-    // Empty when the folder is missing or can be trusted; else why not.
+    // Empty when the folder is missing or can be trusted and looked into;
+    // else why not, and what fixes it.
     std::string FolderProblem() const;
+    // Empty when the folder is missing or can be looked into; else why not
+    // (it cannot be searched, a link leads back to itself, ...) and what
+    // fixes it. Nothing in such a folder is listed.
+    std::string ReadProblem() const;
     // True when something other than a folder stands where the folder should be.
     bool BlockedByFile() const;
 
@@ -96,7 +105,8 @@ public:
     bool AnyInterrupted() const;
 
     // Reads a whole backup file: a regular file of a sane size that the user
-    // owns and no one else may change.
+    // owns and no one else may change, in a folder trusted as the backups
+    // folder is.
     static std::optional<UnitBackup> Load(const std::filesystem::path& file, std::string& error);
 
 private:

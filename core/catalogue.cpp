@@ -126,6 +126,11 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     // port lock and the window's File menu; both languages.
     {Msg::NoBackupStoredNothingWritten, "Ingen säkerhetskopia kunde sparas, så inget skrevs till enheten: %1",
      "No backup could be stored, so nothing was written to the unit: %1"},
+    // After a line that announced a write which then did not begin.
+    {Msg::NothingWrittenToUnit, "Inget skrevs till enheten.", "Nothing was written to the unit."},
+    // %1: the folder, why it cannot be read and what fixes it.
+    {Msg::BackupFolderUnreadable, "Säkerhetskopiornas mapp kan inte läsas, så ingen säkerhetskopia används: %1",
+     "The backup folder cannot be read, so no backup is used: %1"},
     // %1 the backup's time, %2 its operation (OperationRepair…): what plain undo puts back.
     {Msg::EarlierWriteInterrupted, "En tidigare skrivning till denna enhet avbröts (%2 %1). \"lumvik-cli undo\" lägger tillbaka enheten som den var före %2 %1.",
      "An earlier write to this unit was interrupted (the %2 of %1). \"lumvik-cli undo\" puts the unit back as it was before the %2 of %1."},

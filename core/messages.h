@@ -113,6 +113,8 @@ enum class Msg : unsigned short {
     HostSettingNotAServer,
     // Backups, undo, interrupted writes, the port lock and the File menu.
     NoBackupStoredNothingWritten,
+    NothingWrittenToUnit,
+    BackupFolderUnreadable,
     EarlierWriteInterrupted,
     PortInUse,
     NoBackupOfUnit,

@@ -43,6 +43,10 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
     if (file.empty()) {
         if (!ctx.backups)
             return ctx.Stop(Reason::BackupUnusable, Msg::NoBackupOfUnit);
+        // A folder that cannot be read is not one without backups.
+        if (const std::string problem = ctx.backups->ReadProblem(); !problem.empty())
+            return ctx.StopWith(Reason::BackupUnusable, ctx.Text(Msg::BackupFolderUnreadable)
+                                                            .arg(QString::fromStdString(PrintableField(problem))));
         // Plain undo: the newest interrupted write while there is one, else
         // the newest change; damaged and untrusted files are passed over.
         const UndoChoice choice = ctx.backups->ChooseForUndo(unit);

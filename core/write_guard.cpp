@@ -15,6 +15,15 @@ void DescribeUnit(const LumvikDevice& device, UnitBackup& backup)
     backup.unitId = device.deviceId();
 }
 
+Outcome CheckBackupFolder(const OperationContext& ctx)
+{
+    std::string error;
+    if (!ctx.backups || ctx.backups->EnsureFolder(error))
+        return Outcome::Done();
+    ctx.ui.ShowError(ctx.Text(Msg::NoBackupStoredNothingWritten).arg(QString::fromStdString(error)));
+    return Outcome::Because(Reason::BackupNotStored, error);
+}
+
 WriteGuard::WriteGuard(const OperationContext& ctx, std::string operation) : ctx_(ctx)
 {
     backup_.operation = std::move(operation);

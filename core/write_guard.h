@@ -62,6 +62,12 @@ private:
     std::optional<UnitWriter> writer_;
 };
 
+// Makes sure a backup can be stored before the user is asked to let a write
+// happen: the context's backups folder is made where missing and must be
+// trusted. Not completed (the reason shown as Begin() shows it) when it
+// cannot hold a backup; completed without a store.
+Outcome CheckBackupFolder(const OperationContext& ctx);
+
 // Fills the identity and ID block of a backup from the connected unit.
 void DescribeUnit(const LumvikDevice& device, UnitBackup& backup);
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -22,6 +23,9 @@ using Clock = std::chrono::steady_clock;
 // Large blocks both ways: the reader takes whatever the client wrote in one
 // call, the writer hands a whole answer to the pseudo-terminal at once.
 constexpr std::size_t kReadBlock = 64 * 1024;
+
+// How often a port held in exclusive mode is looked at for a client gone.
+constexpr int kExclusiveCheckMs = 50;
 
 void CloseFd(int& fd)
 {
@@ -198,6 +202,20 @@ void PtyUnit::CloseDescriptors()
     slavePath_.clear();
 }
 
+bool PtyUnit::ClearStaleExclusive()
+{
+    int exclusive = 0;
+    if (ioctl(slaveKeep_, TIOCGEXCL, &exclusive) != 0 || exclusive == 0)
+        return false;
+    // A client holds its lock for as long as it has the port open; the
+    // kernel drops it when the client dies, but not the exclusive mode.
+    if (::flock(slaveKeep_, LOCK_EX | LOCK_NB) != 0)
+        return true;
+    ioctl(slaveKeep_, TIOCNXCL);
+    ::flock(slaveKeep_, LOCK_UN);
+    return false;
+}
+
 uint32_t PtyUnit::QueryClientBaud() const { return ReadLineSpeed(master_); }
 
 bool PtyUnit::SleepInterruptible(Clock::time_point until)
@@ -275,6 +293,10 @@ void PtyUnit::Run()
             if (unit_.HasPartialFrame())
                 timeout = MsUntil(lastInput + options_.partialFrameTimeout);
         }
+        // While a client has the port in exclusive mode, look again now and
+        // then whether it is still there.
+        if (ClearStaleExclusive())
+            timeout = timeout < 0 ? kExclusiveCheckMs : std::min(timeout, kExclusiveCheckMs);
         pollfd p[2] = {{master_, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
         const int r = ::poll(p, 2, timeout);
         if (stop_)

@@ -12,7 +12,10 @@
 // hears everything; its own speed then changes only through `C` commands.
 //
 // The runner keeps one slave descriptor open itself, so the line does not
-// hang up between client sessions. Unplug() closes the master: the client's
+// hang up between client sessions. For the same reason a client that dies
+// would leave the port in exclusive mode (TIOCEXCL) for good, shutting out
+// every later client but root: once the client's lock on the port is gone,
+// the runner clears that mode. Unplug() closes the master: the client's
 // reads end and its writes fail. Replug() opens a new pseudo-terminal (a new
 // slave path) for the same unit.
 
@@ -95,6 +98,9 @@ private:
     bool SleepInterruptible(std::chrono::steady_clock::time_point until);
     void CloseDescriptors();
     uint32_t QueryClientBaud() const;
+    // Clears an exclusive mode whose client has gone (no lock on the port);
+    // true while a client holding the lock keeps it.
+    bool ClearStaleExclusive();
 
     VirtualUnit unit_;
     mutable std::mutex unitMutex_;

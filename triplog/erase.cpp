@@ -23,6 +23,10 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
     // erase left in the flash can still be restored.
     if (dev.eeprom().storedRecordCount() == 0)
         return ctx.Stop(Reason::NoData, Msg::NoLoggerData);
+    // A folder that cannot hold the backup refuses before the question, not
+    // after the user has said yes.
+    if (Outcome ready = CheckBackupFolder(ctx); !ready.completed())
+        return ctx.Stop(ready);
     // A full erase cannot be undone: its question says so and defaults to No.
     const bool asked = options.fullOverwrite
                            ? ctx.ui.AskYesNo(ctx.Text(Msg::EraseFullQuestion), QuestionKind::Confirmation, false)

@@ -15,14 +15,18 @@
 namespace lumvik {
 
 RestoreScan ScanForEarlierRecords(TripRecord* slotRecords, std::size_t slotCount, std::size_t scanStart,
-                                  DateAdjustment& adjustment, const Clock& clock)
+                                  DateAdjustment& adjustment, const Clock& clock, std::vector<RecordAsRead>* asRead)
 {
     RestoreScan scan;
     double prevTime = EncodeDateTime(2000, 1, 1);
     double prevPrevTime = EncodeDateTime(1975, 11, 24);
     for (std::size_t i = scanStart; i < slotCount; ++i) {
         double slotTime = 0.0;
-        if (!RecordTimeToLocal(adjustment, slotRecords[i], slotTime, clock))
+        const TripRecord inFlash = slotRecords[i];
+        const bool valid = RecordTimeToLocal(adjustment, slotRecords[i], slotTime, clock);
+        if (asRead && std::memcmp(&inFlash, &slotRecords[i], sizeof inFlash) != 0)
+            asRead->push_back({i, inFlash});
+        if (!valid)
             break;
         // Times do not decrease within a log; a record exactly as old as
         // the one accepted two steps before is also taken.
@@ -39,13 +43,13 @@ RestoreScan ScanForEarlierRecords(TripRecord* slotRecords, std::size_t slotCount
 }
 
 bool TrimRestoredRange(const TripRecord* slotRecords, std::size_t scanStart, std::size_t foundCount,
-                       std::size_t& keptFirst, std::size_t& keptCount)
+                       std::size_t& keptFirst, std::size_t& keptCount, TrailingPoints trailing)
 {
     keptFirst = scanStart;
     keptCount = foundCount;
     // A log ends with its current point; trailing points that never moved
     // (a start point, or a point with an empty trip meter) are dropped.
-    while (keptCount != 0) {
+    while (trailing == TrailingPoints::Drop && keptCount != 0) {
         const TripRecord& last = slotRecords[keptFirst + keptCount - 1];
         if (last.kind() == PointKind::End || last.tripMeter() != 0.0f)
             break;
@@ -82,17 +86,22 @@ Outcome RunRestore(const OperationContext& ctx)
 
     DateAdjustment dateAdjustment;
     if (hadLog) {
-        TripRecord& current = slotRecords[area.count];
+        // Copies: a date corrected only to show the span is not written back.
+        TripRecord firstRecord = slotRecords[0];
+        TripRecord current = slotRecords[area.count];
         double first = 0.0;
         double last = 0.0;
-        if (RecordTimeToLocal(dateAdjustment, slotRecords[0], first, ctx.clock) &&
+        if (RecordTimeToLocal(dateAdjustment, firstRecord, first, ctx.clock) &&
             RecordTimeToLocal(dateAdjustment, current, last, ctx.clock) && first <= last)
             ctx.ui.AddLine(ctx.Text(Msg::ExistingLogSpan).arg(dateTime(first), dateTime(last)));
     }
 
     // The scan covers the reserved slotRecords only; the current point's slot is
-    // not part of the flash and is never taken for an earlier record.
-    const RestoreScan scan = ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dateAdjustment, ctx.clock);
+    // not part of the flash and is never taken for an earlier record. The
+    // records it corrects are kept as read, for the backup.
+    std::vector<RecordAsRead> asRead;
+    const RestoreScan scan =
+        ScanForEarlierRecords(slotRecords.data(), area.count, scanStart, dateAdjustment, ctx.clock, &asRead);
     if (scan.foundCount == 0)
         return ctx.Stop(Reason::NoData, Msg::NoRecordsToRestore);
 
@@ -104,9 +113,15 @@ Outcome RunRestore(const OperationContext& ctx)
         ctx.Log(Msg::OperationCancelled);
         return Outcome::Because(Reason::UserDeclined);
     }
+    ctx.Log(Msg::RestoringData);
+
+    // Behind a log, its trailing points that never moved are dropped. With
+    // no log the unit's current point is still the found log's last point
+    // (nothing was logged since the erase): it ends their trip, so they stay.
     std::size_t keptFirst = 0;
     std::size_t keptCount = 0;
-    if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount))
+    if (!TrimRestoredRange(slotRecords.data(), scanStart, scan.foundCount, keptFirst, keptCount,
+                           hadLog ? TrailingPoints::Drop : TrailingPoints::Keep))
         return ctx.Stop(Reason::NoData, Msg::NoCorrectDataToRestore);
 
     // With a log, the last kept record becomes the current point and the rest
@@ -120,11 +135,20 @@ Outcome RunRestore(const OperationContext& ctx)
 
     WriteGuard guard(ctx, "restore");
     guard.KeepEeprom(dev.eeprom());
-    guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(slotRecords.data()), inFlash * TripRecord::kSize);
-    if (Outcome begun = guard.Begin(); !begun.completed())
+    {
+        // The backup holds the slots as the unit has them, dates uncorrected.
+        std::vector<TripRecord> overwritten(slotRecords.begin(),
+                                            slotRecords.begin() + static_cast<std::ptrdiff_t>(inFlash));
+        for (const RecordAsRead& r : asRead)
+            if (r.slot < inFlash)
+                overwritten[r.slot] = r.record;
+        guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(overwritten.data()),
+                        inFlash * TripRecord::kSize);
+    }
+    if (Outcome begun = guard.Begin(); !begun.completed()) {
+        ctx.Log(Msg::NothingWrittenToUnit);
         return ctx.Stop(begun);
-    // Said only once something will be written.
-    ctx.Log(Msg::RestoringData);
+    }
 
     std::optional<TripRecord> currentPoint;
     if (hadLog)

@@ -52,6 +52,11 @@ int ListBackups(const BackupStore& store, std::FILE* out, std::FILE* err)
                      PrintableField(store.folder().string()).c_str());
         return 1;
     }
+    // A folder that cannot be read is not an empty one.
+    if (const std::string problem = store.ReadProblem(); !problem.empty()) {
+        std::fprintf(err, "lumvik-cli: %s\n", PrintableField(problem).c_str());
+        return 1;
+    }
     const std::string distrust = store.FolderProblem();
     if (!distrust.empty())
         std::fprintf(err, "lumvik-cli: no backup in it is used: %s\n", PrintableField(distrust).c_str());

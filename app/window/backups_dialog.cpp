@@ -116,8 +116,10 @@ void BackupsDialog::Reload()
         list_->resizeColumnToContents(c);
     if (list_->topLevelItemCount() > 0)
         list_->setCurrentItem(list_->topLevelItem(0));
-    empty_->setText(catalogue_.Text(Msg::BackupsNone)
-                        .arg(QFile::decodeName(store_.folder().c_str())));
+    // A folder that cannot be read is not an empty one.
+    const std::string problem = store_.ReadProblem();
+    empty_->setText(problem.empty() ? catalogue_.Text(Msg::BackupsNone).arg(QFile::decodeName(store_.folder().c_str()))
+                                    : catalogue_.Text(Msg::BackupFolderUnreadable).arg(QString::fromStdString(problem)));
     empty_->setVisible(list_->topLevelItemCount() == 0);
     UpdateUndoButton();
 }

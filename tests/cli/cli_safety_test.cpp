@@ -349,5 +349,136 @@ TEST(CliSafety, AKilledWriteIsReportedNextTimeAndUndone)
     }
 }
 
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+
+// lumvik-cli run as an ordinary user, for whom modes count: the test's own
+// user when it is one, else nobody, with a copy of the program nobody can
+// reach, a data folder of its own and the unit's port handed to it.
+struct OrdinaryUserRun {
+    explicit OrdinaryUserRun(PtyRig& rig) : slave(rig.unit->SlavePath()), top(test::OwnTempPath("ordinary-user"))
+    {
+        fs::remove_all(top);
+        fs::create_directories(data);
+        options.env = {"XDG_DATA_HOME=" + data.string()};
+        if (::geteuid() != 0)
+            return;
+        fs::permissions(top, fs::perms(0755));
+        program = top / "lumvik-cli";
+        fs::copy_file(LUMVIK_CLI_PATH, program);
+        fs::permissions(program, fs::perms(0755));
+        EXPECT_EQ(::chown(data.c_str(), kNobody, kNobody), 0);
+        EXPECT_EQ(::chown(slave.c_str(), kNobody, kNobody), 0);
+        options.runAs = kNobody;
+    }
+    ~OrdinaryUserRun()
+    {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms(0700), fs::perm_options::replace | fs::perm_options::nofollow, ec);
+        fs::remove_all(top, ec);
+    }
+    test::CliProcessResult Run(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), {"--port", slave});
+        return test::RunCliProcess(program.string(), args, options);
+    }
+    // Makes the backups folder, its owner's as the tool would make it.
+    void MakeFolder() const
+    {
+        fs::create_directories(folder);
+        for (const fs::path& p : {folder, folder.parent_path()}) {
+            fs::permissions(p, fs::perms(0700));
+            if (options.runAs)
+                EXPECT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+        }
+    }
+    std::size_t FilesInFolder() const
+    {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(folder))
+            n += e.path().filename().string().front() != '.';
+        return n;
+    }
+
+    std::string slave;
+    fs::path top;
+    fs::path data = top / "data";
+    fs::path folder = data / "lumvik-repair" / "backups";
+    fs::path program = LUMVIK_CLI_PATH;
+    test::CliProcessOptions options;
+};
+
+bool Runnable(const test::CliProcessResult& r) { return r.status != 126 && r.status != 127; }
+
+TEST(CliSafety, ABackupsFolderThatCannotBeReadIsARefusalNotACrash)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        std::string reason;
+    } cases[] = {
+        {"no search permission", [](const fs::path& f) { fs::permissions(f, fs::perms(0600)); }, "Permission denied"},
+        {"a link to itself",
+         [](const fs::path& f) {
+             fs::remove_all(f);
+             fs::create_directory_symlink(f.filename(), f);
+         },
+         "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sim::UnitState before = UnitToChange();
+        PtyRig rig(before);
+        OrdinaryUserRun user(rig);
+        user.MakeFolder();
+        const auto repaired = user.Run({"repair"});
+        if (!Runnable(repaired))
+            GTEST_SKIP() << "nobody cannot run " << user.program;
+        ASSERT_EQ(repaired.status, 0) << repaired.err;
+        const sim::UnitState after = rig.State();
+        c.spoil(user.folder);
+
+        const std::string named = "cannot read the backup folder " + user.folder.string() + ": " + c.reason;
+        const auto list = user.Run({"backups"});
+        EXPECT_EQ(list.status, 1) << list.out << list.err;
+        EXPECT_NE(list.err.find(named), std::string::npos) << list.err;
+        EXPECT_EQ(list.out.find("No backups"), std::string::npos) << list.out;
+        const auto undo = user.Run({"undo"});
+        EXPECT_EQ(undo.status, 1) << undo.out << undo.err;
+        EXPECT_NE((undo.out + undo.err).find(named), std::string::npos) << undo.out << undo.err;
+        EXPECT_EQ((undo.out + undo.err).find("no backup of this unit"), std::string::npos) << undo.out;
+        const auto erase = user.Run({"--yes", "erase"});
+        EXPECT_EQ(erase.status, 1) << erase.out << erase.err;
+        EXPECT_NE(erase.err.find("No backup could be stored, so nothing was written to the unit: " + named),
+                  std::string::npos)
+            << erase.err;
+        EXPECT_TRUE(SameMemory(rig.State(), after));
+
+        // No run left the port locked.
+        const auto again = user.Run({"--no-backup", "repair"});
+        EXPECT_EQ(again.status, 0) << again.err;
+    }
+}
+
+TEST(CliSafety, ABackupThatCouldNotBeStoredIsNotReportedAsInterrupted)
+{
+    PtyRig rig(UnitToChange());
+    OrdinaryUserRun user(rig);
+    user.MakeFolder();
+    fs::permissions(user.folder, fs::perms(0300));  // files can be made, the folder cannot be read
+    const auto erase = user.Run({"--yes", "erase"});
+    if (!Runnable(erase))
+        GTEST_SKIP() << "nobody cannot run " << user.program;
+    EXPECT_EQ(erase.status, 1) << erase.err;
+    EXPECT_TRUE(SameMemory(rig.State(), UnitToChange()));
+
+    fs::permissions(user.folder, fs::perms(0700));
+    EXPECT_EQ(user.FilesInFolder(), 0u);
+    const auto repair = user.Run({"repair"});
+    EXPECT_EQ(repair.status, 0) << repair.err;
+    EXPECT_EQ((repair.out + repair.err).find("interrupted"), std::string::npos) << repair.err;
+}
+
 }  // namespace
 }  // namespace lumvik::ops_test

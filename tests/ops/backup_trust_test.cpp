@@ -17,6 +17,7 @@
 
 #include "core/backup_store.h"
 #include "core/undo.h"
+#include "sim/sample_triplog.h"
 #include "tests/ops/ops_support.h"
 
 namespace lumvik::ops_test {
@@ -27,8 +28,10 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 
 struct TrustRig {
-    explicit TrustRig(const std::string& suffix = "")
-        : root(fs::temp_directory_path() / ("lumvik-trust-" + std::to_string(::getpid()) + "-" +
+    explicit TrustRig(const std::string& suffix = "") : TrustRig(UnitToChange(), suffix) {}
+    explicit TrustRig(sim::UnitState unit, const std::string& suffix = "")
+        : before(std::move(unit)),
+          root(fs::temp_directory_path() / ("lumvik-trust-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                             suffix))
     {
@@ -38,10 +41,10 @@ struct TrustRig {
     }
     ~TrustRig() { fs::remove_all(root); }
 
+    sim::UnitState before;
     fs::path root;
     fs::path folder = root / "lumvik-repair" / "backups";
     BackupStore store{folder};
-    sim::UnitState before = UnitToChange();
     InProcessRig rig{before};
     OperationContext ctx = rig.Context();
 
@@ -327,6 +330,188 @@ TEST(BackupTrust, AStopWhileTheBackupIsStoredLeavesTheUnitUnchanged)
     EXPECT_TRUE(t.rig.ui.writePhases.empty());
     EXPECT_EQ(t.rig.ui.lines.filter("Återställer").size(), 0) << t.Report();
     EXPECT_TRUE(t.store.List().empty());  // a backup that guards nothing is not kept
+}
+
+TEST(BackupTrust, ARestoreWhoseBackupIsRefusedSaysNothingWasWritten)
+{
+    TrustRig t;
+    fs::create_directories(t.folder);
+    fs::permissions(t.folder, fs::perms(0777));
+    t.rig.ui.answers = {true, true};
+    EXPECT_EQ(RunRestore(t.ctx), Ending::Stopped);
+    ASSERT_GE(t.rig.ui.lines.size(), 2);
+    EXPECT_EQ(t.rig.ui.lines.mid(t.rig.ui.lines.size() - 2),
+              (QStringList{"Återställer data...", "Inget skrevs till enheten."}))
+        << t.Report();
+    ASSERT_EQ(t.rig.ui.errors.size(), 1);
+    EXPECT_TRUE(t.rig.ui.errors[0].startsWith("Ingen säkerhetskopia kunde sparas")) << t.Report();
+    EXPECT_FALSE(t.Wrote());
+    EXPECT_TRUE(SameMemory(t.before, t.rig.State()));
+}
+
+TEST(BackupTrust, UndoOfARestorePutsBackTheDatesAsTheUnitHadThem)
+{
+    EnvGuard utc("TZ", "UTC");
+    // The sample holds a trip with dates a rollover ahead; the restore
+    // writes them back corrected.
+    TrustRig t(sim::MakeDamagedTripLogSample());
+    t.rig.ui.answers = {true, true};
+    OperationContext noBackup = t.ctx;
+    noBackup.backups = nullptr;
+    ASSERT_EQ(RunErase(noBackup, {}), Ending::Completed);
+    const sim::UnitState erased = t.rig.State();
+    ASSERT_EQ(RunRestore(t.ctx), Ending::Completed) << t.Report();
+    ASSERT_NE(t.rig.State().flash, erased.flash);
+    ASSERT_EQ(RunUndo(t.ctx, {}), Ending::Completed) << t.Report();
+    EXPECT_TRUE(SameMemory(erased, t.rig.State()));
+}
+
+TEST(BackupTrust, ABackupsFolderThatCannotBeReadIsARefusalThatNamesIt)
+{
+    TrustRig t;
+    ASSERT_EQ(RunRepair(t.ctx, {}), Ending::Completed);
+    const sim::UnitState repaired = t.rig.State();
+    // The folder, with the backup of the repair, replaced by a link to itself.
+    fs::remove_all(t.folder);
+    fs::create_directory_symlink(t.folder.filename(), t.folder);
+
+    EXPECT_NE(t.store.ReadProblem().find("leads back to itself"), std::string::npos);
+    EXPECT_TRUE(t.store.List().empty());
+    t.rig.ui.answers = {true};
+    EXPECT_EQ(RunErase(t.ctx, {}), Outcome::Because(Reason::BackupNotStored, t.store.FolderProblem()));
+    ASSERT_EQ(t.rig.ui.errors.size(), 1) << t.Report();
+    EXPECT_NE(t.rig.ui.errors[0].indexOf(QString::fromStdString(t.folder.string() + ": Too many levels")), -1)
+        << t.Report();
+    EXPECT_NE(t.rig.ui.errors[0].indexOf("remove the link"), -1) << t.Report();
+    EXPECT_EQ(RunUndo(t.ctx, {}), Ending::Stopped);
+    EXPECT_TRUE(t.rig.ui.lines.last().startsWith("Säkerhetskopiornas mapp kan inte läsas")) << t.Report();
+    EXPECT_TRUE(SameMemory(repaired, t.rig.State()));
+}
+
+TEST(BackupTrust, TheEraseChecksTheFolderBeforeItsQuestion)
+{
+    TrustRig t;
+    fs::create_directories(t.folder);
+    fs::permissions(t.folder, fs::perms(0777));
+    t.rig.ui.answers = {true};
+    EXPECT_EQ(RunErase(t.ctx, {}), Ending::Stopped);
+    EXPECT_TRUE(t.rig.ui.questions.empty());
+    ASSERT_EQ(t.rig.ui.errors.size(), 1) << t.Report();
+    EXPECT_NE(t.rig.ui.errors[0].indexOf("chmod 700 " + QString::fromStdString(t.folder.string())), -1)
+        << t.Report();
+    EXPECT_FALSE(t.Wrote());
+    EXPECT_TRUE(SameMemory(t.before, t.rig.State()));
+}
+
+TEST(BackupTrust, TheAdviceForALinkedFolderNamesWhatCanBeMadePrivate)
+{
+    struct Case {
+        const char* name;
+        fs::perms mode;        // of the folder the link leads to
+        bool chmodTarget;      // advised: chmod 700 on it; else replace the link
+    } cases[] = {
+        {"a folder of one's own open to others", fs::perms(0777), true},
+        {"a shared folder like /tmp", fs::perms(01777), false},
+    };
+    // Whose folder counts as one's own must not come from the test's caller.
+    EnvGuard notThroughSudo("SUDO_UID", nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrustRig t;
+        const fs::path target = t.root / "elsewhere";
+        fs::create_directories(target);
+        fs::permissions(target, c.mode);
+        fs::create_directories(t.folder.parent_path());
+        fs::create_directory_symlink(target, t.folder);
+
+        EXPECT_EQ(RunRepair(t.ctx, {}), Ending::Stopped);
+        ASSERT_EQ(t.rig.ui.errors.size(), 1);
+        const QString error = t.rig.ui.errors[0];
+        EXPECT_EQ(error.indexOf("chmod 700 " + QString::fromStdString(t.folder.string())), -1) << t.Report();
+        EXPECT_EQ(error.indexOf("chmod 700 " + QString::fromStdString(fs::canonical(target).string())) != -1,
+                  c.chmodTarget)
+            << t.Report();
+        if (!c.chmodTarget)
+            EXPECT_NE(error.indexOf("replace the link " + QString::fromStdString(t.folder.string())), -1)
+                << t.Report();
+        EXPECT_FALSE(t.Wrote());
+    }
+}
+
+TEST(BackupTrust, UndoOfANamedFileAppliesTheFolderRuleAlsoWithoutABackup)
+{
+    TrustRig t;
+    ASSERT_EQ(RunRepair(t.ctx, {}), Ending::Completed);
+    const sim::UnitState repaired = t.rig.State();
+    const fs::path file = t.store.List().at(0).path;
+    fs::permissions(t.folder, fs::perms(0777));
+    ASSERT_EQ(t.store.List().at(0).state, BackupState::NotTrusted);
+
+    OperationContext noBackup = t.ctx;
+    noBackup.backups = nullptr;
+    for (const OperationContext* ctx : {&t.ctx, &noBackup}) {
+        SCOPED_TRACE(ctx->backups ? "with a backup" : "without a backup");
+        EXPECT_EQ(RunUndo(*ctx, {file}), Ending::Stopped);
+        EXPECT_TRUE(t.rig.ui.lines.last().startsWith("Säkerhetskopian kan inte läsas")) << t.Report();
+        EXPECT_NE(t.rig.ui.lines.last().indexOf("can be changed by other users"), -1) << t.Report();
+        EXPECT_TRUE(SameMemory(repaired, t.rig.State()));
+    }
+    // Private again, the same file is put back.
+    fs::permissions(t.folder, fs::perms(0700));
+    ASSERT_EQ(RunUndo(noBackup, {file}), Ending::Completed) << t.Report();
+    EXPECT_TRUE(SameMemory(t.before, t.rig.State()));
+}
+
+TEST(BackupTrust, ThroughSudoTheCallersFolderIsTheirsAndWhatIsMadeThereToo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const std::string nobody = std::to_string(kNobody);
+    const auto ownerOf = [](const fs::path& p) {
+        struct stat st{};
+        return ::lstat(p.c_str(), &st) == 0 ? st.st_uid : uid_t(-1);
+    };
+    {
+        SCOPED_TRACE("no folder yet: made for the caller");
+        EnvGuard uid("SUDO_UID", nobody.c_str());
+        EnvGuard gid("SUDO_GID", nobody.c_str());
+        TrustRig t;
+        ASSERT_EQ(RunRepair(t.ctx, {}), Ending::Completed) << t.Report();
+        EXPECT_EQ(ownerOf(t.folder), kNobody);
+        EXPECT_EQ(ownerOf(t.folder.parent_path()), kNobody);
+        ASSERT_EQ(t.store.List().size(), 1u);
+        EXPECT_EQ(ownerOf(t.store.List()[0].path), kNobody);
+        EXPECT_EQ(t.store.List()[0].state, BackupState::Complete);
+        ASSERT_EQ(RunUndo(t.ctx, {}), Ending::Completed) << t.Report();
+        EXPECT_TRUE(SameMemory(t.before, t.rig.State()));
+    }
+    // The caller's own folder, as the caller left it.
+    const auto callersFolder = [&](TrustRig& t) {
+        fs::create_directories(t.folder);
+        for (const fs::path& p : {t.folder, t.folder.parent_path()})
+            ASSERT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+    };
+    {
+        SCOPED_TRACE("the caller's existing folder");
+        EnvGuard uid("SUDO_UID", nobody.c_str());
+        EnvGuard gid("SUDO_GID", nobody.c_str());
+        TrustRig t;
+        callersFolder(t);
+        ASSERT_EQ(RunRepair(t.ctx, {}), Ending::Completed) << t.Report();
+        ASSERT_EQ(t.store.List().size(), 1u);
+        EXPECT_EQ(ownerOf(t.store.List()[0].path), kNobody);
+    }
+    {
+        SCOPED_TRACE("root without sudo: the folder is another user's, and the text says how to run instead");
+        EnvGuard uid("SUDO_UID", nullptr);
+        TrustRig t;
+        callersFolder(t);
+        EXPECT_EQ(RunRepair(t.ctx, {}), Ending::Stopped);
+        ASSERT_EQ(t.rig.ui.errors.size(), 1) << t.Report();
+        EXPECT_NE(t.rig.ui.errors[0].indexOf("belongs to another user"), -1) << t.Report();
+        EXPECT_NE(t.rig.ui.errors[0].indexOf("through sudo"), -1) << t.Report();
+        EXPECT_FALSE(t.Wrote());
+    }
 }
 
 }  // namespace

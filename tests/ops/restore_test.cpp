@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/sample_triplog.h"
 #include "tests/ops/ops_support.h"
 
 namespace lumvik::ops_test {
@@ -94,11 +95,70 @@ TEST(Restore, WithoutALogEveryKeptRecordGoesToTheFlashAndTheCurrentPointStays)
     ASSERT_EQ(rig.ui.questions.size(), 1u);  // no log to lose, so no first question
     EXPECT_EQ(rig.ui.questions[0].text, "Vill du återställa denna data på 5 loggposter?");
 
+    // The leading end point goes; the trailing start point stays, since the
+    // current point as read ends its trip.
     const sim::UnitState after = rig.State();
     const std::vector<TripRecord> earlier = EarlierRecords();
-    EXPECT_EQ(StoredCount(after), 3);
-    EXPECT_TRUE(RecordsEqual({earlier[1], earlier[2], earlier[3]}, FlashRecords(after, 0, 3)));
+    EXPECT_EQ(StoredCount(after), 4);
+    EXPECT_TRUE(RecordsEqual({earlier[1], earlier[2], earlier[3], earlier[4]}, FlashRecords(after, 0, 4)));
     EXPECT_TRUE(SameBytes(CurrentPoint(after), kCurrent));
+}
+
+// True when two records differ at most in a date that `rolled` has 1024
+// weeks later than `corrected`.
+::testing::AssertionResult SameButForRollover(const TripRecord& rolled, const TripRecord& corrected)
+{
+    const auto* a = reinterpret_cast<const uint8_t*>(&rolled);
+    const auto* b = reinterpret_cast<const uint8_t*>(&corrected);
+    if (std::memcmp(a, b, TripRecord::kSize) == 0)
+        return ::testing::AssertionSuccess();
+    if (std::memcmp(a, b, 12) != 0 || std::memcmp(a + 15, b + 15, 4) != 0)
+        return ::testing::AssertionFailure() << Describe(rolled) << " vs " << Describe(corrected);
+    const double days = RecordTimeToUtc(a + 12) - RecordTimeToUtc(b + 12);
+    if (days != kRolloverDays)
+        return ::testing::AssertionFailure() << "dates " << days << " days apart";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Restore, EraseThenRestoreGivesTheWholeJournalBack)
+{
+    EnvGuard utc("TZ", "UTC");
+    const sim::UnitState before = sim::MakeDamagedTripLogSample();
+    const uint16_t stored = StoredCount(before);
+    InProcessRig rig(before, kSwedish);
+    rig.ui.answers = {true, true};
+    ASSERT_EQ(RunErase(rig.Context(), {}), Ending::Completed);
+    ASSERT_EQ(RunRestore(rig.Context()), Ending::Completed);
+    EXPECT_EQ(rig.ui.lines.filter("Hittat ").value(0), QString("Hittat %1st loggposter, med start från index 0").arg(stored));
+
+    // Every record and the current point as before the erase; only dates a
+    // rollover ahead come back corrected.
+    const sim::UnitState after = rig.State();
+    ASSERT_EQ(StoredCount(after), stored);
+    EXPECT_TRUE(SameBytes(CurrentPoint(after), CurrentPoint(before)));
+    const std::vector<TripRecord> was = FlashRecords(before, 0, stored);
+    const std::vector<TripRecord> now = FlashRecords(after, 0, stored);
+    for (std::size_t i = 0; i < stored; ++i)
+        EXPECT_TRUE(SameButForRollover(was[i], now[i])) << "slot " << i;
+    // The sample has such dates: the comparison above met them.
+    EXPECT_NE(std::memcmp(was.data(), now.data(), stored * TripRecord::kSize), 0);
+    EXPECT_TRUE(RecordsEqual(FlashRecords(before, stored, 100), FlashRecords(after, stored, 100)));
+}
+
+TEST(Restore, SaysItRestoresRightAfterTheAnswerAlsoWhenNothingIsLeft)
+{
+    EnvGuard utc("TZ", "UTC");
+    // Found records without a start point: trimming leaves none.
+    const std::vector<TripRecord> found{Point(kEnd, 58.0f, 17.0f, 7, kFebruary),
+                                        Point(kSpecial, 58.0f, 17.0f, 3.0f, kFebruary.Plus(600)), Erased()};
+    const sim::UnitState before = UnitWithLog(Concat(CurrentLog(), found), 3, kCurrent);
+    InProcessRig rig(before, kSwedish);
+    rig.ui.answers = {true, true};
+    EXPECT_EQ(RunRestore(rig.Context()), Outcome::Because(Reason::NoData));
+    EXPECT_EQ(rig.ui.lines.mid(5), (QStringList{"Hittat 2st loggposter, med start från index 3",
+                                                "Tidsspan: 2024-02-01 07:00:00 --> 2024-02-01 07:10:00",
+                                                "Återställer data...", "Ingen korrekt data finns att återställa"}));
+    EXPECT_TRUE(SameMemory(before, rig.State()));
 }
 
 TEST(Restore, OneRecordLeftBecomesTheCurrentPointAndNothingIsProgrammed)

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -72,6 +74,7 @@ public:
     Client& operator=(const Client&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     bool SetSpeed(uint32_t baud) { return SetLineSpeed(fd_, baud); }
 
     bool Write(const Bytes& b) { return ::write(fd_, b.data(), b.size()) == static_cast<ssize_t>(b.size()); }
@@ -148,6 +151,36 @@ TEST(PtyUnitLine, LineStaysUpBetweenClientSessions)
         ASSERT_TRUE(client.Write(Raw('b')));
     }
     EXPECT_TRUE(WaitFor([&] { return LettersOf(unit.Log()) == "ebebeb"; })) << LettersOf(unit.Log());
+}
+
+TEST(PtyUnitLine, AClientThatDiesLeavesThePortOpenToTheNext)
+{
+    PtyUnit unit(PatternedLumvik());
+    // Opened first: the exclusive mode below keeps out every later client
+    // but root's.
+    Client next(unit.SlavePath());
+    ASSERT_TRUE(next.IsOpen());
+    const auto exclusive = [&] {
+        int on = 0;
+        return ::ioctl(next.fd(), TIOCGEXCL, &on) == 0 && on != 0;
+    };
+    // The port held as the tool holds it: its lock, then exclusive mode.
+    const int held = ::open(unit.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(::ioctl(held, TIOCEXCL), 0);
+
+    // While its holder lives the mode stays, across two exchanges (the
+    // runner looks between them).
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        ASSERT_TRUE(next.Write(ReadFrame(0, 100)));
+        EXPECT_EQ(next.Read(101).bytes, Expected(unit.StateCopy(), 0, 100));
+    }
+    EXPECT_TRUE(exclusive());
+    // A killed holder's descriptor is closed by the kernel, which drops the
+    // lock but not the mode.
+    ::close(held);
+    EXPECT_TRUE(WaitFor([&] { return !exclusive(); }));
 }
 
 TEST(PtyUnitLine, UnitLearnsTheClientsLineSpeed)
