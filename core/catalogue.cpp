@@ -353,6 +353,26 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     // The export dialog's date range.
     {Msg::ExportOnlyTripsStartingFrom, "Bara resor som börjar från", "Only trips starting from"},
     {Msg::ExportRangeTo, "till och med", "up to and including"},
+    {Msg::WriteStoppedUndoCommand,
+     "Skrivningen till enheten stannade halvvägs (%2 %1). \"lumvik-cli undo\" lägger tillbaka enheten som den var före %2 %1.",
+     "The write to the unit stopped half way (the %2 of %1). \"lumvik-cli undo\" puts the unit back as it was before the %2 of %1."},
+    {Msg::WriteStoppedUndoMenu,
+     "Skrivningen till enheten stannade halvvägs (%2 %1). %3 lägger tillbaka enheten som den var före %2 %1.",
+     "The write to the unit stopped half way (the %2 of %1). %3 puts the unit back as it was before the %2 of %1."},
+    {Msg::WriteStoppedUndoNow,
+     "Skrivningen till enheten stannade halvvägs (%2 %1). Välj \"Ångra nu\" för att lägga tillbaka enheten som den var före %2 %1.",
+     "The write to the unit stopped half way (the %2 of %1). Choose \"Undo now\" to put the unit back as it was before the %2 of %1."},
+    {Msg::EepromCheckBytesWrong, "Kontrollbytena i enhetens EEPROM stämmer inte; enheten läses inte.",
+     "The check bytes of the unit's EEPROM are wrong; the unit is not read."},
+    {Msg::RecordCountBeyondArea, "Antalet lagrade poster (%1) ryms inte i det reserverade utrymmet (%2 poster).",
+     "The stored record count (%1) does not fit the reserved area (%2 records)."},
+    {Msg::NoTrips, "Inga resor.", "No trips."},
+    {Msg::NoTripsFromTo, "Inga resor från %1 till %2.", "No trips from %1 to %2."},
+    {Msg::NoTripsFrom, "Inga resor från %1 och framåt.", "No trips from %1 on."},
+    {Msg::NoTripsTo, "Inga resor till och med %1.", "No trips up to %1."},
+    {Msg::WindowNeedsDisplay,
+     "lumvik-repair behöver en skärm (varken DISPLAY eller WAYLAND_DISPLAY är satt); lumvik-cli gör samma arbete från en terminal.",
+     "lumvik-repair needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); lumvik-cli does the same work from a terminal."},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

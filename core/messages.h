@@ -280,6 +280,18 @@ enum class Msg : unsigned short {
     // The export dialog's date range.
     ExportOnlyTripsStartingFrom,
     ExportRangeTo,
+    // A write that stopped half way, said at once; messages that name the
+    // cause of a failure; the journal when no trip is in it.
+    WriteStoppedUndoCommand,
+    WriteStoppedUndoMenu,
+    WriteStoppedUndoNow,
+    EepromCheckBytesWrong,
+    RecordCountBeyondArea,
+    NoTrips,
+    NoTripsFromTo,
+    NoTripsFrom,
+    NoTripsTo,
+    WindowNeedsDisplay,
 
     End  // not a message: marks the end, so new messages go above it
 };

@@ -86,12 +86,14 @@ Outcome ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, 
     ctx.ui.SetProgressPosition(0);
 
     if (!dev.Connect({.checkEeprom = options.checkEeprom})) {
+        // Taken before the offer to undo connects once more.
+        const bool eepromWrong = dev.eepromCheckFailed();
         Outcome outcome = ConnectFailure(dev);
         if (outcome.reason == Reason::PortInUse)
             ctx.ui.ShowError(ctx.Text(Msg::PortInUse));
         else if (outcome.reason == Reason::NoUnit && options.checkEeprom && options.offerUndo)
             outcome = OfferUndoForLockedOutUnit(ctx, outcome);
-        ctx.Log(Msg::NoNavimotraOrLumvik);
+        ctx.Log(eepromWrong ? Msg::EepromCheckBytesWrong : Msg::NoNavimotraOrLumvik);
         return outcome;
     }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/backup_store.h"
+#include "core/backup_texts.h"
+#include "core/locale_format.h"
 
 namespace lumvik {
 
@@ -31,10 +33,28 @@ WriteGuard::WriteGuard(const OperationContext& ctx, std::string operation) : ctx
 
 WriteGuard::~WriteGuard()
 {
-    if (writing_) {
-        ctx_.device.SetStopToken(ctx_.stop);
-        ctx_.ui.WritePhaseChanged(false);
+    if (!writing_)
+        return;
+    ctx_.device.SetStopToken(ctx_.stop);
+    ctx_.ui.WritePhaseChanged(false);
+    if (!completed_ && !file_.empty())
+        OfferUndoOfStoppedWrite();
+}
+
+void WriteGuard::OfferUndoOfStoppedWrite()
+{
+    // Said now, after the failure's own line: the next command would say
+    // it too, but the user should not have to run one to learn what helps.
+    const QString when = FormatBackupTime(backup_.createdUtc);
+    const QString operation = OperationText(ctx_.catalogue, backup_.operation);
+    if (!ctx_.ui.OffersUndoButton()) {
+        ctx_.ui.OfferUndo(ctx_.Text(Msg::WriteStoppedUndoCommand).arg(when, operation));
+        return;
     }
+    const QString menu = QLatin1Char('"') + ctx_.Text(Msg::FileMenu).remove(QLatin1Char('&')) +
+                         QStringLiteral(" > ") + ctx_.Text(Msg::UndoLastChangeMenu) + QLatin1Char('"');
+    ctx_.ui.AddLine(ctx_.Text(Msg::WriteStoppedUndoMenu).arg(when, operation, menu));
+    ctx_.ui.OfferUndo(ctx_.Text(Msg::WriteStoppedUndoNow).arg(when, operation));
 }
 
 void WriteGuard::KeepEeprom(const EepromImage& image)
@@ -89,6 +109,7 @@ Outcome WriteGuard::Begin()
 
 void WriteGuard::Complete()
 {
+    completed_ = true;
     if (!ctx_.backups || file_.empty())
         return;
     std::string error;

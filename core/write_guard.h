@@ -5,7 +5,8 @@
 // phase: the operation's stop token no longer reaches the device, so the
 // write runs to its end whatever the user does. Complete() marks the backup
 // complete once the last write is verified; a guard that ends without it
-// leaves the backup marked interrupted, for undo. The writes themselves go
+// leaves the backup marked interrupted, for undo, and tells the user at once
+// that undo puts the unit back (the window also offers to undo now). The writes themselves go
 // through the UnitWriter that a begun guard hands out: there is no other.
 //
 //   WriteGuard guard(ctx, "repair");
@@ -55,10 +56,14 @@ public:
     const std::filesystem::path& file() const { return file_; }
 
 private:
+    // The write began and did not end well: how to put the unit back.
+    void OfferUndoOfStoppedWrite();
+
     const OperationContext& ctx_;
     UnitBackup backup_;
     std::filesystem::path file_;
     bool writing_ = false;
+    bool completed_ = false;
     std::optional<UnitWriter> writer_;
 };
 

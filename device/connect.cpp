@@ -21,6 +21,7 @@ bool LumvikDevice::Connect(const ConnectOptions& options)
     identity_.family = UnitFamily::None;
     identity_.hasTripLog = false;
     error_ = {};
+    eepromCheckFailed_ = false;
 
     linkBaud_ = 300;
     if (!link_->FindAndOpen(300)) {
@@ -75,6 +76,7 @@ bool LumvikDevice::TryLumvik(bool acceptStatusNak, bool checkEeprom)
         identity_.firmwareMinor = id.firmwareMinor;
         identity_.geometry = id.geometry;
         ok = ReadEeprom(checkEeprom);
+        eepromCheckFailed_ = !ok && checkEeprom && error_.status == Status::BadData;
         if (ok) {
             identity_.family = UnitFamily::Lumvik;
             NormaliseFirmwareRelease(eepromImage_, id.firmwareMajor, id.firmwareMinor);

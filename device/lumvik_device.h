@@ -89,6 +89,9 @@ public:
     bool isConnected() const { return connected_; }
     // What the last connection found; it stays readable after disconnecting.
     const DeviceIdentity& identity() const { return identity_; }
+    // The last connection failed because a Lumvik answered whose EEPROM
+    // does not pass its check bytes.
+    bool eepromCheckFailed() const { return eepromCheckFailed_; }
 
     // --- EEPROM ---
     bool ReadEeprom(bool verify);
@@ -170,6 +173,7 @@ private:
     uint8_t statusFlags_ = 0;
 
     bool connected_ = false;
+    bool eepromCheckFailed_ = false;
     DeviceIdentity identity_;
     uint32_t linkBaud_ = 0;  // the Navimotra's speed to return to on disconnecting
     std::array<uint8_t, 6> identAnswer_{};

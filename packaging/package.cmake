@@ -15,9 +15,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 talks over a USB serial port. With this tool one user and one unit at a time
 can repair the trip log (check every trip, drop what fails and write back the
 rest), erase it, restore an earlier log that an erase left in the flash, send
-a full memory dump to the service server by FTP, and export the journal as
-CSV or GPX. A backup is stored before every write, and the last change can
-be undone.
+a full memory dump to the service server by FTP, export the journal as CSV,
+GPX, GeoJSON or KML, view it in the journal window (the trips, a map and a
+preview of what a repair would drop) and print it as an A4 PDF report. A
+backup is stored before every write, and the last change can be undone.
 
 The package holds the window lumvik-repair, the command-line tool lumvik-cli,
 the virtual unit lumvik-sim for trying the tools without a unit, and a udev

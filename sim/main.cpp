@@ -16,6 +16,7 @@
 
 #include "sim/dump_file.h"
 #include "sim/fault_option.h"
+#include "sim/port_file.h"
 #include "sim/pty_unit.h"
 #include "sim/sim_options.h"
 #include "sim/state_files.h"
@@ -145,6 +146,18 @@ int main(int argc, char** argv)
         if (ec)
             std::fprintf(stderr, "lumvik-sim: cannot link %s: %s\n", o.linkPath->c_str(), ec.message().c_str());
     }
+    // Last, so that a script that waits for it finds the link made as well.
+    if (o.portFile) {
+        std::string error;
+        if (!WritePortFile(*o.portFile, path, error)) {
+            std::fprintf(stderr, "lumvik-sim: cannot write %s: %s\n", o.portFile->c_str(), error.c_str());
+            unit.Unplug();
+            std::error_code ec;
+            if (o.linkPath)
+                std::filesystem::remove(*o.linkPath, ec);
+            return 1;
+        }
+    }
 
     bool running = true;
     while (running) {
@@ -170,10 +183,12 @@ int main(int argc, char** argv)
     }
 
     unit.Unplug();
-    if (o.linkPath) {
-        std::error_code ec;
+    // Neither names a port any more.
+    std::error_code ec;
+    if (o.linkPath)
         std::filesystem::remove(*o.linkPath, ec);
-    }
+    if (o.portFile)
+        std::filesystem::remove(*o.portFile, ec);
     if (o.saveOnExit) {
         std::string error;
         if (!SaveUnitState(*o.stateDir, unit.StateCopy(), &error)) {

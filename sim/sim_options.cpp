@@ -28,7 +28,8 @@ SimParseResult ParseSimArguments(const std::vector<std::string>& args)
     const struct {
         const char* name;
         std::optional<std::string>& into;
-    } valued[] = {{"--state", o.stateDir}, {"--init", o.initKind}, {"--from-dump", o.dumpFile}, {"--link", o.linkPath}};
+    } valued[] = {{"--state", o.stateDir}, {"--init", o.initKind}, {"--from-dump", o.dumpFile}, {"--link", o.linkPath},
+                 {"--port-file", o.portFile}};
     const struct {
         const char* name;
         bool& into;
@@ -87,6 +88,8 @@ void PrintSimUsage(FILE* to)
         "  --save-on-exit   write the unit back to DIR when the program ends\n"
         "  --line-speed     pace answers like a real line at the client's speed\n"
         "  --link PATH      also make PATH a symbolic link to the port (removed at exit)\n"
+        "  --port-file FILE write the port's path to FILE once the port is ready; the\n"
+        "                   file appears whole, never empty (removed at exit)\n"
         "  --trace          print every command the unit receives on standard error\n"
         "  --until-eof      also end when standard input reaches end of file\n"
         "  --fault FAULT    inject a fault; repeat the option for several. FAULT is\n"

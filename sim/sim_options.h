@@ -15,6 +15,7 @@ struct SimOptions {
     std::optional<std::string> initKind;  // --init: a fresh sample of this kind
     std::optional<std::string> linkPath;  // --link: a symbolic link to the port
     std::optional<std::string> dumpFile;  // --from-dump: a service dump to play
+    std::optional<std::string> portFile;  // --port-file: the port's path, once it is ready
     bool saveOnExit = false;
     bool lineSpeed = false;
     bool trace = false;

@@ -9,6 +9,7 @@
 #include "triplog/export_geojson.h"
 #include "triplog/export_kml.h"
 #include "triplog/export_text.h"
+#include "triplog/no_trips_text.h"
 #include "triplog/triplog_read.h"
 
 namespace lumvik {
@@ -110,6 +111,14 @@ void WriteTrack(ExportWriter& w, const Journal& journal, const JournalTrip& trip
     w << "  </trkseg></trk>\n";
 }
 
+bool AnyTripIn(const Journal& journal, const DateRange& range)
+{
+    for (std::size_t k = 0; k < journal.TripCount(); ++k)
+        if (range.Contains(journal.TripOutline(k).startTime))
+            return true;
+    return false;
+}
+
 std::string Lower(std::string_view text)
 {
     std::string lower(text);
@@ -192,18 +201,24 @@ void WriteJournal(const Journal& journal, ExportFormat format, std::ostream& out
 Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)
 {
     TripLogRead read;
-    if (Outcome outcome = ReadTripLogFromUnit(ctx, options.limits.wholeMemory, read); !outcome.completed())
+    const Outcome outcome = ReadTripLogFromUnit(ctx, options.limits.wholeMemory, read);
+    // An empty log is a journal without trips: its file is written all the
+    // same, so whatever reads it finds a valid one.
+    if (outcome.reason == Reason::NoData)
+        read.records.clear();
+    else if (!outcome.completed())
         return outcome;
-    TripLogRead* log = &read;
     // Everything needed is read; the unit is free while the file is written.
     ctx.device.Disconnect();
 
     // The checks begin: the limits as they stand now.
-    const Journal journal = BuildJournal(std::move(log->records), WithLimitsNow(options.limits), ctx.clock);
+    const Journal journal = BuildJournal(std::move(read.records), WithLimitsNow(options.limits), ctx.clock);
     WriteJournal(journal, options.format, out, options.range, options.creator);
     out.flush();
     if (!out)
         return ctx.Stop(Reason::OutputNotWritten, Msg::JournalNotWrittenOut);
+    if (!AnyTripIn(journal, options.range))
+        ctx.ui.AddLine(NoTripsText(ctx.catalogue, ctx.locale, options.range));
     ctx.Log(Msg::Done);
     return Outcome::Done();
 }

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "triplog/journal_summary.h"
+#include "triplog/no_trips_text.h"
 #include "triplog/triplog_read.h"
 
 namespace lumvik {
@@ -59,7 +60,7 @@ QDateTime LocalOf(const JournalTime& t)
 
 QString Day(const QLocale& locale, LocalDay day)
 {
-    return locale.toString(QDate(1970, 1, 1).addDays(day), QLocale::ShortFormat);
+    return LocalDayText(locale, day);
 }
 
 QString MonthName(const QLocale& locale, const MonthTotal& m)
@@ -246,11 +247,14 @@ int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const 
     const std::size_t perPage = static_cast<std::size_t>(sheet.rowsPerPage);
     const int pages = std::max(1, static_cast<int>((rows.lines.size() + perPage - 1) / perPage));
 
-    const QString period = text(Msg::ReportPeriod)
-                               .arg(header.period.from ? Day(locale, *header.period.from)
-                                                       : rows.first ? Day(locale, *rows.first) : QStringLiteral("–"))
-                               .arg(header.period.to ? Day(locale, *header.period.to)
-                                                     : rows.last ? Day(locale, *rows.last) : QStringLiteral("–"));
+    // Without trips an open end has no date to show: the line says so instead.
+    const QString period = trips.empty()
+                               ? NoTripsText(catalogue, locale, header.period)
+                               : text(Msg::ReportPeriod)
+                                     .arg(header.period.from ? Day(locale, *header.period.from)
+                                                             : rows.first ? Day(locale, *rows.first) : QStringLiteral("–"))
+                                     .arg(header.period.to ? Day(locale, *header.period.to)
+                                                           : rows.last ? Day(locale, *rows.last) : QStringLiteral("–"));
     const QString made = text(Msg::ReportMade).arg(locale.toString(header.made.date(), QLocale::ShortFormat) +
                                                  QLatin1Char(' ') + header.made.time().toString(QStringLiteral("HH:mm")));
     const QStringList headLines{
@@ -316,9 +320,11 @@ Outcome RunReport(const OperationContext& ctx, const ReportRun& run)
     const Journal journal = BuildJournal(std::move(log.records), WithLimitsNow(run.limits), ctx.clock);
     header.period = run.range;
     header.made = QDateTime::currentDateTime();
+    const std::vector<std::size_t> trips = ReportTrips(journal, run.range);
+    if (trips.empty())
+        ctx.ui.AddLine(NoTripsText(ctx.catalogue, ctx.locale, run.range));
     QString error;
-    if (!WriteJournalReportPdf(run.path, journal, ReportTrips(journal, run.range), header, ctx.catalogue, ctx.locale,
-                               error))
+    if (!WriteJournalReportPdf(run.path, journal, trips, header, ctx.catalogue, ctx.locale, error))
         return ctx.StopWith(Reason::OutputNotWritten, ctx.Text(Msg::ReportWriteFailed).arg(error));
     ctx.Log(Msg::Done);
     return Outcome::Done();

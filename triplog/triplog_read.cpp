@@ -113,7 +113,11 @@ Outcome ReadTripLogRecords(const OperationContext& ctx, bool wholeMemory, TripLo
 
     // A count whose records lie beyond the reserved area is not a log that
     // can be read; the area's neighbours are never taken for records.
-    if (n > log.area.count || !ReadStaysInFlash(dev, log.area, n))
+    if (n > log.area.count)
+        return ctx.StopWith(Reason::ReadFailed, ctx.Text(Msg::RecordCountBeyondArea)
+                                                    .arg(FormatCount(ctx.locale, static_cast<int64_t>(n)),
+                                                         FormatCount(ctx.locale, log.area.count)));
+    if (!ReadStaysInFlash(dev, log.area, n))
         return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
 
     log.records.clear();

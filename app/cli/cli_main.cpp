@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,8 +12,22 @@
 #include "app/cli/cli_run.h"
 #include "lumvik_version.h"
 
+namespace {
+
+// Qt's own remarks (a missing XDG_RUNTIME_DIR, font lookups) are not the
+// program's to make: standard error carries only what the program says.
+// A fatal one still ends the program, and is said first.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg)
+        std::fprintf(stderr, "lumvik-cli: %s\n", qPrintable(message));
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(QuietQtMessages);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const lumvik::CliParseResult parsed = lumvik::ParseCliArguments(args);
     switch (parsed.outcome) {

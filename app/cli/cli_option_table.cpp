@@ -1,6 +1,7 @@
 #include "app/cli/cli_option_table.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "triplog/repair_limits.h"
@@ -49,9 +50,22 @@ Error TakeLimit(int& into, std::string_view name, LimitRange range, const Value&
     return std::nullopt;
 }
 
+// YYYY-MM-DD with digits where they belong, whether or not the day exists.
+bool ShapedLikeADay(const std::string& text)
+{
+    if (text.size() != 10)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (i == 4 || i == 7 ? text[i] != '-' : !std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
 Error TakeDay(std::optional<LocalDay>& into, std::string_view name, const Value& v)
 {
     const std::optional<LocalDay> day = v ? ParseLocalDay(*v) : std::nullopt;
+    if (!day && v && ShapedLikeADay(*v))
+        return std::string(name) + " " + *v + ": there is no such day in the calendar";
     if (!day)
         return std::string(name) + " must be a date as YYYY-MM-DD" + (v ? ", not '" + *v + "'" : std::string());
     into = *day;

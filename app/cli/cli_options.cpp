@@ -1,6 +1,7 @@
 #include "app/cli/cli_options.h"
 
 #include <optional>
+#include <set>
 
 #include "app/cli/cli_option_table.h"
 
@@ -55,9 +56,11 @@ private:
     std::optional<std::string> inlineValue_;
 };
 
-// Takes one option from the table; a command's option only after its command.
+// Takes one option from the table; a command's option only after its command,
+// and each option once: a second value would silently win over the first.
 std::optional<CliParseResult> TakeOption(const CliOption& option, std::optional<CliCommand> command,
-                                         ArgumentWalk& walk, CliParseState& state)
+                                         ArgumentWalk& walk, CliParseState& state,
+                                         std::set<const CliOption*>& seen)
 {
     const std::string& name = walk.Name();
     if (option.kind == CliOption::Kind::Help || option.kind == CliOption::Kind::Version) {
@@ -72,6 +75,8 @@ std::optional<CliParseResult> TakeOption(const CliOption& option, std::optional<
         return Usage(name + " is not an option of " + CliCommandName(*command));
     if (option.kind == CliOption::Kind::Flag && walk.HasInlineValue())
         return Usage(name + " takes no value");
+    if (!seen.insert(&option).second)
+        return Usage(name + " is given more than once");
     const std::optional<std::string> value =
         option.kind == CliOption::Kind::Flag ? std::nullopt : walk.Value();
     if (auto error = option.take(state, name, value))
@@ -132,12 +137,13 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
     std::optional<CliCommand> command;
     bool scrambleTextSeen = false;
     bool undoFileSeen = false;
+    std::set<const CliOption*> seen;
 
     for (ArgumentWalk walk(args); walk.Next();) {
         const std::string& name = walk.Name();
         const CliOption* option = CliOptionNamed(name);
         if (option && option->IsGlobal()) {
-            if (auto stop = TakeOption(*option, command, walk, state))
+            if (auto stop = TakeOption(*option, command, walk, state, seen))
                 return *stop;
             continue;
         }
@@ -158,7 +164,7 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
             o.command = *command;
         } else if (!option) {
             return Usage("unknown option '" + name + "'");
-        } else if (auto stop = TakeOption(*option, command, walk, state)) {
+        } else if (auto stop = TakeOption(*option, command, walk, state, seen)) {
             return *stop;
         }
     }

@@ -63,6 +63,7 @@ public:
     void ShowError(const QString& text) override { inner_.ShowError(text); }
     void WritePhaseChanged(bool writing) override { inner_.WritePhaseChanged(writing); }
     bool OfferUndo(const QString& text) override { return inner_.OfferUndo(text); }
+    bool OffersUndoButton() const override { return inner_.OffersUndoButton(); }
     void SetProgressMaximum(int64_t maximum) override
     {
         maximum_ = maximum;

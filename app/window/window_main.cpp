@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <memory>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "lumvik_version.h"
@@ -102,6 +104,20 @@ bool Answered(const lumvik::ParsedArguments& parsed)
     return true;
 }
 
+// Whether the window has somewhere to appear: a display, or a platform
+// chosen for the toolkit. Without either it would abort with its own message.
+bool DisplayChosen(int argc, char** argv)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
+            std::strncmp(argv[i], "-platform=", 10) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -113,6 +129,10 @@ int main(int argc, char** argv)
         const QCoreApplication console(argc, argv);
         if (Answered(ReadArguments()))
             return 0;
+    }
+    if (!DisplayChosen(argc, argv)) {
+        std::fprintf(stderr, "%s\n", qPrintable(lumvik::Catalogue::FromEnvironment().Text(lumvik::Msg::WindowNeedsDisplay)));
+        return 1;
     }
 
     QApplication app(argc, argv);

@@ -108,6 +108,31 @@ TEST(CliOptions, ExportTakesADateRange)
     EXPECT_FALSE(ParseCliArguments({"export", "--to", "2024-03-05"}).options.range.from);
 }
 
+// A date that has the form but no day, and an option given twice, are
+// usage errors that name the cause.
+TEST(CliOptions, ADayNotInTheCalendarAndARepeatedOptionSayWhy)
+{
+    const struct {
+        Args args;
+        std::string error;
+    } cases[] = {
+        {{"export", "--from", "2023-02-29"}, "--from 2023-02-29: there is no such day in the calendar"},
+        {{"report", "--output", "j.pdf", "--to=2024-04-31"}, "--to 2024-04-31: there is no such day in the calendar"},
+        {{"export", "--to", "5/3/2024"}, "--to must be a date as YYYY-MM-DD, not '5/3/2024'"},
+        {{"export", "--to", "2024-03-05", "--to", "2024-03-06"}, "--to is given more than once"},
+        {{"export", "--to=2024-03-05", "--from", "2024-03-01", "--to", "2024-03-05"}, "--to is given more than once"},
+        {{"--yes", "repair", "--yes"}, "--yes is given more than once"},
+        {{"--port", "a", "--port", "b", "repair"}, "--port is given more than once"},
+        {{"repair", "--min-speed", "5", "--min-speed", "6"}, "--min-speed is given more than once"},
+    };
+    for (const auto& c : cases) {
+        const CliParseResult r = ParseCliArguments(c.args);
+        EXPECT_EQ(r.outcome, Outcome::UsageError) << c.error;
+        EXPECT_EQ(r.error, c.error);
+    }
+    EXPECT_EQ(ParseCliArguments({"export", "--from", "2024-02-29"}).outcome, Outcome::Run);
+}
+
 TEST(CliOptions, TheLowestSpeedMayNotBeAboveTheHighest)
 {
     for (const char* command : {"repair", "export"}) {

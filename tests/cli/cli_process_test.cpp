@@ -288,6 +288,16 @@ TEST(CliProcess, ADumpIsReadAsTheUnitItCameFrom)
         EXPECT_EQ(fromDump.out, fromUnit.out) << command[0];
     }
     EXPECT_EQ(RunCli({"--from-dump", file, "repair"}, kSwedish).status, 2);
+
+    // A dump whose EEPROM fails its check bytes says so, not that no unit was found.
+    {
+        std::fstream damage(file, std::ios::in | std::ios::out | std::ios::binary);
+        damage.seekp(static_cast<std::streamoff>(state.flash.size() + 40));
+        damage.put(static_cast<char>(state.eeprom[40] ^ 0x10));
+    }
+    const ProcessResult damaged = RunCli({"--from-dump", file, "export"}, kSwedish);
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.err, "Kontrollbytena i enhetens EEPROM stämmer inte; enheten läses inte.\n") << damaged.err;
     std::filesystem::remove_all(folder);
 }
 

@@ -80,6 +80,8 @@ TEST(CliReport, PrintsTheTripsOfThePeriodFromTheUnitAndFromItsDumpAndWritesNothi
         args.insert(args.end(), {"report", "--output", pdf, "--from", "2024-03-06"});
         const test::CliProcessResult r = RunCli(args);
         EXPECT_EQ(r.status, 0) << r.err;
+        // Run without XDG_RUNTIME_DIR: nothing of Qt's own reaches standard error.
+        EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("Klart!"), std::string::npos) << r.out;
         const std::string text = PdfText(pdf);
         EXPECT_NE(text.find("Enhet: " + UnitId(state)), std::string::npos) << text;
@@ -95,6 +97,22 @@ TEST(CliReport, PrintsTheTripsOfThePeriodFromTheUnitAndFromItsDumpAndWritesNothi
         }
         std::remove(pdf.c_str());
     }
+}
+
+// No trip in the range: the report and the file's head say so, instead of a
+// period with an end that has no date.
+TEST(CliReport, ARangeWithoutTripsIsNamedOnStandardOutputAndInTheFile)
+{
+    const QTemporaryDir folder;
+    const std::string pdf = folder.filePath(QStringLiteral("report.pdf")).toStdString();
+    PtyRig rig(TwoDays());
+    const test::CliProcessResult r =
+        RunCli({"--port", rig.unit->SlavePath(), "report", "--output", pdf, "--from", "2030-01-01"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Inga resor från 2030-01-01 och framåt.\nKlart!\n"), std::string::npos) << r.out;
+    const std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Inga resor från 2030-01-01 och framåt."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Period"), std::string::npos) << text;
 }
 
 TEST(CliReport, UsageErrorsAndAFileThatCannotBeWritten)

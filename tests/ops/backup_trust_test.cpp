@@ -282,7 +282,7 @@ TEST(BackupTrust, ALockedOutUnitHearsOfItsInterruptedWriteAndUndoMendsIt)
     t.rig.unit->WithUnit([&](sim::VirtualUnit& unit) { unit.State() = damaged; });
 
     EXPECT_EQ(RunRepair(t.ctx, {}), Ending::Stopped);
-    EXPECT_EQ(t.rig.ui.lines.last(), "Hittar ingen Navimotra eller Lumvik");
+    EXPECT_EQ(t.rig.ui.lines.last(), "Kontrollbytena i enhetens EEPROM stämmer inte; enheten läses inte.");
     ASSERT_EQ(t.rig.ui.errors.size(), 1) << t.Report();
     EXPECT_TRUE(t.rig.ui.errors[0].startsWith("En tidigare skrivning till denna enhet avbröts (reparationen "))
         << t.Report();

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -387,17 +391,86 @@ TEST(Export, ReportsAsTheRepairReadsAndWritesTheGpxDocumentAsItGoes)
               "</gpx>\n");
 }
 
-TEST(Export, WithoutALogNothingIsWrittenAndTheReasonIsReported)
+// The element names of an XML document in order; empty when it is not well-formed.
+std::vector<std::string> XmlElements(const std::string& text)
+{
+    QXmlStreamReader xml(QByteArray::fromStdString(text));
+    std::vector<std::string> names;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            names.push_back(xml.name().toString().toStdString());
+    return xml.hasError() ? std::vector<std::string>{} : names;
+}
+
+TEST(Export, AnEmptyLogIsAValidFileOfEachFormatWithoutTripsAndTheReportSaysSo)
 {
     // An erased log: its records are still in the area, the count is 0.
-    InProcessRig rig(UnitWithLog({Point(kStart, kLat, kLon, 0, At(7))}, 0,
-                                 AsCurrentPoint(Point(kEnd, kLat, kLon, 5000, At(8)))),
-                     kSwedish);
-    const ExportRun csv = Export(rig, ExportFormat::Csv, {});
-    EXPECT_EQ(csv.result, Outcome::Because(Reason::NoData));
-    EXPECT_EQ(csv.text, "");
-    EXPECT_EQ(csv.lines, (QStringList{kConnected, "Finns ingen körjournaldata"}));
-    EXPECT_FALSE(rig.device->isConnected());
+    const auto erased = [] {
+        return UnitWithLog({Point(kStart, kLat, kLon, 0, At(7))}, 0, AsCurrentPoint(Point(kEnd, kLat, kLon, 5000, At(8))));
+    };
+    struct Case {
+        ExportFormat format;
+        std::function<void(const std::string&)> check;
+    } cases[] = {
+        {ExportFormat::Csv,
+         [](const std::string& text) {
+             EXPECT_EQ(text, "trip,start,end,start_lat,start_lon,end_lat,end_lon,distance_km,straight_km,duration,"
+                             "avg_kmh,check\r\n");
+         }},
+        {ExportFormat::Gpx,
+         [](const std::string& text) { EXPECT_EQ(XmlElements(text), std::vector<std::string>{"gpx"}) << text; }},
+        {ExportFormat::Kml,
+         [](const std::string& text) {
+             const std::vector<std::string> elements = XmlElements(text);
+             ASSERT_FALSE(elements.empty()) << text;
+             EXPECT_EQ(elements.front(), "kml");
+             EXPECT_EQ(std::count(elements.begin(), elements.end(), "Placemark"), 0) << text;
+         }},
+        {ExportFormat::GeoJson,
+         [](const std::string& text) {
+             QJsonParseError error{};
+             const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error).object();
+             ASSERT_EQ(error.error, QJsonParseError::NoError) << text;
+             EXPECT_EQ(document.value("type").toString(), "FeatureCollection");
+             EXPECT_TRUE(document.value("features").isArray());
+             EXPECT_TRUE(document.value("features").toArray().isEmpty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        InProcessRig rig(erased(), kSwedish);
+        const ExportRun run = Export(rig, c.format, {});
+        EXPECT_EQ(run.result, Ending::Completed);
+        c.check(run.text);
+        EXPECT_EQ(run.lines, (QStringList{kConnected, "Finns ingen körjournaldata", "Inga resor.", "Klart!"}));
+        EXPECT_FALSE(rig.device->isConnected());
+    }
+}
+
+TEST(Export, ARangeWithoutTripsIsNamedInTheReport)
+{
+    EnvGuard zone("TZ", kCentralEurope);
+    const auto unit = [] {
+        return UnitWithStoredLog({Point(kStart, kLat, kLon, 0, At(8)), Point(kEnd, kLat + 0.01f, kLon, 5000, At(8, 10))});
+    };
+    const LocalDay day = *ParseLocalDay("2030-01-01");
+    const struct {
+        DateRange range;
+        QString line;
+    } cases[] = {{{day, day + 30}, "Inga resor från 2030-01-01 till 2030-01-31."},
+                 {{day, std::nullopt}, "Inga resor från 2030-01-01 och framåt."},
+                 {{std::nullopt, *ParseLocalDay("2000-01-01")}, "Inga resor till och med 2000-01-01."}};
+    for (const auto& c : cases) {
+        InProcessRig rig(unit(), kSwedish);
+        std::ostringstream out;
+        EXPECT_EQ(RunExport(rig.Context(), {ExportFormat::Csv, {}, c.range}, out), Ending::Completed);
+        EXPECT_EQ(rig.ui.lines.mid(rig.ui.lines.size() - 2), (QStringList{c.line, "Klart!"}));
+    }
+    // A range with a trip in it says nothing of the kind.
+    InProcessRig rig(unit(), kSwedish);
+    std::ostringstream out;
+    EXPECT_EQ(RunExport(rig.Context(), {ExportFormat::Csv, {}, {}}, out), Ending::Completed);
+    EXPECT_EQ(rig.ui.lines.filter("Inga resor"), QStringList{});
 }
 
 TEST(Export, AStreamThatFailsIsReported)

@@ -164,7 +164,7 @@ TEST(Safety, AUnitLockedOutByADamagedEepromIsPutBackByUndo)
     damaged.eeprom[40] ^= 0x10;
     rig.unit->WithUnit([&](sim::VirtualUnit& unit) { unit.State() = damaged; });
     EXPECT_EQ(RunRepair(ctx, {}), Ending::Stopped);
-    EXPECT_EQ(rig.ui.lines.last(), "Hittar ingen Navimotra eller Lumvik");
+    EXPECT_EQ(rig.ui.lines.last(), "Kontrollbytena i enhetens EEPROM stämmer inte; enheten läses inte.");
 
     ASSERT_EQ(RunUndo(ctx, {store.List().back().path}), Ending::Completed)
         << rig.ui.lines.join("\n").toStdString();
@@ -190,6 +190,85 @@ TEST(Safety, ABackupFolderThatCannotBeWrittenStopsBeforeAnyWrite)
         EXPECT_TRUE(SameMemory(before, rig.State()));
         EXPECT_FALSE(rig.device->isConnected());
     }
+}
+
+// A user interface with a button that undoes at once, as the window's.
+struct UndoButtonUi : test::RecordingUi {
+    bool OffersUndoButton() const override { return true; }
+    bool OfferUndo(const QString& text) override
+    {
+        offers.push_back(text);
+        return false;
+    }
+    QStringList offers;
+};
+
+// A write that fails once it has begun says at once that undo puts the unit
+// back, after the failure's own line: on a terminal as an error naming the
+// command, in the window as a log line naming the menu entry and an offer to
+// undo now. Plain undo then puts the unit back.
+TEST(Safety, AWriteThatStopsHalfWaySaysAtOnceThatUndoPutsTheUnitBack)
+{
+    EnvGuard utc("TZ", "UTC");
+    using Run = Outcome (*)(const OperationContext&);
+    struct Case {
+        const char* name;
+        Run run;
+        std::vector<sim::FaultRule> faults;
+        QString failureLine;
+        QString operation;
+    } cases[] = {
+        {"repair: a flash program refused", [](const OperationContext& c) { return RunRepair(c, {}); },
+         {sim::FaultRule::Nak('d', 0x10)}, "Kan ej programmera Flashminnet.", "reparationen"},
+        {"erase: the EEPROM write not stored", [](const OperationContext& c) { return RunErase(c, {}); },
+         {sim::FaultRule::Nak('f', 0x01), sim::FaultRule::WriteNotStored('f')}, "Kan ej programmera eeprom.",
+         "raderingen"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sim::UnitState before = UnitToChange();
+        const QString notice = QStringLiteral("Skrivningen till enheten stannade halvvägs (%1 ").arg(c.operation);
+
+        // A terminal: an error naming the command, nothing more in the report.
+        BackedUpUnit unit(before);
+        auto& [folder, store, rig, ctx] = unit;
+        rig.ui.answers = {true};
+        rig.unit->SetFaults(sim::Faults{false, c.faults, std::nullopt});
+        EXPECT_EQ(c.run(ctx), Ending::Stopped);
+        EXPECT_EQ(rig.ui.lines.last(), c.failureLine);
+        ASSERT_EQ(rig.ui.errors.size(), 1) << rig.ui.errors.join("\n").toStdString();
+        EXPECT_TRUE(rig.ui.errors[0].startsWith(notice)) << rig.ui.errors[0].toStdString();
+        EXPECT_TRUE(rig.ui.errors[0].contains("\"lumvik-cli undo\" lägger tillbaka enheten som den var före " +
+                                              c.operation))
+            << rig.ui.errors[0].toStdString();
+        rig.unit->SetFaults({});
+        ASSERT_EQ(RunUndo(ctx, {}), Ending::Completed) << rig.ui.lines.join("\n").toStdString();
+        EXPECT_TRUE(SameMemory(before, rig.State()));
+
+        // The window: a log line naming the menu entry, and the offer.
+        BackedUpUnit windowUnit(before);
+        UndoButtonUi ui;
+        ui.answers = {true};
+        OperationContext windowCtx = windowUnit.ctx;
+        OperationContext withButton{windowCtx.device, ui, windowCtx.catalogue, windowCtx.locale, windowCtx.clock};
+        withButton.backups = windowCtx.backups;
+        windowUnit.rig.unit->SetFaults(sim::Faults{false, c.faults, std::nullopt});
+        EXPECT_EQ(c.run(withButton), Ending::Stopped);
+        ASSERT_GE(ui.lines.size(), 2);
+        EXPECT_EQ(ui.lines[ui.lines.size() - 2], c.failureLine);
+        EXPECT_TRUE(ui.lines.last().startsWith(notice)) << ui.lines.last().toStdString();
+        EXPECT_TRUE(ui.lines.last().contains("\"Arkiv > Ångra senaste ändringen…\" lägger tillbaka"))
+            << ui.lines.last().toStdString();
+        ASSERT_EQ(ui.offers.size(), 1);
+        EXPECT_TRUE(ui.offers[0].startsWith(notice) && ui.offers[0].contains("Välj \"Ångra nu\""))
+            << ui.offers[0].toStdString();
+        EXPECT_TRUE(ui.errors.isEmpty());
+    }
+
+    // A write that ends well says nothing of the kind.
+    BackedUpUnit unit(UnitToChange());
+    ASSERT_EQ(RunRepair(unit.ctx, {}), Ending::Completed);
+    EXPECT_TRUE(unit.rig.ui.errors.isEmpty());
 }
 
 TEST(Safety, AStopBeforeTheWriteLeavesTheUnitUnchangedAndOneDuringItIsNotObeyed)

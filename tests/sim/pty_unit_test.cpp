@@ -338,6 +338,37 @@ TEST_F(Program, LoadsAKeptState)
     EXPECT_EQ(Stop(SIGINT), 0);
 }
 
+// A script waits for the port file instead of reading standard output: the
+// first time it is there it holds the whole path, and it goes at exit.
+TEST_F(Program, WritesThePortFileWholeOnceThePortIsReadyAndRemovesItAtExit)
+{
+    const auto portFile = dir / "port";
+    const auto link = dir / "unit";
+    Start({"--port-file", portFile.string(), "--link", link.string()});
+    const std::string path = FirstLine();
+    ASSERT_FALSE(path.empty());
+
+    std::string seen;
+    for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         seen.empty() && std::chrono::steady_clock::now() < deadline;) {
+        std::ifstream in(portFile);
+        if (in)
+            std::getline(in, seen, '\0');
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (in)
+            ASSERT_EQ(seen, path + "\n");  // never seen empty or cut short
+    }
+    ASSERT_EQ(seen, path + "\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));  // made before the file
+    Client client(path);
+    EXPECT_TRUE(client.IsOpen());
+
+    EXPECT_EQ(Stop(SIGTERM), 0);
+    EXPECT_FALSE(std::filesystem::exists(portFile));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);  // no temporary left
+}
+
 // A service dump of a 1056-byte-page unit as the dump writes it: the flash up
 // to 1056 x 8192 bytes, then the 128-byte EEPROM and 128 zero bytes.
 TEST_F(Program, PlaysTheUnitAServiceDumpHolds)
@@ -394,7 +425,8 @@ TEST(ProgramUsage, HelpAndBadOptions)
     for (Case c : {Case{"--help", 0}, Case{"--bogus", 2}, Case{"--init nonsense", 2}, Case{"--save-on-exit", 2},
                    Case{"--from-dump", 2}, Case{"--from-dump x.LumvikEEFlash --init lumvik-32mbit", 2},
                    Case{"--from-dump no-such-folder/x.LumvikEEFlash", 1}, Case{"--fault", 2},
-                   Case{"--fault nak:dd", 2}}) {
+                   Case{"--fault nak:dd", 2}, Case{"--port-file", 2},
+                   Case{"--port-file no-such-folder/port", 1}}) {
         const std::string command = std::string(LUMVIK_SIM_PROGRAM) + " " + c.args + " >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status)) << c.args;

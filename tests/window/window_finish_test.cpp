@@ -348,12 +348,21 @@ void WindowFinishTest::helpAndVersionNeedNoDisplay()
         int status;
         QString out;    // what standard output starts with
         QString error;  // how standard error ends
+        bool wholeError = false;  // standard error is that line alone
     };
     for (const Case& c :
          {Case{{"--version"}, &headless, 0, QStringLiteral("lumvik-repair " LUMVIK_VERSION "\n"), {}},
           Case{{"--help"}, &headless, 0, QStringLiteral("Usage: "), {}},
           Case{{"--erase"}, &offscreen, 2, {},
-               QStringLiteral("lumvik-repair: Unknown option 'erase'.\nTry 'lumvik-repair --help'.\n")}}) {
+               QStringLiteral("lumvik-repair: Unknown option 'erase'.\nTry 'lumvik-repair --help'.\n")},
+          // A platform on the command line is one chosen.
+          Case{{"-platform", "offscreen", "--erase"}, &headless, 2, {},
+               QStringLiteral("lumvik-repair: Unknown option 'erase'.\nTry 'lumvik-repair --help'.\n")},
+          // Without a display: one line of its own, not the toolkit's abort.
+          Case{{}, &headless, 1, {},
+               QStringLiteral("lumvik-repair behöver en skärm (varken DISPLAY eller WAYLAND_DISPLAY är satt); "
+                              "lumvik-cli gör samma arbete från en terminal.\n"),
+               true}}) {
         QProcess program;
         program.setProcessEnvironment(*c.env);
         program.start(QStringLiteral(LUMVIK_REPAIR_PATH), c.arguments);
@@ -364,7 +373,7 @@ void WindowFinishTest::helpAndVersionNeedNoDisplay()
         QVERIFY2(out.startsWith(c.out), qPrintable(out));
         // Qt may warn about the environment first; the program's own lines end it.
         const QString error = QString::fromUtf8(program.readAllStandardError());
-        QVERIFY2(c.error.isEmpty() ? error.isEmpty() : error.endsWith(c.error), qPrintable(error));
+        QVERIFY2(c.error.isEmpty() || c.wholeError ? error == c.error : error.endsWith(c.error), qPrintable(error));
     }
 }
 

@@ -339,16 +339,27 @@ void WindowSafetyTest::closeDuringFailedWriteStaysOpen()
     QCoreApplication::processEvents();
     QVERIFY(!rig.window->close());
 
-    BoxAnswerer answerer(rig.window.get(), {Answer::ClickOk});
+    BoxAnswerer answerer(rig.window.get(), {Answer::ClickNo, Answer::ClickOk});
     rig.gate->Open();
     QTRY_VERIFY_WITH_TIMEOUT(answerer.Done(), 30000);
     QCOMPARE(finished.count(), 1);
-    QCOMPARE(answerer.seen[0].icon, QMessageBox::Critical);
-    QCOMPARE(answerer.seen[0].title, QStringLiteral("Fel"));
-    QVERIFY2(answerer.seen[0].text.startsWith(QStringLiteral("Skrivningen till enheten slutade inte väl")),
+    // At once, while the operation ends: the offer to put the unit back.
+    QCOMPARE(answerer.seen[0].icon, QMessageBox::Warning);
+    QVERIFY2(answerer.seen[0].text.startsWith(QStringLiteral("Skrivningen till enheten stannade halvvägs (reparationen ")),
              qPrintable(answerer.seen[0].text));
+    QVERIFY(answerer.seen[0].text.contains(QStringLiteral("Välj \"Ångra nu\"")));
+    QVERIFY(answerer.seen[0].buttonTexts.contains(QStringLiteral("Ångra nu")));
+    QCOMPARE(answerer.seen[1].icon, QMessageBox::Critical);
+    QCOMPARE(answerer.seen[1].title, QStringLiteral("Fel"));
+    QVERIFY2(answerer.seen[1].text.startsWith(QStringLiteral("Skrivningen till enheten slutade inte väl")),
+             qPrintable(answerer.seen[1].text));
     QVERIFY(rig.window->isVisible());
-    QCOMPARE(rig.Log().last(), QStringLiteral("Kan ej programmera Flashminnet."));
+    // The log says it too, after the failure, naming the menu entry that undoes.
+    const QStringList log = rig.Log();
+    QCOMPARE(log.value(log.size() - 2), QStringLiteral("Kan ej programmera Flashminnet."));
+    QVERIFY2(log.last().startsWith(QStringLiteral("Skrivningen till enheten stannade halvvägs (reparationen ")) &&
+                 log.last().contains(QStringLiteral("\"Arkiv > Ångra senaste ändringen…\" lägger tillbaka")),
+             qPrintable(log.last()));
     // The bar is empty again, as at every end.
     auto* bar = rig.window->findChild<QProgressBar*>("progressBar");
     QCOMPARE(bar->value(), bar->minimum());
