@@ -259,6 +259,7 @@ enum class Msg : unsigned short {
     ReportPage,
     ReportWriteFailed,
     ReportSaved,
+    ReportStopped,
     ReportPdfFilter,
     // Operation names, backup states, undo's refusals, the full erase's question.
     OperationRepair,

@@ -37,8 +37,9 @@ protected:
         ReportHeader header{QStringLiteral("00A1B2C3D4E5F607"), range,
                             QDateTime(QDate(2024, 6, 1), QTime(12, 0))};
         QString error;
-        EXPECT_TRUE(WriteJournalReportPdf(path, journal, ReportTrips(journal, range), header, Catalogue(language),
-                                          locale, error))
+        EXPECT_EQ(WriteJournalReportPdf(path, journal, ReportTrips(journal, range), header, Catalogue(language),
+                                        locale, {}, error),
+                  ReportWrite::Written)
             << error.toStdString();
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
