@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <streambuf>
@@ -134,10 +135,24 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name)
         SyncFolder(folder);
 }
 
+// The mode a file created now gets. The umask is read from /proc where it
+// can be: setting it to read it back would touch other threads' files.
 mode_t NewFileMode()
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 0;
+    bool known = false;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned value = 0;
+        while (!known && std::fgets(line, sizeof line, status))
+            known = std::sscanf(line, "Umask: %o", &value) == 1;
+        std::fclose(status);
+        mask = static_cast<mode_t>(value);
+    }
+    if (!known) {
+        mask = ::umask(0);
+        ::umask(mask);
+    }
     return 0666 & ~mask;
 }
 

@@ -319,9 +319,10 @@ TEST(CliOutput, ASignalStopsAReportBetweenPagesAndKeepsTheEarlierFile)
 }
 
 // An ordinary user's writable file in a folder where that user may not
-// create files: written in place once whole, instead of refused. As root
-// the program runs as nobody, from a copy nobody can reach.
-TEST(CliOutput, AWritableFileInAClosedFolderIsWrittenInPlace)
+// create files: written in place once whole, instead of refused; and
+// /dev/null taken as it is. As root the program runs as nobody, from a copy
+// nobody can reach.
+TEST(CliOutput, AnOrdinaryUserWritesAFileInAClosedFolderInPlaceAndDevNull)
 {
     Folder folder("lumvik-closed-folder");
     fs::permissions(folder.path, fs::perms(0755));
@@ -354,6 +355,10 @@ TEST(CliOutput, AWritableFileInAClosedFolderIsWrittenInPlace)
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(Read(file).rfind(HeadOf(command), 0), 0u);
         fs::permissions(closed, fs::perms(0755));
+
+        const auto null = RunCli(dump, Writing(command, "/dev/null"), options, root ? program : LUMVIK_CLI_PATH);
+        EXPECT_EQ(null.status, 0) << null.err;
+        EXPECT_TRUE(Quiet(null.err)) << null.err;
     }
     EXPECT_EQ(Folder::Names(closed), (std::vector<std::string>{"journal-export", "journal-report"}));
 }
