@@ -325,6 +325,8 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::ReportPage, "Sida %1 av %2", "Page %1 of %2"},
     {Msg::ReportWriteFailed, "Rapporten kunde inte skrivas: %1", "The report could not be written: %1"},
     {Msg::ReportSaved, "Körjournalen sparad i %1", "Journal saved to %1"},
+    {Msg::ReportStopped, "Rapporten avbröts innan den var klar; %1 har inte ersatts.",
+     "The report was stopped before it was complete; %1 has not been replaced."},
     {Msg::ReportPdfFilter, "PDF (*.pdf)", "PDF (*.pdf)"},
     // Trustworthy backups: operation names as the texts use them, the
     // states a backup can be in, undo's refusals and choices, the full

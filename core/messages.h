@@ -261,6 +261,7 @@ enum class Msg : unsigned short {
     ReportPage,
     ReportWriteFailed,
     ReportSaved,
+    ReportStopped,
     ReportPdfFilter,
     // Operation names, backup states, undo's refusals, the full erase's question.
     OperationRepair,

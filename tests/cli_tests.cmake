@@ -40,3 +40,11 @@ lumvik_add_gtest(cli_report_test
   LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_report_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_report_test lumvik-cli)
+
+# The files of export and report: links, modes, devices, a full device, a
+# killed export, a stopped report, a folder that takes no new files.
+lumvik_add_gtest(cli_output_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_output_test.cpp
+  LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
+target_compile_definitions(cli_output_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
+add_dependencies(cli_output_test lumvik-cli)

@@ -1,16 +1,17 @@
 #include "triplog/journal_report.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "core/output_device.h"
 #include "triplog/journal_summary.h"
 #include "triplog/no_trips_text.h"
 #include "triplog/triplog_read.h"
@@ -235,7 +236,8 @@ void PaintRow(Sheet& sheet, const Line& line, double top, const Journal& journal
 }  // namespace
 
 int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
-                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale)
+                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                       std::stop_token stop)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
@@ -261,6 +263,10 @@ int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const 
         text(Msg::ReportUnit).arg(header.unitId.isEmpty() ? QStringLiteral("–") : header.unitId), period, made};
 
     for (int page = 0; page < pages; ++page) {
+        if (stop.stop_requested()) {
+            painter.end();
+            return 0;
+        }
         if (page > 0)
             device.newPage();
         PaintPageHead(sheet, catalogue, headLines);
@@ -283,27 +289,41 @@ int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const 
     return pages;
 }
 
-bool WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
-                           const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
-                           QString& error)
+ReportWrite WriteJournalReportPdf(OutputFile& file, const Journal& journal, const std::vector<std::size_t>& trips,
+                                  const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                                  std::stop_token stop, QString& error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
-        return false;
-    }
+    int pages = 0;
     {
-        QPdfWriter writer(&file);
+        OutputDevice device(file);
+        QPdfWriter writer(&device);
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("lumvik-repair"));
         writer.setTitle(catalogue.Text(Msg::ReportTitle));
-        PaintJournalReport(writer, journal, trips, header, catalogue, locale);
+        pages = PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop);
     }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
+    // A stop that comes while the last page is painted still keeps FILE.
+    if (pages == 0 || stop.stop_requested())
+        return ReportWrite::Stopped;
+    std::string why;
+    if (!file.Commit(why)) {
+        error = QString::fromStdString(why);
+        return ReportWrite::Failed;
     }
-    return true;
+    return ReportWrite::Written;
+}
+
+ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
+                                  const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                                  std::stop_token stop, QString& error)
+{
+    OutputFile file;
+    std::string why;
+    if (!file.Open(QFile::encodeName(path).toStdString(), why)) {
+        error = QString::fromStdString(why);
+        return ReportWrite::Failed;
+    }
+    return WriteJournalReportPdf(file, journal, trips, header, catalogue, locale, stop, error);
 }
 
 Outcome RunReport(const OperationContext& ctx, const ReportRun& run)
@@ -324,8 +344,13 @@ Outcome RunReport(const OperationContext& ctx, const ReportRun& run)
     if (trips.empty())
         ctx.ui.AddLine(NoTripsText(ctx.catalogue, ctx.locale, run.range));
     QString error;
-    if (!WriteJournalReportPdf(run.path, journal, trips, header, ctx.catalogue, ctx.locale, error))
+    switch (WriteJournalReportPdf(*run.file, journal, trips, header, ctx.catalogue, ctx.locale, ctx.stop, error)) {
+    case ReportWrite::Written: break;
+    case ReportWrite::Stopped:
+        return ctx.StopWith(Reason::Interrupted, ctx.Text(Msg::ReportStopped).arg(run.path));
+    case ReportWrite::Failed:
         return ctx.StopWith(Reason::OutputNotWritten, ctx.Text(Msg::ReportWriteFailed).arg(error));
+    }
     ctx.Log(Msg::Done);
     return Outcome::Done();
 }

@@ -12,10 +12,12 @@
 #include <QPagedPaintDevice>
 #include <QString>
 #include <cstddef>
+#include <stop_token>
 #include <vector>
 
 #include "core/catalogue.h"
 #include "core/operation_context.h"
+#include "core/output_file.h"
 #include "triplog/date_range.h"
 #include "triplog/journal.h"
 #include "triplog/operations.h"
@@ -34,24 +36,35 @@ std::vector<std::size_t> ReportTrips(const Journal& journal, const DateRange& ra
 
 // Paints the report of `trips` (indexes into the journal's trips, in the
 // order given) onto `device`, which is set to A4 landscape first. Returns
-// the number of pages.
+// the number of pages, or 0 when `stop` asked to stop (it is looked at
+// before each page: a whole memory makes tens of thousands).
 int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
-                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale);
+                       const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                       std::stop_token stop = {});
 
-// The report as a PDF file, written beside `path` and put in its place when
-// whole. On failure `error` says why.
-bool WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
-                           const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
-                           QString& error);
+enum class ReportWrite { Written, Stopped, Failed };
+
+// The report as a PDF into `file` (opened), put in FILE's place when whole
+// (output_file.h). Stopped, FILE is left as it was. On failure `error`
+// says why.
+ReportWrite WriteJournalReportPdf(OutputFile& file, const Journal& journal, const std::vector<std::size_t>& trips,
+                                  const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                                  std::stop_token stop, QString& error);
+// The same into the file at `path`.
+ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
+                                  const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
+                                  std::stop_token stop, QString& error);
 
 struct ReportRun {
     RepairOptions limits;  // how the log is read (whole memory) and checked
     DateRange range;
-    QString path;          // the PDF file
+    QString path;               // the PDF file, as the user named it
+    OutputFile* file = nullptr;  // it, opened before the unit was asked
 };
 
 // `lumvik-cli report`: reads the log as the export does (only read commands
 // reach the unit), the unit's ID, and writes the report; ends with "Klart!".
+// The stop token ends it between pages, with FILE as it was.
 Outcome RunReport(const OperationContext& ctx, const ReportRun& run);
 
 }  // namespace lumvik

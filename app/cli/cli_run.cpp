@@ -2,23 +2,20 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <streambuf>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 
 #include "app/cli/backup_listing.h"
 #include "app/cli/cli_outcome.h"
 #include "app/cli/dump_info.h"
-#include "app/cli/export_file.h"
 #include "app/cli/secret_input.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
+#include "core/output_file.h"
 #include "core/undo.h"
 #include "device/lumvik_device.h"
 #include "link/link_factory.h"
@@ -178,22 +175,6 @@ std::unique_ptr<QGuiApplication> MakePaintingApplication()
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
-// Whether a file can be made or replaced at `path`.
-bool CanWriteFile(const std::string& path, std::string& reason)
-{
-    const QFileInfo file(QString::fromStdString(path));
-    const QFileInfo folder(file.absolutePath());
-    if (!folder.isDir())
-        reason = "No such directory";
-    else if (file.isDir())
-        reason = "Is a directory";
-    else if (!folder.isWritable() || (file.exists() && !file.isWritable()))
-        reason = "Permission denied";
-    else
-        return true;
-    return false;
-}
-
 // The line to the unit, or to the service dump played as one. Empty when
 // it cannot be had; what went wrong is told on `err`.
 std::optional<MadeLink> OpenLink(const CliOptions& options, std::FILE* err)
@@ -221,7 +202,7 @@ std::optional<MadeLink> OpenLink(const CliOptions& options, std::FILE* err)
 
 // The operations that talk to a unit.
 Outcome RunOperation(const OperationContext& ctx, const CliOptions& options, std::FILE* err,
-                     const InterruptWatch& watch, std::ostream& exportOut)
+                     const InterruptWatch& watch, std::ostream& exportOut, OutputFile& outputFile)
 {
     switch (options.command) {
     case CliCommand::Repair: return RunRepair(ctx, options.repair);
@@ -237,7 +218,7 @@ Outcome RunOperation(const OperationContext& ctx, const CliOptions& options, std
         return RunExport(ctx, exportOptions, exportOut);
     }
     case CliCommand::Report:
-        return RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath)});
+        return RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath), &outputFile});
     case CliCommand::Scramble:
     case CliCommand::Backups:
     case CliCommand::Info: break;
@@ -258,30 +239,25 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     if (options.command == CliCommand::Info)
         return RunDumpInfo(options.fromDump, streams.out, streams.err);
 
-    // The export's file is opened before the unit is touched, so a path that
-    // cannot be written costs no connection. It takes FILE's place only after
-    // a complete export.
+    // The export's or the report's file is opened before the unit is
+    // touched, so a path that cannot be written costs no connection. It
+    // takes FILE's place only after a complete export or report.
     const bool exporting = options.command == CliCommand::Export;
-    ExportFile exportFile;
+    const bool toFile = (exporting || options.command == CliCommand::Report) && !options.outputPath.empty();
+    OutputFile outputFile;
     StdioBuffer stdoutBuffer(streams.out);
     std::ostream exportStdout(&stdoutBuffer);
-    if (exporting && !options.outputPath.empty()) {
+    if (toFile) {
         std::string error;
-        if (!exportFile.Open(options.outputPath, error)) {
+        if (!outputFile.Open(options.outputPath, error)) {
             std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
             return 1;
         }
     }
-    std::ostream& exportOut = options.outputPath.empty() ? exportStdout : exportFile.stream();
+    std::ostream& exportOut = toFile ? outputFile.stream() : exportStdout;
     std::unique_ptr<QGuiApplication> painting;
-    if (options.command == CliCommand::Report) {
-        std::string reason;
-        if (!CanWriteFile(options.outputPath, reason)) {
-            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), reason.c_str());
-            return 1;
-        }
+    if (options.command == CliCommand::Report)
         painting = MakePaintingApplication();
-    }
 
     std::optional<MadeLink> opened = OpenLink(options, streams.err);
     if (!opened)
@@ -304,23 +280,41 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     ctx.stop = watch.token();
     ctx.backups = options.noBackup || !options.fromDump.empty() ? nullptr : &store;
 
-    Outcome result = RunOperation(ctx, options, streams.err, watch, exportOut);
+    Outcome result = RunOperation(ctx, options, streams.err, watch, exportOut, outputFile);
     ui.EndProgress();
     device.Disconnect();
-    if (exporting && !options.outputPath.empty() && result.completed() && !watch.signalNumber()) {
+    if (exporting && toFile && result.completed() && !watch.signalNumber()) {
         std::string error;
-        if (!exportFile.Commit(error)) {
-            std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(), error.c_str());
+        if (!outputFile.Commit(error))
             result = Outcome::Because(Reason::OutputNotWritten, error);
-        }
+    }
+    // The system's reason for a file the export could not write (the
+    // report's own line names it).
+    if (exporting && toFile && result.reason == Reason::OutputNotWritten) {
+        const std::string& why = result.detail.empty() ? outputFile.error() : result.detail;
+        std::fprintf(streams.err, "lumvik-cli: cannot write %s: %s\n", options.outputPath.c_str(),
+                     why.empty() ? "the output could not be written" : why.c_str());
     }
     if (trace && trace->TraceWriteError() != 0)
         std::fprintf(streams.err, "lumvik-cli: cannot write the trace file %s: %s\n", options.tracePath.c_str(),
                      std::strerror(trace->TraceWriteError()));
     if (const int signal = watch.signalNumber()) {
-        std::fprintf(streams.err, "lumvik-cli: stopped by SIG%s %s\n", sigabbrev_np(signal),
-                     watch.wroteToUnit() ? "after the write to the unit had been finished"
-                                         : "before anything was written; the unit is unchanged");
+        // An export or a report writes only its file: say what became of it.
+        const char* file = options.outputPath.c_str();
+        if (toFile && outputFile.committed())
+            std::fprintf(streams.err, "lumvik-cli: stopped by SIG%s after %s had been written; the unit is unchanged\n",
+                         sigabbrev_np(signal), file);
+        else if (toFile && outputFile.TargetTouched())
+            std::fprintf(streams.err,
+                         "lumvik-cli: stopped by SIG%s while %s was being written; the unit is unchanged\n",
+                         sigabbrev_np(signal), file);
+        else if (toFile)
+            std::fprintf(streams.err, "lumvik-cli: stopped by SIG%s; %s was not written and the unit is unchanged\n",
+                         sigabbrev_np(signal), file);
+        else
+            std::fprintf(streams.err, "lumvik-cli: stopped by SIG%s %s\n", sigabbrev_np(signal),
+                         watch.wroteToUnit() ? "after the write to the unit had been finished"
+                                             : "before anything was written; the unit is unchanged");
         return watch.ExitStatus(1);
     }
     WriteOutcomeLine(streams.err, result, options);

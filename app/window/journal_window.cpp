@@ -42,6 +42,7 @@ struct JournalWindow::Job {
     QString unitId;
     QString reportPath;  // the PDF a report job writes
     QString error;
+    bool stopped = false;  // a report stopped before it was whole
 };
 
 namespace {
@@ -336,8 +337,14 @@ void JournalWindow::Print()
     job->kind = Job::Report;
     job->reportPath = path;
     Start(job, [journal = journal_, header, path](const OperationContext& ctx, Job& job) {
-        if (!WriteJournalReportPdf(path, *journal, ReportTrips(*journal, header.period), header, ctx.catalogue,
-                                   ctx.locale, job.error)) {
+        switch (WriteJournalReportPdf(path, *journal, ReportTrips(*journal, header.period), header, ctx.catalogue,
+                                      ctx.locale, ctx.stop, job.error)) {
+        case ReportWrite::Written: break;
+        case ReportWrite::Stopped:
+            job.stopped = true;
+            ctx.ui.AddLine(ctx.Text(Msg::ReportStopped).arg(path));
+            return Outcome::Because(Reason::Interrupted);
+        case ReportWrite::Failed:
             ctx.ui.AddLine(ctx.Text(Msg::ReportWriteFailed).arg(job.error));
             return Outcome::Because(Reason::OutputNotWritten, job.error.toStdString());
         }
@@ -398,7 +405,9 @@ void JournalWindow::OperationEnded()
         SelectionChanged();
         break;
     case Job::Report:
-        status_->setText(job->ok ? Text(Msg::ReportSaved).arg(job->reportPath) : Text(Msg::ReportWriteFailed).arg(job->error));
+        status_->setText(job->ok        ? Text(Msg::ReportSaved).arg(job->reportPath)
+                         : job->stopped ? Text(Msg::ReportStopped).arg(job->reportPath)
+                                        : Text(Msg::ReportWriteFailed).arg(job->error));
         break;
     }
     UpdateControls();

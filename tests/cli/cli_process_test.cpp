@@ -228,7 +228,7 @@ TEST(CliProcess, AnExportFileThatCannotBeWrittenIsRefusedBeforeTheUnitIsAsked)
         RunCli({"--port", rig.unit->SlavePath(), "export", "--output", "/nonexistent/lumvik/journal.csv"}, kSwedish);
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.out.empty()) << r.out;
-    EXPECT_EQ(r.err, "lumvik-cli: cannot write /nonexistent/lumvik/journal.csv: No such file or directory\n");
+    EXPECT_EQ(r.err, "lumvik-cli: cannot write /nonexistent/lumvik/journal.csv: No such directory\n");
     EXPECT_TRUE(rig.unit->Log().empty());
 }
 

@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <stop_token>
 
 #include "tests/ops/ops_support.h"
 #include "triplog/journal_report.h"
@@ -37,8 +42,9 @@ protected:
         ReportHeader header{QStringLiteral("00A1B2C3D4E5F607"), range,
                             QDateTime(QDate(2024, 6, 1), QTime(12, 0))};
         QString error;
-        EXPECT_TRUE(WriteJournalReportPdf(path, journal, ReportTrips(journal, range), header, Catalogue(language),
-                                          locale, error))
+        EXPECT_EQ(WriteJournalReportPdf(path, journal, ReportTrips(journal, range), header, Catalogue(language),
+                                        locale, {}, error),
+                  ReportWrite::Written)
             << error.toStdString();
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
@@ -131,6 +137,65 @@ TEST_F(Report, ALongJournalRunsOverNumberedPages)
     EXPECT_FALSE(LineWith(lines, {"Total May 2024", "61.77"}).isEmpty()) << all.toStdString();
     EXPECT_FALSE(LineWith(lines, {"Grand total", "61.77"}).isEmpty());
     EXPECT_FALSE(LineWith(lines, {"30/05/2024", "14:00", "1.06"}).isEmpty());
+}
+
+// A PDF writer that asks the report to stop when its second page begins.
+class StoppingWriter : public QPdfWriter {
+public:
+    StoppingWriter(QIODevice* device, std::stop_source& stop) : QPdfWriter(device), stop_(stop) {}
+    bool newPage() override
+    {
+        if (++pagesBegun == 2)
+            stop_.request_stop();
+        return QPdfWriter::newPage();
+    }
+    int pagesBegun = 1;
+
+private:
+    std::stop_source& stop_;
+};
+
+// The window prints through the same code: a stop ends the painting at the
+// next page, and the earlier file stays as it was with nothing beside it.
+TEST_F(Report, AStopEndsThePaintingAtTheNextPageAndKeepsTheEarlierFile)
+{
+    EnvGuard zone("TZ", "UTC");
+    std::vector<TripRecord> log;
+    for (int k = 0; k < 200; ++k) {
+        const auto trip = Trip(Day(5, 1 + k / 8, 6 + k % 8), 1000.0f, 0.01f, 300);
+        log.insert(log.end(), trip.begin(), trip.end());
+    }
+    const Journal journal = BuildJournal(log, {}, FixedClock(kRigNow));
+    const ReportHeader header{QStringLiteral("00A1B2C3D4E5F607"), {}, QDateTime(QDate(2024, 6, 1), QTime(12, 0))};
+    const Catalogue catalogue(Language::English);
+    const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        std::stop_source stop;
+        StoppingWriter writer(&buffer, stop);
+        EXPECT_EQ(PaintJournalReport(writer, journal, ReportTrips(journal, {}), header, catalogue, locale,
+                                     stop.get_token()),
+                  0);
+        EXPECT_EQ(writer.pagesBegun, 2);  // of ten
+    }
+    const QString path = dir_.filePath(QStringLiteral("journal.pdf"));
+    {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("the earlier report");
+    }
+    std::stop_source stopped;
+    stopped.request_stop();
+    QString error;
+    EXPECT_EQ(WriteJournalReportPdf(path, journal, ReportTrips(journal, {}), header, catalogue, locale,
+                                    stopped.get_token(), error),
+              ReportWrite::Stopped);
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), QByteArray("the earlier report"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("journal.pdf")});
 }
 
 }  // namespace
