@@ -32,17 +32,17 @@ double DeviceRate(uint8_t identByte4, uint32_t count)
     auto link = std::make_unique<PosixSerialPort>();
     link->SetFixedPort(unit.SlavePath(), false);
     LumvikDevice dev(std::move(link));
-    if (!dev.Connect({.tryNavimotra = false})) {
+    if (dev.Connect({.tryNavimotra = false}) != Status::Ok) {
         std::fprintf(stderr, "connect failed\n");
         std::exit(1);
     }
     std::vector<uint8_t> dump(count);
     auto t0 = Clock::now();
-    bool ok = dev.ReadFlash(0, count, nullptr, dump.data());
+    const Status read = dev.ReadFlash(0, count, nullptr, dump.data());
     auto t1 = Clock::now();
     dev.Disconnect();
-    if (!ok) {
-        std::fprintf(stderr, "read failed: %s %s\n", StatusName(dev.lastError().status), dev.lastError().detail.c_str());
+    if (read != Status::Ok) {
+        std::fprintf(stderr, "read failed: %s %s\n", StatusName(read), dev.failureDetail().c_str());
         std::exit(1);
     }
     return count / Seconds(t0, t1);

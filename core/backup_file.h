@@ -44,7 +44,7 @@ struct BackupIdentity {
 };
 
 struct UnitBackup {
-    std::string operation;  // "repair", "erase", "erase-full", "restore", "undo"
+    std::string operation;  // the stored word of a UnitOperation (core/unit_operation.h), or whatever a file holds
     int64_t createdUtc = 0;
     bool complete = false;
     uint64_t unitId = 0;

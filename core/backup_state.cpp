@@ -1,16 +1,19 @@
 #include "core/backup_state.h"
 
+#include "core/unit_operation.h"
+
 namespace lumvik {
 
-BackupState ClassifyBackup(bool trusted, bool intact, bool complete, const std::string& operation)
+BackupState ClassifyBackup(const BackupFacts& facts)
 {
-    if (!trusted)
+    if (!facts.trusted)
         return BackupState::NotTrusted;
-    if (!intact)
+    if (!facts.intact)
         return BackupState::Damaged;
-    if (operation == kFullEraseOperation)
+    // A full erase keeps no trip records to put back.
+    if (OperationNamed(facts.operation) == UnitOperation::FullErase)
         return BackupState::NotUndoable;
-    return complete ? BackupState::Complete : BackupState::Interrupted;
+    return facts.complete ? BackupState::Complete : BackupState::Interrupted;
 }
 
 const char* BackupStateName(BackupState state)

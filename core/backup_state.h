@@ -18,13 +18,16 @@ enum class BackupState {
     NotTrusted,   // another user owns it or may change it (or its folder)
 };
 
-// The operation name a full erase stores in its backup.
-inline constexpr const char* kFullEraseOperation = "erase-full";
+// What is known of a file whose header and checksum were read.
+struct BackupFacts {
+    bool trusted = false;   // no one else owns it or may write it (or its folder)
+    bool intact = false;    // it passed its checks
+    bool complete = false;  // its header says the write it guards ended
+    std::string operation;  // the operation word it stores
+};
 
-// The state of a file whose header and checksum were read: `intact` false
-// for a file that failed its checks, `trusted` false for one that someone
-// else owns or may write. Distrust outranks damage, damage the rest.
-BackupState ClassifyBackup(bool trusted, bool intact, bool complete, const std::string& operation);
+// Distrust outranks damage, damage the rest.
+BackupState ClassifyBackup(const BackupFacts& facts);
 
 // Undo may write this backup to a unit.
 inline bool IsUndoable(BackupState state)

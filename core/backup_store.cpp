@@ -17,6 +17,7 @@
 #include <ctime>
 
 #include "core/invoking_user.h"
+#include "device/hex_text.h"
 
 namespace lumvik {
 
@@ -227,13 +228,12 @@ std::string FileName(const UnitBackup& b, uint64_t sequence)
     gmtime_r(&t, &utc);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-    char head[48];
-    std::snprintf(head, sizeof head, "%08llu_%016llX_", static_cast<unsigned long long>(sequence),
-                  static_cast<unsigned long long>(b.unitId));
+    char head[32];
+    std::snprintf(head, sizeof head, "%08llu_", static_cast<unsigned long long>(sequence));
     std::string op;
     for (char c : b.operation)
         op += (std::isalnum(static_cast<unsigned char>(c)) || c == '-') ? c : '_';
-    return std::string(head) + stamp + "_" + op + kSuffix;
+    return std::string(head) + UnitIdText(b.unitId) + "_" + stamp + "_" + op + kSuffix;
 }
 
 bool IsBackupName(const std::string& name)
@@ -316,7 +316,10 @@ std::optional<BackupEntry> ReadEntry(const fs::path& file, const std::string& fo
         entry.headerRead = true;
     }
     const bool intact = reading == BackupReading::Whole ? whole.has_value() : entry.headerRead;
-    entry.state = ClassifyBackup(distrust.empty(), intact, entry.header.complete, entry.header.operation);
+    entry.state = ClassifyBackup({.trusted = distrust.empty(),
+                                  .intact = intact,
+                                  .complete = entry.header.complete,
+                                  .operation = entry.header.operation});
     if (entry.state == BackupState::NotTrusted)
         entry.problem = distrust;
     else if (entry.state == BackupState::Damaged)

@@ -2,21 +2,14 @@
 
 #include <QStringDecoder>
 
+#include "core/unit_operation.h"
+
 namespace lumvik {
 
 QString OperationText(const Catalogue& catalogue, const std::string& operation)
 {
-    static const struct {
-        const char* name;
-        Msg msg;
-    } known[] = {{"repair", Msg::OperationRepair},
-                 {"erase", Msg::OperationErase},
-                 {kFullEraseOperation, Msg::OperationEraseFull},
-                 {"restore", Msg::OperationRestore},
-                 {"undo", Msg::OperationUndo}};
-    for (const auto& k : known)
-        if (operation == k.name)
-            return catalogue.Text(k.msg);
+    if (const auto known = OperationNamed(operation))
+        return catalogue.Text(OperationMsg(*known));
     return QString::fromStdString(PrintableField(operation, 40));
 }
 

@@ -11,8 +11,9 @@
 
 namespace lumvik {
 
-// "reparationen" / "repair" for "repair", and so on; a name the tool never
-// writes is shown as it stands, made printable.
+// The operation a backup stores, inside a sentence ("reparationen" /
+// "repair"); a word the tool never writes is shown as it stands, made
+// printable.
 QString OperationText(const Catalogue& catalogue, const std::string& operation);
 QString BackupStateText(const Catalogue& catalogue, BackupState state);
 

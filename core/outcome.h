@@ -33,21 +33,33 @@ enum class Reason {
     OutputNotWritten,  // the export could not be written out
 };
 
+// Why a port would not open (PortNotOpenable), as far as the front ends
+// tell the causes apart.
+enum class PortFault {
+    None,
+    Missing,       // no such port (any more)
+    NotPermitted,  // the user may not open it
+    Other,         // the system's reason says what
+};
+
 struct Outcome {
     Ending ending = Ending::Completed;
     Reason reason = Reason::None;
     std::string detail;
     std::string systemReason;
-    int systemError = 0;  // the errno behind systemReason; 0 when no system call failed
+    PortFault portFault = PortFault::None;
+    // NoUnit: the last connection recognised no unit family on the port
+    // (a unit behind the FTDI converter that is not there, say).
+    bool nothingAnswered = false;
 
     bool completed() const { return ending == Ending::Completed; }
     bool operator==(const Outcome&) const = default;
 
     static Outcome Done() { return {}; }
     // The ending follows from the reason.
-    static Outcome Because(Reason reason, std::string detail = {}, std::string systemReason = {}, int systemError = 0)
+    static Outcome Because(Reason reason, std::string detail = {}, std::string systemReason = {})
     {
-        return {EndingFor(reason), reason, std::move(detail), std::move(systemReason), systemError};
+        return {EndingFor(reason), reason, std::move(detail), std::move(systemReason)};
     }
     static constexpr Ending EndingFor(Reason reason)
     {

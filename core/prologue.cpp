@@ -1,6 +1,7 @@
 #include "core/prologue.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "core/backup_store.h"
 #include "core/backup_texts.h"
@@ -16,7 +17,7 @@ namespace {
 // the unit stays as it is.
 bool OfferUndoOfInterruptedWrite(const OperationContext& ctx)
 {
-    if (!ctx.backups || !ctx.backups->AnyInterrupted() || !ctx.device.ReadDeviceId())
+    if (!ctx.backups || !ctx.backups->AnyInterrupted() || ctx.device.ReadDeviceId() != Status::Ok)
         return false;
     const UndoChoice choice = ctx.backups->ChooseForUndo(ctx.device.deviceId());
     if (!choice.backup || choice.backup->state != BackupState::Interrupted)
@@ -42,7 +43,7 @@ Outcome OfferUndoForLockedOutUnit(const OperationContext& ctx, const Outcome& co
     if (!ctx.backups || ctx.stop.stop_requested() || !ctx.backups->AnyInterrupted())
         return connectFailure;
     LumvikDevice& dev = ctx.device;
-    if (!dev.Connect({.tryNavimotra = false, .checkEeprom = false}))
+    if (dev.Connect({.tryNavimotra = false, .eeprom = EepromCheck::AsStored}) != Status::Ok)
         return connectFailure;
     const bool taken = dev.identity().isLumvik() && OfferUndoOfInterruptedWrite(ctx);
     dev.Disconnect();
@@ -61,15 +62,32 @@ QString UnitLine(const Catalogue& catalogue, const DeviceIdentity& id)
     return line;
 }
 
+// What kept a port from opening, as the front ends tell it apart.
+PortFault PortFaultOf(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT:
+    case ENODEV: return PortFault::Missing;
+    case EACCES:
+    case EPERM: return PortFault::NotPermitted;
+    default: return PortFault::Other;
+    }
+}
+
 // Why Connect failed, as the front ends tell it: the port and the system's
 // reason when one would not open.
-Outcome ConnectFailure(const LumvikDevice& dev)
+Outcome ConnectFailure(const LumvikDevice& dev, Status connected)
 {
     const OpenFailure failure = dev.lastOpenFailure();
-    if (!failure.path.empty())
-        return Outcome::Because(failure.status == Status::PortInUse ? Reason::PortInUse : Reason::PortNotOpenable,
-                                failure.path, OpenFailureReason(failure), failure.errorNumber);
-    switch (dev.lastError().status) {
+    if (!failure.path.empty()) {
+        Outcome outcome = Outcome::Because(failure.status == Status::PortInUse ? Reason::PortInUse
+                                                                                : Reason::PortNotOpenable,
+                                           failure.path, OpenFailureReason(failure));
+        if (outcome.reason == Reason::PortNotOpenable)
+            outcome.portFault = PortFaultOf(failure.errorNumber);
+        return outcome;
+    }
+    switch (connected) {
     case Status::PortInUse: return Outcome::Because(Reason::PortInUse);
     case Status::Cancelled: return Outcome::Because(Reason::Interrupted);
     default: return Outcome::Because(Reason::NoUnit);
@@ -78,21 +96,24 @@ Outcome ConnectFailure(const LumvikDevice& dev)
 
 }  // namespace
 
-Outcome ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, const PrologueOptions& options)
+Outcome ConnectAndCheckDevice(const OperationContext& ctx, UnitKind serves, const PrologueOptions& options)
 {
     LumvikDevice& dev = ctx.device;
     dev.SetStopToken(ctx.stop);
     ctx.ui.ClearLog();
     ctx.ui.SetProgressPosition(0);
 
-    if (!dev.Connect({.checkEeprom = options.checkEeprom})) {
+    if (const Status connected = dev.Connect({.eeprom = options.eeprom}); connected != Status::Ok) {
         // Taken before the offer to undo connects once more.
         const bool eepromWrong = dev.eepromCheckFailed();
-        Outcome outcome = ConnectFailure(dev);
+        Outcome outcome = ConnectFailure(dev, connected);
         if (outcome.reason == Reason::PortInUse)
             ctx.ui.ShowError(ctx.Text(Msg::PortInUse));
-        else if (outcome.reason == Reason::NoUnit && options.checkEeprom && options.offerUndo)
+        else if (outcome.reason == Reason::NoUnit && options.eeprom == EepromCheck::Verify && options.offerUndo)
             outcome = OfferUndoForLockedOutUnit(ctx, outcome);
+        // The last connection recognised no unit at all: nothing answered.
+        if (outcome.reason == Reason::NoUnit && dev.identity().family == UnitFamily::None)
+            outcome.nothingAnswered = true;
         ctx.Log(eepromWrong ? Msg::EepromCheckBytesWrong : Msg::NoNavimotraOrLumvik);
         return outcome;
     }
@@ -102,7 +123,7 @@ Outcome ConnectAndCheckDevice(const OperationContext& ctx, bool requireTripLog, 
 
     if (id.isNavimotra())
         return ctx.Stop(Reason::UnitRefused, Msg::NavimotraNotSupported);
-    if (requireTripLog && !id.hasTripLog)
+    if (serves == UnitKind::WithTripLog && !id.hasTripLog)
         return ctx.Stop(Reason::UnitRefused, Msg::UnitHasNoTripLog);
     if (options.offerUndo && OfferUndoOfInterruptedWrite(ctx))
         return ctx.Stop(Reason::UserDeclined);

@@ -4,13 +4,12 @@
 #include "core/backup_texts.h"
 #include "core/locale_format.h"
 #include "core/prologue.h"
+#include "core/unit_operation.h"
 #include "core/write_guard.h"
 
 namespace lumvik {
 
 namespace {
-
-QString UnitIdText(uint64_t id) { return QStringLiteral("%1").arg(id, 16, 16, QLatin1Char('0')).toUpper(); }
 
 bool FitsUnit(const UnitBackup& backup, const DeviceIdentity& id)
 {
@@ -28,13 +27,13 @@ bool FitsUnit(const UnitBackup& backup, const DeviceIdentity& id)
 Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
 {
     PrologueOptions prologue;
-    prologue.checkEeprom = false;
+    prologue.eeprom = EepromCheck::AsStored;
     prologue.offerUndo = false;
-    if (Outcome connected = ConnectAndCheckDevice(ctx, false, prologue); !connected.completed())
+    if (Outcome connected = ConnectAndCheckDevice(ctx, UnitKind::Any, prologue); !connected.completed())
         return connected;
     LumvikDevice& dev = ctx.device;
 
-    if (!dev.ReadDeviceId())
+    if (dev.ReadDeviceId() != Status::Ok)
         return ctx.Stop(Reason::ReadFailed, Msg::CannotFetchUnitId);
     const uint64_t unit = dev.deviceId();
 
@@ -65,10 +64,11 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
         return ctx.StopWith(Reason::BackupUnusable,
                             ctx.Text(Msg::BackupUnreadable).arg(QString::fromStdString(PrintableField(error))));
     if (backup->unitId != unit)
-        return ctx.StopWith(Reason::BackupUnusable, ctx.Text(Msg::BackupOfOtherUnit).arg(UnitIdText(backup->unitId), UnitIdText(unit)));
+        return ctx.StopWith(Reason::BackupUnusable, ctx.Text(Msg::BackupOfOtherUnit).arg(QString::fromStdString(UnitIdText(backup->unitId)),
+                                                                          QString::fromStdString(UnitIdText(unit))));
     // A full erase keeps no trip records: writing its EEPROM back would make
     // the unit claim records the erase overwrote.
-    if (backup->operation == kFullEraseOperation)
+    if (OperationNamed(backup->operation) == UnitOperation::FullErase)
         return ctx.Stop(Reason::BackupUnusable, Msg::UndoFullEraseRefused);
     if (!FitsUnit(*backup, dev.identity()))
         return ctx.Stop(Reason::BackupUnusable, Msg::BackupDoesNotFitMemory);
@@ -82,12 +82,12 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
     ctx.ui.AddLine(ctx.Text(interrupted ? Msg::UndoFromInterrupted : Msg::PuttingBackBackupOf).arg(when, operation));
 
     // The undo's own backup: the unit as it is now, over the same ranges.
-    WriteGuard guard(ctx, "undo");
+    WriteGuard guard(ctx, UnitOperation::Undo);
     guard.KeepEeprom(dev.eeprom());
     if (ctx.backups) {
         for (const BackupRange& r : backup->ranges) {
             std::vector<uint8_t> now(r.bytes.size());
-            if (!dev.ReadFlash(r.address, static_cast<uint32_t>(now.size()), &ctx.ui, now.data()))
+            if (dev.ReadFlash(r.address, static_cast<uint32_t>(now.size()), &ctx.ui, now.data()) != Status::Ok)
                 return ctx.Stop(Reason::ReadFailed, Msg::CannotReadTripLog);
             guard.KeepRange(r.address, now.data(), now.size());
         }
@@ -96,7 +96,8 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
         return ctx.Stop(begun);
 
     for (const BackupRange& r : backup->ranges) {
-        if (!guard.writer().ProgramFlash(r.address, static_cast<uint32_t>(r.bytes.size()), r.bytes.data(), true, &ctx.ui))
+        if (guard.writer().ProgramFlash(r.address, static_cast<uint32_t>(r.bytes.size()), r.bytes.data(), &ctx.ui) !=
+            Status::Ok)
             return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramFlash);
         ctx.ui.AddLine(ctx.Text(Msg::FlashWrittenBack).arg(FormatCount(ctx.locale, static_cast<int64_t>(r.bytes.size())),
                                                    FormatAddress(ctx.locale, r.address)));
@@ -104,7 +105,7 @@ Outcome RunUndo(const OperationContext& ctx, const UndoOptions& options)
     EepromImage& image = dev.mutableEeprom();
     image.bytes.fill(0);
     std::copy(backup->eeprom.begin(), backup->eeprom.end(), image.bytes.begin());
-    if (!guard.writer().WriteEeprom())
+    if (guard.writer().WriteEeprom() != Status::Ok)
         return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
     ctx.ui.AddLine(ctx.Text(Msg::EepromWrittenBack).arg(FormatCount(ctx.locale, dev.eeprom().storedRecordCount())));
     guard.Complete();

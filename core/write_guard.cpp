@@ -26,9 +26,9 @@ Outcome CheckBackupFolder(const OperationContext& ctx)
     return Outcome::Because(Reason::BackupNotStored, error);
 }
 
-WriteGuard::WriteGuard(const OperationContext& ctx, std::string operation) : ctx_(ctx)
+WriteGuard::WriteGuard(const OperationContext& ctx, UnitOperation operation) : ctx_(ctx)
 {
-    backup_.operation = std::move(operation);
+    backup_.operation = std::string(StoredName(operation));
 }
 
 WriteGuard::~WriteGuard()
@@ -75,7 +75,7 @@ Outcome WriteGuard::Begin()
     if (ctx_.stop.stop_requested())
         return Outcome::Because(Reason::Interrupted);
     if (ctx_.backups) {
-        if (!ctx_.device.ReadDeviceId()) {
+        if (ctx_.device.ReadDeviceId() != Status::Ok) {
             ctx_.Log(Msg::CannotFetchUnitId);
             return Outcome::Because(Reason::ReadFailed);
         }

@@ -9,7 +9,7 @@
 // that undo puts the unit back (the window also offers to undo now). The writes themselves go
 // through the UnitWriter that a begun guard hands out: there is no other.
 //
-//   WriteGuard guard(ctx, "repair");
+//   WriteGuard guard(ctx, UnitOperation::Repair);
 //   guard.KeepEeprom(dev.eeprom());              // before the image is edited
 //   guard.KeepRange(area.start, originalBytes);  // what will be overwritten
 //   if (Outcome begun = guard.Begin(); !begun.completed())
@@ -25,13 +25,14 @@
 
 #include "core/backup_file.h"
 #include "core/operation_context.h"
+#include "core/unit_operation.h"
 #include "device/unit_writer.h"
 
 namespace lumvik {
 
 class WriteGuard {
 public:
-    WriteGuard(const OperationContext& ctx, std::string operation);
+    WriteGuard(const OperationContext& ctx, UnitOperation operation);
     ~WriteGuard();
     WriteGuard(const WriteGuard&) = delete;
     WriteGuard& operator=(const WriteGuard&) = delete;

@@ -14,10 +14,10 @@ constexpr int kMaxDrainRounds = 50;
 
 }  // namespace
 
-bool LumvikDevice::Connect(const ConnectOptions& options)
+Status LumvikDevice::Connect(const ConnectOptions& options)
 {
     if (connected_)
-        return true;
+        return Status::Ok;
     identity_.family = UnitFamily::None;
     identity_.hasTripLog = false;
     error_ = {};
@@ -26,48 +26,48 @@ bool LumvikDevice::Connect(const ConnectOptions& options)
     linkBaud_ = 300;
     if (!link_->FindAndOpen(300)) {
         Fail(link_->OpenError() == Status::PortInUse ? Status::PortInUse : Status::NoUnit);
-        return false;
+        return error_.status;
     }
     connected_ = true;
     linkBaud_ = 9600;
     if (!link_->SetBaud(9600)) {
         Disconnect();
         Fail(Status::IoError);
-        return false;
+        return error_.status;
     }
     const auto cancelled = [this] {
         Disconnect();
         Fail(Status::Cancelled);
-        return false;
+        return error_.status;
     };
     if (!Pause(250))
         return cancelled();
 
     if (options.tryLumvik && !link_->ViaFtdi()) {
-        if (TryLumvik(options.acceptStatusNak, options.checkEeprom))
-            return true;
+        if (TryLumvik(options))
+            return Status::Ok;
         if (stop_.stop_requested())
             return cancelled();
     }
     if (options.tryNavimotra) {
         if (TryNavimotra())
-            return true;
+            return Status::Ok;
         if (!connected_)  // the speed change failed and closed the link
-            return false;
+            return Result(false);
         if (stop_.stop_requested())
             return cancelled();
     }
     Disconnect();
     Fail(Status::NoUnit);
-    return false;
+    return error_.status;
 }
 
-bool LumvikDevice::TryLumvik(bool acceptStatusNak, bool checkEeprom)
+bool LumvikDevice::TryLumvik(const ConnectOptions& options)
 {
     BeginRawCommand(kCmdIdentify);
     if (!SendFrame())
         return false;  // a failed send keeps its status
-    bool ok = WaitForAnswer(7) && ReadRaw(6) == 6 && CheckAck(acceptStatusNak, true, 0);
+    bool ok = WaitForAnswer(7) && ReadRaw(6) == 6 && CheckAck(options.acceptStatusNak, true, 0);
     if (ok) {
         std::copy(rxBuffer_.begin(), rxBuffer_.begin() + 6, identAnswer_.begin());
         const LumvikIdentity id = ParseLumvikIdent(identAnswer_);
@@ -75,8 +75,8 @@ bool LumvikDevice::TryLumvik(bool acceptStatusNak, bool checkEeprom)
         identity_.firmwareMajor = id.firmwareMajor;
         identity_.firmwareMinor = id.firmwareMinor;
         identity_.geometry = id.geometry;
-        ok = ReadEeprom(checkEeprom);
-        eepromCheckFailed_ = !ok && checkEeprom && error_.status == Status::BadData;
+        ok = ReadEeprom(options.eeprom) == Status::Ok;
+        eepromCheckFailed_ = !ok && options.eeprom == EepromCheck::Verify && error_.status == Status::BadData;
         if (ok) {
             identity_.family = UnitFamily::Lumvik;
             NormaliseFirmwareRelease(eepromImage_, id.firmwareMajor, id.firmwareMinor);
@@ -161,7 +161,7 @@ bool LumvikDevice::TryNavimotra()
         // The memory read's result is not examined; a failed read leaves the
         // chip code unknown (0), which maps to no recognised chip.
         std::array<uint8_t, 1024> memory{};
-        if (!ReadFlash(0, 1024, nullptr, memory.data()))
+        if (ReadFlash(0, 1024, nullptr, memory.data()) != Status::Ok)
             memory.fill(0);
         geometry = NavimotraGeometry(true, memory[5]);
     } else {
@@ -178,10 +178,10 @@ bool LumvikDevice::TryNavimotra()
 
 // Disconnecting brings the unit back to where connecting found it; none of its
 // waits is cut short by a stop.
-bool LumvikDevice::Disconnect()
+Status LumvikDevice::Disconnect()
 {
     if (!connected_)
-        return true;
+        return Status::Ok;
     bool ok = true;
     if (identity_.isLumvik()) {
         BeginRawCommand(kCmdGoodbye);
@@ -206,7 +206,9 @@ bool LumvikDevice::Disconnect()
     }
     link_->Close();
     connected_ = false;
-    return ok;
+    // The unit did not answer at its old speed; the failure is not kept, so
+    // what failed before disconnecting stays the failure to report.
+    return ok ? Status::Ok : Status::Timeout;
 }
 
 }  // namespace lumvik

@@ -27,18 +27,18 @@ bool LumvikDevice::ReadEepromBytes(uint8_t* into)
     return true;
 }
 
-bool LumvikDevice::ReadEeprom(bool verify)
+Status LumvikDevice::ReadEeprom(EepromCheck check)
 {
     const std::size_t size = identity_.geometry.eepromSize;
     std::array<uint8_t, EepromImage::kSize> read{};
     if (!ReadEepromBytes(read.data()))
-        return false;
-    if (verify && !VerifyEepromCheckBytes(read.data(), static_cast<int>(size))) {
+        return Result(false);
+    if (check == EepromCheck::Verify && !VerifyEepromCheckBytes(read.data(), static_cast<int>(size))) {
         Fail(Status::BadData);
-        return false;
+        return Status::BadData;
     }
     eepromImage_.bytes = read;
-    return true;
+    return Status::Ok;
 }
 
 bool LumvikDevice::SendEeprom()
@@ -52,30 +52,30 @@ bool LumvikDevice::SendEeprom()
     return CheckAck(false, true, 0);
 }
 
-bool LumvikDevice::WriteEeprom()
+Status LumvikDevice::WriteEeprom()
 {
     const std::size_t size = identity_.geometry.eepromSize;
     if (size == 0 || size > EepromImage::kSize) {
         Fail(Status::NoUnit);
-        return false;
+        return Status::NoUnit;
     }
     ComputeEepromCheckBytes(eepromImage_.bytes.data(), static_cast<int>(size), identity_.FirmwareOlderThan(0, 7));
     // An acknowledged write is read back: a unit that did not store the image,
     // or stored a byte wrong, gets one more write before the write fails.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!SendEeprom())
-            return false;
+            return Result(false);
         std::array<uint8_t, EepromImage::kSize> back{};
         if (!ReadEepromBytes(back.data()))
-            return false;
+            return Result(false);
         const auto differs = std::mismatch(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(size),
                                            eepromImage_.bytes.begin());
         if (differs.first == back.begin() + static_cast<std::ptrdiff_t>(size))
-            return true;
+            return Status::Ok;
         Fail(Status::BadData, "EEPROM-verifieringsfel på byte " +
                                   std::to_string(differs.first - back.begin()) + ".");
     }
-    return false;
+    return Result(false);
 }
 
 // A step of connecting to a Navimotra with an EEPROM: the unit is asked for it

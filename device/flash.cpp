@@ -7,15 +7,15 @@
 
 namespace lumvik {
 
-bool LumvikDevice::ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination)
+Status LumvikDevice::ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination)
 {
     switch (identity_.family) {
-    case UnitFamily::Lumvik: return ReadFlashLumvik(address, count, progress, destination);
-    case UnitFamily::Navimotra: return ReadFlashNavimotra(address, count, progress, destination);
+    case UnitFamily::Lumvik: return Result(ReadFlashLumvik(address, count, progress, destination));
+    case UnitFamily::Navimotra: return Result(ReadFlashNavimotra(address, count, progress, destination));
     case UnitFamily::None: break;
     }
     Fail(Status::NoUnit);
-    return false;
+    return Status::NoUnit;
 }
 
 bool LumvikDevice::ReadFlashLumvik(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination)
@@ -94,8 +94,7 @@ bool LumvikDevice::ReadFlashNavimotra(uint32_t address, uint32_t count, Progress
     return true;
 }
 
-bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify,
-                                ProgressSink* progress)
+Status LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, ProgressSink* progress)
 {
     const uint32_t requestedAddress = address;
     const uint32_t requestedCount = count;
@@ -106,27 +105,27 @@ bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t*
     const uint32_t pageSize = identity_.geometry.flashPageSize;
     if (pageSize == 0 && count > 0) {
         Fail(Status::NoUnit);
-        return false;
+        return Status::NoUnit;
     }
 
     uint32_t chunk = count >= pageSize ? pageSize - (address % pageSize) : count;
     uint32_t done = 0;
     while (count > 0) {
         if (StopRequested())
-            return false;
+            return Result(false);
         BeginRawCommand(kCmdProgramFlash);
         AppendRaw24(address);
         AppendRaw24(chunk);
         AppendRawBytes(data + done, static_cast<uint16_t>(chunk));
         if (!SendFrame())
-            return false;
+            return Result(false);
         done += chunk;
         address += chunk;
         if (progress)
             progress->SetProgressPosition(done);
         if (!CheckAck(false, true, 0)) {
             if (error_.status != Status::Nak)
-                return false;
+                return Result(false);
             // Framing and overrun on the unit's GPS port say nothing about the flash.
             statusFlags_ &= static_cast<uint8_t>(~(kStatusGpsFraming | kStatusGpsOverrun));
             if (statusFlags_ == 0) {
@@ -134,47 +133,45 @@ bool LumvikDevice::ProgramFlash(uint32_t address, uint32_t count, const uint8_t*
             } else if (statusFlags_ & kStatusFlashNoAnswer) {
                 Fail(Status::Nak,
                      "Programmeringsfel: Inget svar från flashminnet på adress " + HexText(address & 0xFFFFFF, 6) + "h.");
-                return false;
+                return Result(false);
             } else if (statusFlags_ & kStatusFlashWriteError) {
                 Fail(Status::Nak, "Programmeringsfel: Verifieringsfel på adress " + HexText(address & 0xFFFFFF, 6) + "h.");
-                return false;
+                return Result(false);
             } else {
-                return false;
+                return Result(false);
             }
         }
         count -= chunk;
         chunk = std::min<uint32_t>(pageSize, count);
     }
 
-    if (!verify)
-        return true;
     std::vector<uint8_t> readBack(requestedCount);
-    if (!ReadFlash(requestedAddress, requestedCount, progress, readBack.data()))
-        return false;
+    if (const Status read = ReadFlash(requestedAddress, requestedCount, progress, readBack.data()); read != Status::Ok)
+        return read;
     for (uint32_t i = 0; i < requestedCount; ++i) {
         if (readBack[i] != data[i]) {
             Fail(Status::BadData, "Verifieringsfel på address " + HexText((requestedAddress + i) & 0xFFFFFF, 6) + "h.");
-            return false;
+            return Result(false);
         }
     }
-    return true;
+    return Status::Ok;
 }
 
-bool LumvikDevice::ReadFlashIndex()
+Status LumvikDevice::ReadFlashIndex()
 {
     if (!identity_.isLumvik()) {
         Fail(Status::NoUnit);
-        return false;
+        return Status::NoUnit;
     }
     uint8_t bytes[kFlashIndexBytes];
-    if (!ReadFlash(0, kFlashIndexBytes, nullptr, bytes))
-        return false;
+    if (const Status read = ReadFlash(0, kFlashIndexBytes, nullptr, bytes); read != Status::Ok)
+        return read;
     std::string error;
     if (!ParseFlashIndex(bytes, identity_.geometry.flashSize, flashIndex_, error)) {
         Fail(Status::BadData, std::move(error));
-        return false;
+        return Status::BadData;
     }
-    return true;
+    return Status::Ok;
 }
 
 }  // namespace lumvik

@@ -12,6 +12,13 @@ std::string HexText(uint32_t value, int digits)
     return buf;
 }
 
+std::string UnitIdText(uint64_t id)
+{
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llX", static_cast<unsigned long long>(id));
+    return buf;
+}
+
 LumvikDevice::LumvikDevice(std::unique_ptr<SerialLink> link) : link_(std::move(link)) {}
 
 LumvikDevice::~LumvikDevice() { Disconnect(); }
@@ -23,16 +30,23 @@ void LumvikDevice::Fail(Status status, std::string detail)
         link_->Note(error_.detail);
 }
 
-bool LumvikDevice::ReadDeviceId()
+Status LumvikDevice::Result(bool ok) const
+{
+    if (ok)
+        return Status::Ok;
+    // Every failing path records its status; should one ever not, the
+    // command still fails.
+    return error_.status == Status::Ok ? Status::IoError : error_.status;
+}
+
+Status LumvikDevice::ReadDeviceId()
 {
     BeginRawCommand(kCmdReadIdBlock);
     SendFrame();  // a failed send shows as a missing answer
-    if (ReadRaw(257) != 257)
-        return false;
-    if (!CheckAck(false, false, rxBuffer_[256]))
-        return false;
+    if (ReadRaw(257) != 257 || !CheckAck(false, false, rxBuffer_[256]))
+        return Result(false);
     std::copy(rxBuffer_.begin(), rxBuffer_.begin() + 256, deviceIdBlock_.begin());
-    return true;
+    return Status::Ok;
 }
 
 uint64_t LumvikDevice::deviceId() const

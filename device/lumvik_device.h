@@ -9,18 +9,19 @@
 //    through mutableEeprom() and send it through a UnitWriter;
 //  - flashIndex() and tripLogArea(): the flash index as read last;
 //  - deviceIdBlock() and deviceId(): the identity block;
-//  - isConnected() and lastError().
+//  - isConnected() and failureDetail().
 //
-// Every command reports success as a boolean; a failure is kept in
-// lastError() until the next one (Connect starts afresh): a Status and, where
-// the unit or a check said more than the status does (the status flags, the
-// failing address, what is wrong with the flash index), a detail text. Each detail text also goes to the link's Note,
-// so a wire trace shows it beside the bytes. Nothing throws.
+// Every command returns a Status: Ok, or why it failed. Where the unit or a
+// check said more than the status does (the status flags, the failing
+// address, what is wrong with the flash index) the failure also leaves a
+// detail text, kept in failureDetail() until the next failure (Connect starts
+// afresh). Each detail text also goes to the link's Note, so a wire trace
+// shows it beside the bytes. Nothing throws.
 //
 // A stop token (SetStopToken) ends long work early. The device looks at it
 // before every block of a flash read or programming, between connection
 // probes and between the short slices of its settle waits; the command then
-// returns false with Status::Cancelled. A frame exchange once begun is always
+// returns Status::Cancelled. A frame exchange once begun is always
 // finished, and disconnecting is never cut short.
 //
 // All waiting goes through SerialLink::Sleep, so a link over an in-memory
@@ -54,21 +55,26 @@ namespace lumvik {
 constexpr std::size_t kDeviceBufferSize = 8192;
 
 // The last failure: its status, and a detail text where there is more to say
-// than the status (empty otherwise).
+// than the status (empty otherwise). Kept inside the device; a command
+// returns the status.
 struct DeviceError {
     Status status = Status::Ok;
     std::string detail;
 };
 
+// Whether an EEPROM image read from the unit must pass its check bytes.
+// AsStored takes a damaged one as it is (to dump it, or to put a backup
+// back onto it).
+enum class EepromCheck { Verify, AsStored };
+
 // What Connect tries: the Lumvik's raw dialect, the Navimotra's hex dialect
 // (when both, the Lumvik first), whether a status NAK to the identification
-// still counts as an answer, and whether the EEPROM must pass its check
-// bytes (false takes a damaged one, to put a backup back onto it).
+// still counts as an answer, and how the Lumvik's EEPROM is taken.
 struct ConnectOptions {
     bool tryLumvik = true;
     bool tryNavimotra = true;
     bool acceptStatusNak = true;
-    bool checkEeprom = true;
+    EepromCheck eeprom = EepromCheck::Verify;
 };
 
 class LumvikDevice {
@@ -84,8 +90,10 @@ public:
     void SetStopToken(std::stop_token stop) { stop_ = std::move(stop); }
 
     // --- Connection ---
-    bool Connect(const ConnectOptions& options = {});
-    bool Disconnect();
+    Status Connect(const ConnectOptions& options = {});
+    // Fails only when a Navimotra behind the FTDI converter does not come back
+    // to its own speed; the port is closed either way.
+    Status Disconnect();
     bool isConnected() const { return connected_; }
     // What the last connection found; it stays readable after disconnecting.
     const DeviceIdentity& identity() const { return identity_; }
@@ -94,25 +102,26 @@ public:
     bool eepromCheckFailed() const { return eepromCheckFailed_; }
 
     // --- EEPROM ---
-    bool ReadEeprom(bool verify);
+    Status ReadEeprom(EepromCheck check);
     const EepromImage& eeprom() const { return eepromImage_; }
     // The image a write sends; operations edit it between a read and a write.
     EepromImage& mutableEeprom() { return eepromImage_; }
 
     // --- Flash ---
     // Reads `count` bytes from `address` in the connected family's dialect.
-    bool ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
-    bool ReadFlashIndex();
+    Status ReadFlash(uint32_t address, uint32_t count, ProgressSink* progress, uint8_t* destination);
+    Status ReadFlashIndex();
     const FlashIndex& flashIndex() const { return flashIndex_; }
     const FlashArea& tripLogArea() const { return flashIndex_.tripLogArea(); }
 
     // --- Identity block ---
-    bool ReadDeviceId();
+    Status ReadDeviceId();
     const std::array<uint8_t, 256>& deviceIdBlock() const { return deviceIdBlock_; }
     // Bytes 0–7 of the identity block, little-endian.
     uint64_t deviceId() const;
 
-    const DeviceError& lastError() const { return error_; }
+    // What the last failure said beyond its status; empty when nothing.
+    const std::string& failureDetail() const { return error_.detail; }
     // The port and the system's reason when the last connection could not
     // open one; an empty path otherwise.
     OpenFailure lastOpenFailure() const { return link_->LastOpenFailure(); }
@@ -123,10 +132,11 @@ private:
 
     // --- Writing, through UnitWriter only ---
     // Sends the image, with its check bytes recomputed, and reads it back:
-    // true only when the unit holds what was sent (a second write is made
+    // Ok only when the unit holds what was sent (a second write is made
     // when the first did not stick).
-    bool WriteEeprom();
-    bool ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify, ProgressSink* progress);
+    Status WriteEeprom();
+    // Programs page by page, then reads everything back and compares.
+    Status ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, ProgressSink* progress);
 
     // Frame building.
     void BeginRawCommand(uint8_t letter);
@@ -151,7 +161,9 @@ private:
     bool Pause(int ms);
 
     void Fail(Status status, std::string detail = {});
-    bool TryLumvik(bool acceptStatusNak, bool checkEeprom);
+    // The status of a command that ended: Ok, or the failure it recorded.
+    Status Result(bool ok) const;
+    bool TryLumvik(const ConnectOptions& options);
     bool TryNavimotra();
     bool ProbeNavimotraPresence();
     bool ReadNavimotraIdentAgain();

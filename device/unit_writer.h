@@ -24,15 +24,15 @@ class UnitWriter {
 public:
     UnitWriter(LumvikDevice& device, WriteKey) : device_(device) {}
 
-    // Writes `count` bytes from `address` page by page, then (with `verify`)
-    // reads them back and compares.
-    bool ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, bool verify, ProgressSink* progress)
+    // Writes `count` bytes from `address` page by page, then reads them back
+    // and compares.
+    Status ProgramFlash(uint32_t address, uint32_t count, const uint8_t* data, ProgressSink* progress)
     {
-        return device_.ProgramFlash(address, count, data, verify, progress);
+        return device_.ProgramFlash(address, count, data, progress);
     }
     // Sends the device's EEPROM image (mutableEeprom()), with its check bytes
-    // recomputed, and reads it back: true only when the unit holds it.
-    bool WriteEeprom() { return device_.WriteEeprom(); }
+    // recomputed, and reads it back: Ok only when the unit holds it.
+    Status WriteEeprom() { return device_.WriteEeprom(); }
 
 private:
     LumvikDevice& device_;

@@ -206,12 +206,11 @@ std::chrono::milliseconds PosixSerialPort::Timeout(uint32_t multiplier, std::siz
     return std::chrono::milliseconds(static_cast<int64_t>(ms + 0.5));
 }
 
-bool PosixSerialPort::SetTimeouts(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                        uint32_t writeMultiplier, uint32_t writeConstant)
+bool PosixSerialPort::SetTimeouts(const LinkTimeouts& timeouts)
 {
     if (!isOpen_)
         return false;
-    timeouts_ = {readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant};
+    timeouts_ = timeouts;
     return true;
 }
 

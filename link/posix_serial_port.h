@@ -15,8 +15,8 @@
 
 namespace lumvik {
 
+// A read or write may take `multiplier` ms per byte plus `constant` ms.
 struct LinkTimeouts {
-    uint32_t readInterval = 0;    // not used
     uint32_t readMultiplier = 2;  // ms per byte
     uint32_t readConstant = 1000; // ms
     uint32_t writeMultiplier = 2;
@@ -56,8 +56,8 @@ public:
     bool Flush() override;
     std::size_t BytesWaiting() override;
     bool SetBaud(uint32_t baud) override;
-    bool SetTimeouts(uint32_t readInterval, uint32_t readMultiplier, uint32_t readConstant,
-                     uint32_t writeMultiplier, uint32_t writeConstant);
+    // Replaces the time-outs while the port is open; false when it is not.
+    bool SetTimeouts(const LinkTimeouts& timeouts);
 
     // The speed last applied to the line, in bit/s.
     uint32_t CurrentBaud() const { return baud_; }

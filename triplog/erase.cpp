@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "core/prologue.h"
-#include "core/backup_state.h"
 #include "core/write_guard.h"
 #include "core/locale_format.h"
 #include "triplog/operations.h"
@@ -13,11 +12,11 @@ namespace lumvik {
 
 Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
 {
-    if (Outcome connected = ConnectAndCheckDevice(ctx, true); !connected.completed())
+    if (Outcome connected = ConnectAndCheckDevice(ctx, UnitKind::WithTripLog); !connected.completed())
         return connected;
     LumvikDevice& dev = ctx.device;
 
-    if (!dev.ReadEeprom(true))
+    if (dev.ReadEeprom(EepromCheck::Verify) != Status::Ok)
         return ctx.Stop(Reason::ReadFailed, Msg::CannotReadSerialEeprom);
     // An empty log is left alone, also by a full overwrite: what an earlier
     // erase left in the flash can still be restored.
@@ -36,7 +35,7 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
 
     // A full overwrite exists to make the old records unrecoverable: its
     // backup keeps the EEPROM only, never trip records.
-    WriteGuard guard(ctx, options.fullOverwrite ? kFullEraseOperation : "erase");
+    WriteGuard guard(ctx, options.fullOverwrite ? UnitOperation::FullErase : UnitOperation::Erase);
     guard.KeepEeprom(dev.eeprom());
     if (Outcome begun = guard.Begin(); !begun.completed())
         return ctx.Stop(begun);
@@ -45,7 +44,7 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
     // The EEPROM first: once it is written the unit reports an empty log,
     // whatever happens to the overwrite.
     dev.mutableEeprom().setStoredRecordCount(0);
-    if (!guard.writer().WriteEeprom())
+    if (guard.writer().WriteEeprom() != Status::Ok)
         return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);
     if (!options.fullOverwrite) {
         guard.Complete();
@@ -68,7 +67,7 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
     bool programmed = false;
     {
         const std::vector<uint8_t> erased(bytes, 0xFF);
-        programmed = guard.writer().ProgramFlash(area.start, bytes, erased.data(), true, &ctx.ui);
+        programmed = guard.writer().ProgramFlash(area.start, bytes, erased.data(), &ctx.ui) == Status::Ok;
     }
     if (programmed)
         guard.Complete();

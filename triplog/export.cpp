@@ -201,7 +201,8 @@ void WriteJournal(const Journal& journal, ExportFormat format, std::ostream& out
 Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)
 {
     TripLogRead read;
-    const Outcome outcome = ReadTripLogFromUnit(ctx, options.limits.wholeMemory, read);
+    const TripLogExtent extent = options.limits.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords;
+    const Outcome outcome = ReadTripLogFromUnit(ctx, extent, read);
     // An empty log is a journal without trips: its file is written all the
     // same, so whatever reads it finds a valid one.
     if (outcome.reason == Reason::NoData)

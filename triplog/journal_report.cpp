@@ -329,11 +329,12 @@ ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, c
 Outcome RunReport(const OperationContext& ctx, const ReportRun& run)
 {
     TripLogRead log;
-    if (Outcome outcome = ReadTripLogFromUnit(ctx, run.limits.wholeMemory, log); !outcome.completed())
+    const TripLogExtent extent = run.limits.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords;
+    if (Outcome outcome = ReadTripLogFromUnit(ctx, extent, log); !outcome.completed())
         return outcome;
     ReportHeader header;
-    if (ctx.device.ReadDeviceId())
-        header.unitId = QStringLiteral("%1").arg(ctx.device.deviceId(), 16, 16, QLatin1Char('0')).toUpper();
+    if (ctx.device.ReadDeviceId() == Status::Ok)
+        header.unitId = QString::fromStdString(UnitIdText(ctx.device.deviceId()));
     // Everything needed is read; the unit is free while the file is written.
     ctx.device.Disconnect();
 

@@ -343,7 +343,7 @@ RepairCheckResult RepairInMemory(TripRecord* records, std::size_t count, const R
 Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
 {
     TripLogRead read;
-    if (Outcome outcome = ReadTripLogFromUnit(ctx, given.wholeMemory, read); !outcome.completed())
+    if (Outcome outcome = ReadTripLogFromUnit(ctx, given.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords, read); !outcome.completed())
         return outcome;
     TripLogRead* log = &read;
     // The check phase begins: the limits as they stand now.
@@ -392,7 +392,7 @@ Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
     // The log goes back in the split it was read in: all kept records but
     // the last into the flash, the last as the unit's current point.
     const std::size_t inFlash = result.kept - 1;
-    WriteGuard guard(ctx, "repair");
+    WriteGuard guard(ctx, UnitOperation::Repair);
     guard.KeepEeprom(dev.eeprom());
     if (ctx.backups)
         guard.KeepRange(area.start, reinterpret_cast<const uint8_t*>(original.data()),

@@ -73,13 +73,14 @@ Outcome RunRestore(const OperationContext& ctx)
 
     const std::size_t scanStart = dev.eeprom().storedRecordCount();
     const bool hadLog = scanStart != 0;
-    // The restore speaks its own fixed Swedish texts (TXT_…) in every language.
+    // The restore speaks its own Swedish texts in every language (their
+    // catalogue rows have no English).
     if (hadLog && !ctx.ui.AskYesNo(ctx.Text(Msg::RestoreOverwritesExistingQuestion), QuestionKind::Warning, false))
         return ctx.Stop(Reason::UserDeclined, Msg::OperationCancelled);
 
     // Every reserved slot, and after them the current point.
     TripLogRead log;
-    if (Outcome read = ReadTripLogRecords(ctx, true, log); !read.completed())
+    if (Outcome read = ReadTripLogRecords(ctx, TripLogExtent::WholeArea, log); !read.completed())
         return read;
     const FlashArea area = log.area;
     std::vector<TripRecord>& slotRecords = log.records;
@@ -133,7 +134,7 @@ Outcome RunRestore(const OperationContext& ctx)
     if (!WriteStaysInArea(area, inFlash))
         return ctx.StopWith(Reason::WriteRefused, ctx.Text(Msg::WriteWouldPassAreaEnd).arg(FormatAddress(ctx.locale, area.end)));
 
-    WriteGuard guard(ctx, "restore");
+    WriteGuard guard(ctx, UnitOperation::Restore);
     guard.KeepEeprom(dev.eeprom());
     {
         // The backup holds the slots as the unit has them, dates uncorrected.

@@ -32,7 +32,7 @@ inline bool ReadStaysInFlash(const LumvikDevice& device, const FlashArea& area, 
 // where the index itself lies, is never taken for it.
 inline bool ReadTripLogIndex(LumvikDevice& device)
 {
-    return device.ReadFlashIndex() && device.tripLogArea().present;
+    return device.ReadFlashIndex() == Status::Ok && device.tripLogArea().present;
 }
 
 }  // namespace lumvik

@@ -65,8 +65,8 @@ bool ReadRecords(LumvikDevice& dev, uint32_t address, std::size_t n, ProgressSin
         const std::size_t count = std::min(n - done, kPieceRecords);
         const uint32_t offset = static_cast<uint32_t>(done * TripRecord::kSize);
         piece.NextPiece(offset);
-        if (!dev.ReadFlash(address + offset, static_cast<uint32_t>(count * TripRecord::kSize), &piece,
-                           reinterpret_cast<uint8_t*>(buffer.data())))
+        if (dev.ReadFlash(address + offset, static_cast<uint32_t>(count * TripRecord::kSize), &piece,
+                          reinterpret_cast<uint8_t*>(buffer.data())) != Status::Ok)
             return false;
         records.insert(records.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(count));
         done += count;
@@ -76,26 +76,26 @@ bool ReadRecords(LumvikDevice& dev, uint32_t address, std::size_t n, ProgressSin
 
 }  // namespace
 
-Outcome ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory, TripLogRead& log)
+Outcome ReadTripLogFromUnit(const OperationContext& ctx, TripLogExtent extent, TripLogRead& log)
 {
     if (Outcome read = ReadTripLogEeprom(ctx); !read.completed())
         return read;
-    return ReadTripLogRecords(ctx, wholeMemory, log);
+    return ReadTripLogRecords(ctx, extent, log);
 }
 
 Outcome ReadTripLogEeprom(const OperationContext& ctx)
 {
-    if (Outcome connected = ConnectAndCheckDevice(ctx, true); !connected.completed())
+    if (Outcome connected = ConnectAndCheckDevice(ctx, UnitKind::WithTripLog); !connected.completed())
         return connected;
     LumvikDevice& dev = ctx.device;
     if (dev.identity().FirmwareOlderThan(0, 8))
         return ctx.Stop(Reason::UnitRefused, Msg::FirmwareTooOld);
-    if (!dev.ReadEeprom(true))
+    if (dev.ReadEeprom(EepromCheck::Verify) != Status::Ok)
         return ctx.Stop(Reason::ReadFailed, Msg::CannotReadSerialEeprom);
     return Outcome::Done();
 }
 
-Outcome ReadTripLogRecords(const OperationContext& ctx, bool wholeMemory, TripLogRead& log)
+Outcome ReadTripLogRecords(const OperationContext& ctx, TripLogExtent extent, TripLogRead& log)
 {
     LumvikDevice& dev = ctx.device;
     if (!ReadTripLogIndex(dev))
@@ -103,8 +103,9 @@ Outcome ReadTripLogRecords(const OperationContext& ctx, bool wholeMemory, TripLo
 
     log.area = dev.tripLogArea();
     const std::size_t storedCount = dev.eeprom().storedRecordCount();
-    const std::size_t n = wholeMemory ? log.area.count : storedCount;
-    if (!wholeMemory && n == 0)
+    const bool wholeArea = extent == TripLogExtent::WholeArea;
+    const std::size_t n = wholeArea ? log.area.count : storedCount;
+    if (!wholeArea && n == 0)
         return ctx.Stop(Reason::NoData, Msg::NoLoggerData);
 
     ctx.Log(Msg::LoggerRecordCount, FormatCount(ctx.locale, static_cast<int64_t>(storedCount) + 1));

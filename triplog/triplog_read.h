@@ -12,10 +12,15 @@
 
 namespace lumvik {
 
+// How much of the area is read: the stored records, or every slot of the
+// area (the whole-memory search, and the restore looking for what an erase
+// left behind).
+enum class TripLogExtent { StoredRecords, WholeArea };
+
 struct TripLogRead {
     FlashArea area;
-    // The stored records (or, for the whole-memory search, every slot of the
-    // area) followed by the unit's current point as an end point.
+    // The records the extent names, followed by the unit's current point as
+    // an end point.
     std::vector<TripRecord> records;
 };
 
@@ -23,12 +28,12 @@ struct TripLogRead {
 // record count, the area's start and its size, and reads the records. On
 // every failure the reason is in the report and the outcome, and the unit is
 // disconnected; when completed the unit is still connected and `log` is filled.
-Outcome ReadTripLogFromUnit(const OperationContext& ctx, bool wholeMemory, TripLogRead& log);
+Outcome ReadTripLogFromUnit(const OperationContext& ctx, TripLogExtent extent, TripLogRead& log);
 
 // The first step: the prologue, the firmware's age and the EEPROM (then in
 // ctx.device.eeprom()).
 Outcome ReadTripLogEeprom(const OperationContext& ctx);
 // The second: the flash index, the report's lines and the records.
-Outcome ReadTripLogRecords(const OperationContext& ctx, bool wholeMemory, TripLogRead& log);
+Outcome ReadTripLogRecords(const OperationContext& ctx, TripLogExtent extent, TripLogRead& log);
 
 }  // namespace lumvik

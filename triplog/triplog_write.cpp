@@ -9,13 +9,13 @@ Outcome WriteBackTripLog(const OperationContext& ctx, UnitWriter& writer, const 
     LumvikDevice& dev = ctx.device;
     const auto writeFlash = [&] {
         return writer.ProgramFlash(area.start, static_cast<uint32_t>(inFlash * TripRecord::kSize),
-                                   reinterpret_cast<const uint8_t*>(records), true, &ctx.ui);
+                                   reinterpret_cast<const uint8_t*>(records), &ctx.ui) == Status::Ok;
     };
     const auto writeEeprom = [&] {
         if (currentPoint)
             dev.mutableEeprom().SetCurrentPointFromRecord(reinterpret_cast<const uint8_t*>(&*currentPoint));
         dev.mutableEeprom().setStoredRecordCount(static_cast<uint16_t>(inFlash));
-        return writer.WriteEeprom();
+        return writer.WriteEeprom() == Status::Ok;
     };
     if (order == WriteOrder::EepromFirst && !writeEeprom())
         return ctx.Stop(Reason::WriteFailed, Msg::CannotProgramEeprom);

@@ -38,7 +38,7 @@ uint16_t DumpNameRandomPart(int64_t secondsNow)
 QString DumpFileName(uint64_t deviceId, uint8_t firmwareMajor, uint8_t firmwareMinor, uint8_t releaseKind,
                      uint8_t releaseNumber, uint16_t randomPart, const QString& suffix)
 {
-    QString name = Hex(deviceId, 16);
+    QString name = QString::fromStdString(UnitIdText(deviceId));
     name += QLatin1Char('_');
     name += QString::number(firmwareMajor);
     name += QLatin1Char('.');
@@ -64,19 +64,19 @@ Outcome RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settin
                               const DumpEnvironment& env)
 {
     LumvikDevice& dev = ctx.device;
-    if (Outcome connected = ConnectAndCheckDevice(ctx, false); !connected.completed())
+    if (Outcome connected = ConnectAndCheckDevice(ctx, UnitKind::Any); !connected.completed())
         return connected;
 
     ctx.Log(Msg::FetchingId);
-    if (!dev.ReadDeviceId()) {
+    if (dev.ReadDeviceId() != Status::Ok) {
         ctx.Log(Msg::CannotFetchUnitId);
         dev.Disconnect();
         return Outcome::Because(Reason::ReadFailed);
     }
-    ctx.Log(Msg::IdLabel, Hex(dev.deviceId(), 16));
+    ctx.Log(Msg::IdLabel, QString::fromStdString(UnitIdText(dev.deviceId())));
 
     ctx.Log(Msg::ReadingEeprom);
-    if (!dev.ReadEeprom(false)) {
+    if (dev.ReadEeprom(EepromCheck::AsStored) != Status::Ok) {
         ctx.Log(Msg::CannotReadSerialEeprom);
         dev.Disconnect();
         return Outcome::Because(Reason::ReadFailed);
@@ -87,7 +87,7 @@ Outcome RunMemoryDump(const OperationContext& ctx, const ServiceSettings& settin
 
     ctx.Log(Msg::ReadingFlash);
     auto dump = std::make_unique<MemoryDump>(DumpFlashBytes(pageSize));
-    if (!dev.ReadFlash(0, dump->flashBytes, &ctx.ui, dump->Flash())) {
+    if (dev.ReadFlash(0, dump->flashBytes, &ctx.ui, dump->Flash()) != Status::Ok) {
         dump.reset();
         ctx.Log(Msg::CannotReadFlash);
         dev.Disconnect();

@@ -16,20 +16,9 @@
 #include "device/eeprom_image.h"
 #include "device/flash_index.h"
 #include "device/identity.h"
+#include "upload/dump_name.h"
 
 namespace lumvik {
-
-// What the name <ID>_<major>.<minor><kind><number>_<random>.LumvikEEFlash says.
-struct DumpNameInfo {
-    uint64_t deviceId = 0;
-    uint8_t firmwareMajor = 0;
-    uint8_t firmwareMinor = 0;
-    uint8_t releaseKind = 0;
-    uint8_t releaseNumber = 0;
-};
-
-// Parses a dump's file name (a path is allowed; only its last part counts).
-std::optional<DumpNameInfo> ParseDumpFileName(std::string_view name);
 
 // An open dump file whose flash is read when asked for.
 class DumpFlashFile;

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "core/backup_texts.h"
+#include "device/hex_text.h"
 
 namespace lumvik {
 
@@ -35,8 +36,7 @@ std::string BackupListingLine(const BackupEntry& entry)
         char text[32];
         if (localtime_r(&t, &local) && std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local))
             when = text;
-        std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(h.unitId));
-        unit = text;
+        unit = UnitIdText(h.unitId);
         operation = PrintableField(h.operation, kOperationColumn);
     }
     char size[32];

@@ -1,6 +1,6 @@
 #include "app/cli/dump_info.h"
 
-#include <cinttypes>
+#include "device/hex_text.h"
 
 namespace lumvik {
 
@@ -20,7 +20,7 @@ std::string ReleaseKind(uint8_t kind)
 void PrintDumpInfo(const ServiceDump& dump, std::FILE* out)
 {
     if (dump.name) {
-        std::fprintf(out, "unit ID: %016" PRIX64 "\n", dump.name->deviceId);
+        std::fprintf(out, "unit ID: %s\n", UnitIdText(dump.name->deviceId).c_str());
         std::fprintf(out, "firmware: %u.%u\n", dump.name->firmwareMajor, dump.name->firmwareMinor);
     } else {
         std::fputs("unit ID: unknown (not in the file name)\n", out);

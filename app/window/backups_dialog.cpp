@@ -12,6 +12,8 @@
 
 #include "core/backup_texts.h"
 #include "core/locale_format.h"
+#include "core/unit_operation.h"
+#include "device/hex_text.h"
 
 namespace lumvik {
 
@@ -24,18 +26,8 @@ constexpr int kPathRole = Qt::UserRole;
 
 QString BackupOperationText(const std::string& operation, const Catalogue& catalogue)
 {
-    static const struct {
-        const char* stored;
-        Msg text;
-    } kNames[] = {
-        {"repair", Msg::BackupOperationRepair},   {"erase", Msg::BackupOperationErase},
-        {"erase-full", Msg::BackupOperationFullErase}, {"restore", Msg::BackupOperationRestore},
-        {"undo", Msg::BackupOperationUndo},
-    };
-    for (const auto& name : kNames) {
-        if (operation == name.stored)
-            return catalogue.Text(name.text);
-    }
+    if (const auto known = OperationNamed(operation))
+        return catalogue.Text(OperationListMsg(*known));
     return QString::fromStdString(operation);
 }
 
@@ -105,7 +97,7 @@ void BackupsDialog::Reload()
     for (const BackupEntry& entry : store_.List()) {
         auto* item = new QTreeWidgetItem(list_);
         item->setText(Time, FormatBackupTime(entry.header.createdUtc));
-        item->setText(Unit, QStringLiteral("%1").arg(entry.header.unitId, 16, 16, QLatin1Char('0')).toUpper());
+        item->setText(Unit, QString::fromStdString(UnitIdText(entry.header.unitId)));
         item->setText(Operation, BackupOperationText(entry.header.operation, catalogue_));
         item->setText(State, BackupStateText(catalogue_, entry.state));
         item->setText(Size, locale_.formattedDataSize(static_cast<qint64>(entry.fileSize)));

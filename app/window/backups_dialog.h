@@ -21,8 +21,8 @@ class QTreeWidget;
 
 namespace lumvik {
 
-// The operation a backup was taken before ("repair", "erase-full", …) in the
-// window's language; an unknown name as it is stored.
+// The operation word a backup stores, in the window's language; a word the
+// tool never writes as it is stored.
 QString BackupOperationText(const std::string& operation, const Catalogue& catalogue);
 
 // Whether the desktop has a program that opens folders (a file manager

@@ -267,10 +267,11 @@ void JournalWindow::Read()
     job->kind = Job::Read;
     Start(job, [](const OperationContext& ctx, Job& job) {
         TripLogRead log;
-        if (Outcome outcome = ReadTripLogFromUnit(ctx, job.options.wholeMemory, log); !outcome.completed())
+        const TripLogExtent extent = job.options.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords;
+        if (Outcome outcome = ReadTripLogFromUnit(ctx, extent, log); !outcome.completed())
             return outcome;
-        if (ctx.device.ReadDeviceId())
-            job.unitId = QStringLiteral("%1").arg(ctx.device.deviceId(), 16, 16, QLatin1Char('0')).toUpper();
+        if (ctx.device.ReadDeviceId() == Status::Ok)
+            job.unitId = QString::fromStdString(UnitIdText(ctx.device.deviceId()));
         // Everything is read; the unit is free while the journal is made.
         ctx.device.Disconnect();
         const RepairOptions limits = WithLimitsNow(job.options);

@@ -20,7 +20,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <exception>
 
@@ -31,7 +30,7 @@
 #include "app/window/window_style.h"
 #include "app/window/window_translations.h"
 #include "core/undo.h"
-#include "link/posix_serial_port.h"
+#include "link/link_factory.h"
 #include "lumvik_version.h"
 #include "triplog/export.h"
 #include "triplog/operations.h"
@@ -57,7 +56,8 @@ std::unique_ptr<SerialLink> MakeUnitLink(const WindowConfig& config)
 {
     if (config.makeLink)
         return config.makeLink();
-    return std::make_unique<PosixSerialPort>();
+    // The port found by the unit's USB identity, untraced.
+    return MakeLink({}).link;
 }
 
 }  // namespace
@@ -459,21 +459,20 @@ void MainWindow::StartOperation(Operation operation, QWidget* origin)
 void MainWindow::ReportWhyNoUnit(const OperationContext& ctx, const Outcome& outcome) const
 {
     // The same causes lumvik-cli names on standard error, in the report's
-    // language. The port and the system's reason come with the outcome; the
-    // device is read on the worker, whose own it is now.
+    // language; the outcome carries all of them.
     const QString port = QString::fromStdString(outcome.detail);
     if (outcome.reason == Reason::PortInUse && !outcome.detail.empty()) {
         ctx.ui.AddLine(Text(Msg::NoUnitPortInUse).arg(port));
     } else if (outcome.reason == Reason::PortNotOpenable) {
-        const int error = outcome.systemError;
-        if (error == ENOENT || error == ENODEV)
-            ctx.ui.AddLine(Text(Msg::NoUnitPortMissing).arg(port));
-        else if (error == EACCES || error == EPERM)
-            ctx.ui.AddLine(Text(Msg::NoUnitNoPermission).arg(port));
-        else
+        switch (outcome.portFault) {
+        case PortFault::Missing: ctx.ui.AddLine(Text(Msg::NoUnitPortMissing).arg(port)); break;
+        case PortFault::NotPermitted: ctx.ui.AddLine(Text(Msg::NoUnitNoPermission).arg(port)); break;
+        case PortFault::None:
+        case PortFault::Other:
             ctx.ui.AddLine(Text(Msg::NoUnitCannotOpen).arg(port, QString::fromStdString(outcome.systemReason)));
-    } else if (outcome.reason == Reason::NoUnit && !config_.ftdiPort.isEmpty() &&
-               ctx.device.identity().family == UnitFamily::None) {
+            break;
+        }
+    } else if (outcome.reason == Reason::NoUnit && outcome.nothingAnswered && !config_.ftdiPort.isEmpty()) {
         ctx.ui.AddLine(Text(Msg::NoUnitNothingBehindFtdi).arg(config_.ftdiPort));
     }
 }

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 
+#include "core/backup_state.h"
 #include "core/backup_store.h"
+#include "core/unit_operation.h"
+#include "device/hex_text.h"
 
 namespace lumvik {
 namespace {
@@ -133,6 +137,59 @@ TEST_F(BackupStoreTest, SavesPrivatelyAndMarksComplete)
     UnitBackup expected = Sample();
     expected.complete = true;
     ExpectSame(expected, *loaded);
+}
+
+// Backups of earlier versions name their operation with these words, in
+// the file and in its name: they must keep reading as the same operations.
+TEST(UnitOperation, EveryOperationKeepsItsStoredWord)
+{
+    const struct {
+        UnitOperation operation;
+        const char* stored;
+    } cases[] = {
+        {UnitOperation::Repair, "repair"},   {UnitOperation::Erase, "erase"}, {UnitOperation::FullErase, "erase-full"},
+        {UnitOperation::Restore, "restore"}, {UnitOperation::Undo, "undo"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StoredName(c.operation), c.stored);
+        EXPECT_EQ(OperationNamed(c.stored), c.operation);
+    }
+    for (const char* unknown : {"", "Repair", "erase_full", "repair "})
+        EXPECT_FALSE(OperationNamed(unknown)) << unknown;
+}
+
+TEST(BackupState, DistrustOutranksDamageAndAFullEraseIsNeverUndone)
+{
+    const struct {
+        BackupFacts facts;
+        BackupState expected;
+    } cases[] = {
+        {{.trusted = false, .intact = false, .complete = true, .operation = "repair"}, BackupState::NotTrusted},
+        {{.trusted = true, .intact = false, .complete = true, .operation = "erase-full"}, BackupState::Damaged},
+        {{.trusted = true, .intact = true, .complete = true, .operation = "erase-full"}, BackupState::NotUndoable},
+        {{.trusted = true, .intact = true, .complete = false, .operation = "erase-full"}, BackupState::NotUndoable},
+        {{.trusted = true, .intact = true, .complete = true, .operation = "restore"}, BackupState::Complete},
+        {{.trusted = true, .intact = true, .complete = false, .operation = "undo"}, BackupState::Interrupted},
+        // A word the tool never wrote is still a backup of some write.
+        {{.trusted = true, .intact = true, .complete = true, .operation = "later-tool"}, BackupState::Complete},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClassifyBackup(c.facts), c.expected) << c.facts.operation;
+}
+
+TEST_F(BackupStoreTest, TheFileNameCarriesTheUnitIdAndTheStoredWord)
+{
+    BackupStore store(root / "backups");
+    UnitBackup b = Sample(0x00A1B2C3D4E5F607ull);
+    b.operation = std::string(StoredName(UnitOperation::FullErase));
+    std::string error;
+    const auto path = store.Save(b, error);
+    ASSERT_TRUE(path) << error;
+    EXPECT_TRUE(std::regex_match(path->filename().string(),
+                                 std::regex(R"(\d{8}_00A1B2C3D4E5F607_\d{8}T\d{6}Z_erase-full\.lvkbackup)")))
+        << path->filename();
+    EXPECT_EQ(UnitIdText(0), "0000000000000000");
+    EXPECT_EQ(UnitIdText(0xFFFFFFFFFFFFFFFFull), "FFFFFFFFFFFFFFFF");
 }
 
 TEST_F(BackupStoreTest, ListsInWriteOrderAndPrunesByItWhateverTheClockSaid)

@@ -84,7 +84,7 @@ struct Commands : ::testing::Test {
         link->responder = AnswerLikeALumvik;
         DeviceTestAccess::Attach(*dev, Lumvik32Mbit());
     }
-    Status status() const { return dev->lastError().status; }
+    Status status() const { return DeviceTestAccess::LastError(*dev).status; }
 };
 
 TEST_F(Commands, AStopEndsAFlashReadBeforeItsNextBlock)
@@ -92,8 +92,7 @@ TEST_F(Commands, AStopEndsAFlashReadBeforeItsNextBlock)
     AttachLumvik();
     std::vector<uint8_t> out(5 * 4096, 0xEE);
     StopAt progress(stop, 2 * 4096);
-    EXPECT_FALSE(dev->ReadFlash(0x10000, static_cast<uint32_t>(out.size()), &progress, out.data()));
-    EXPECT_EQ(status(), Status::Cancelled);
+    EXPECT_EQ(dev->ReadFlash(0x10000, static_cast<uint32_t>(out.size()), &progress, out.data()), Status::Cancelled);
     EXPECT_EQ(FramesOf(*link, 'e'), 2u);
     // Both blocks asked for arrived whole; nothing after them was touched.
     EXPECT_EQ(out[2 * 4096 - 1], static_cast<uint8_t>(0x10000 + 2 * 4096 - 1));
@@ -102,7 +101,7 @@ TEST_F(Commands, AStopEndsAFlashReadBeforeItsNextBlock)
     // With a token that does not stop the same read runs to its end.
     dev->SetStopToken({});
     link->writes.clear();
-    EXPECT_TRUE(dev->ReadFlash(0x10000, static_cast<uint32_t>(out.size()), nullptr, out.data()));
+    EXPECT_EQ(dev->ReadFlash(0x10000, static_cast<uint32_t>(out.size()), nullptr, out.data()), Status::Ok);
     EXPECT_EQ(FramesOf(*link, 'e'), 5u);
 }
 
@@ -116,8 +115,7 @@ TEST_F(Commands, AStopDuringAnExchangeLetsItFinish)
             stop.request_stop();
     };
     std::vector<uint8_t> out(3 * 4096, 0xEE);
-    EXPECT_FALSE(dev->ReadFlash(0, static_cast<uint32_t>(out.size()), nullptr, out.data()));
-    EXPECT_EQ(status(), Status::Cancelled);
+    EXPECT_EQ(dev->ReadFlash(0, static_cast<uint32_t>(out.size()), nullptr, out.data()), Status::Cancelled);
     EXPECT_EQ(FramesOf(*link, 'e'), 2u);
     EXPECT_EQ(out[2 * 4096 - 1], static_cast<uint8_t>(2 * 4096 - 1));  // the second block was taken
     EXPECT_EQ(out[2 * 4096], 0xEE);
@@ -129,9 +127,9 @@ TEST_F(Commands, AStopEndsProgrammingBeforeItsNextPageAndSkipsTheReadBack)
     AttachLumvik();
     const std::vector<uint8_t> data(5 * 528, 0x42);
     StopAt progress(stop, 3 * 528);
-    EXPECT_FALSE(DeviceTestAccess::Writer(*dev).ProgramFlash(528, static_cast<uint32_t>(data.size()), data.data(),
-                                                             true, &progress));
-    EXPECT_EQ(status(), Status::Cancelled);
+    EXPECT_EQ(DeviceTestAccess::Writer(*dev).ProgramFlash(528, static_cast<uint32_t>(data.size()), data.data(),
+                                                          &progress),
+              Status::Cancelled);
     EXPECT_EQ(FramesOf(*link, 'd'), 3u);
     EXPECT_EQ(FramesOf(*link, 'e'), 0u);
 }
@@ -140,8 +138,7 @@ TEST_F(Commands, AStopWhileConnectingClosesTheLinkWithoutAFurtherProbe)
 {
     // During the settle wait after opening: nothing is sent at all.
     link->onSleep = [this](FakeLink&, int) { stop.request_stop(); };
-    EXPECT_FALSE(dev->Connect());
-    EXPECT_EQ(status(), Status::Cancelled);
+    EXPECT_EQ(dev->Connect(), Status::Cancelled);
     EXPECT_TRUE(link->writes.empty());
     EXPECT_FALSE(link->open);
     EXPECT_FALSE(dev->isConnected());
@@ -155,8 +152,7 @@ TEST_F(Commands, AStopWhileConnectingClosesTheLinkWithoutAFurtherProbe)
         if (w == std::vector<uint8_t>{0x2A, 'a'})
             stop.request_stop();
     };
-    EXPECT_FALSE(dev->Connect());
-    EXPECT_EQ(status(), Status::Cancelled);
+    EXPECT_EQ(dev->Connect(), Status::Cancelled);
     ASSERT_EQ(link->writes.size(), 1u);
     EXPECT_EQ(link->writes[0], (std::vector<uint8_t>{0x2A, 'a'}));
     EXPECT_FALSE(link->open);
@@ -183,8 +179,7 @@ TEST_F(Commands, ReadFlashWithoutAUnitFamilyFailsAndSendsNothing)
     link->open = true;
     link->responder = AnswerLikeALumvik;
     std::vector<uint8_t> out(100, 0xEE);
-    EXPECT_FALSE(dev->ReadFlash(0, 100, nullptr, out.data()));
-    EXPECT_EQ(status(), Status::NoUnit);
+    EXPECT_EQ(dev->ReadFlash(0, 100, nullptr, out.data()), Status::NoUnit);
     EXPECT_TRUE(link->writes.empty());
     EXPECT_EQ(out[0], 0xEE);
 }
@@ -209,9 +204,8 @@ TEST(DeviceTrace, FailureTextsGoToTheTraceBesideTheBytes)
         LumvikDevice dev(std::make_unique<TracingLink>(std::move(fake), path));
         DeviceTestAccess::Attach(dev, Lumvik32Mbit());
         const std::vector<uint8_t> data(100, 0);
-        EXPECT_FALSE(DeviceTestAccess::Writer(dev).ProgramFlash(1000, 100, data.data(), false, nullptr));
-        EXPECT_EQ(dev.lastError().status, Status::Nak);
-        EXPECT_EQ(dev.lastError().detail, "Programmeringsfel: Inget svar från flashminnet på adress 00044Ch.");
+        EXPECT_EQ(DeviceTestAccess::Writer(dev).ProgramFlash(1000, 100, data.data(), nullptr), Status::Nak);
+        EXPECT_EQ(dev.failureDetail(), "Programmeringsfel: Inget svar från flashminnet på adress 00044Ch.");
     }
     std::ifstream in(path);
     std::stringstream text;

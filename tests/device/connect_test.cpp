@@ -17,7 +17,7 @@ TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
     state.ident[3] = 0x40;  // GPRS
     SimDevice s(std::move(state));
     LumvikDevice& dev = *s.device;
-    ASSERT_TRUE(dev.Connect());
+    ASSERT_EQ(dev.Connect(), Status::Ok);
     const DeviceIdentity& id = dev.identity();
     EXPECT_TRUE(dev.isConnected());
     EXPECT_EQ(id.family, UnitFamily::Lumvik);
@@ -35,10 +35,10 @@ TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
 
     // Connected: nothing is sent, whatever the arguments.
     s.unit->ClearLog();
-    EXPECT_TRUE(dev.Connect({.tryLumvik = false, .tryNavimotra = false, .acceptStatusNak = false}));
+    EXPECT_EQ(dev.Connect({.tryLumvik = false, .tryNavimotra = false, .acceptStatusNak = false}), Status::Ok);
     EXPECT_TRUE(s.unit->Log().empty());
 
-    EXPECT_TRUE(dev.Disconnect());
+    EXPECT_EQ(dev.Disconnect(), Status::Ok);
     EXPECT_FALSE(dev.isConnected());
     EXPECT_FALSE(s.link->IsOpen());
     EXPECT_EQ(sim::LettersOf(s.unit->Log()), "b");
@@ -46,7 +46,7 @@ TEST(Connect, LumvikIdentifiesAndDisconnectsCleanly)
     EXPECT_TRUE(dev.identity().isLumvik());
 
     s.unit->ClearLog();
-    EXPECT_TRUE(dev.Disconnect());
+    EXPECT_EQ(dev.Disconnect(), Status::Ok);
     EXPECT_TRUE(s.unit->Log().empty());
 }
 
@@ -57,7 +57,7 @@ TEST(Connect, InvalidReleaseKindBecomesReleaseZeroInTheImage)
     state.eeprom[85] = 7;
     sim::FixEepromCheckBytes(state);
     SimDevice s(std::move(state));
-    ASSERT_TRUE(s.device->Connect());
+    ASSERT_EQ(s.device->Connect(), Status::Ok);
     EXPECT_EQ(s.device->eeprom().firmwareReleaseNumber(), 0);
     EXPECT_EQ(s.device->eeprom().firmwareReleaseKind(), 'x');
     s.device->Disconnect();
@@ -69,9 +69,9 @@ TEST(Connect, RefusedIdentificationWithStatusOnlyWhenAccepted)
         SCOPED_TRACE(accept);
         SimDevice s(sim::MakeLumvik(1, 5, 0x00));
         s.unit->SetFaults(Faults{false, {FaultRule::Nak('a', 0x80)}, {}});
-        EXPECT_EQ(s.device->Connect({.tryNavimotra = false, .acceptStatusNak = accept}), accept);
+        EXPECT_EQ(s.device->Connect({.tryNavimotra = false, .acceptStatusNak = accept}),
+                  accept ? Status::Ok : Status::NoUnit);
         EXPECT_EQ(s.device->identity().isLumvik(), accept);
-        EXPECT_EQ(s.device->lastError().status, accept ? Status::Ok : Status::NoUnit);
         EXPECT_EQ(s.link->IsOpen(), accept);
         s.device->Disconnect();
     }
@@ -96,8 +96,7 @@ TEST(Connect, FailuresLeaveTheLinkClosed)
             state.eeprom[3] ^= 1;
         SimDevice s(std::move(state));
         s.unit->SetFaults(c.faults);
-        EXPECT_FALSE(s.device->Connect({.tryNavimotra = false}));
-        EXPECT_EQ(s.device->lastError().status, Status::NoUnit);
+        EXPECT_EQ(s.device->Connect({.tryNavimotra = false}), Status::NoUnit);
         EXPECT_FALSE(s.device->identity().isLumvik());
         EXPECT_FALSE(s.device->isConnected());
         EXPECT_FALSE(s.link->IsOpen());
@@ -105,15 +104,14 @@ TEST(Connect, FailuresLeaveTheLinkClosed)
 
     SimDevice none(sim::MakeLumvik());
     none.link->SetFixedPort("/dev/no-such-port", false);
-    EXPECT_FALSE(none.device->Connect());
-    EXPECT_EQ(none.device->lastError().status, Status::NoUnit);
+    EXPECT_EQ(none.device->Connect(), Status::NoUnit);
     EXPECT_EQ(none.link->OpenError(), Status::IoError);
 }
 
 TEST(Connect, NavimotraOnTheUnitsOwnIdentity)
 {
     SimDevice s(sim::MakeNavimotra(2, 5, sim::UsbIdentity::Own, true));
-    ASSERT_TRUE(s.device->Connect());
+    ASSERT_EQ(s.device->Connect(), Status::Ok);
     const DeviceIdentity& id = s.device->identity();
     EXPECT_EQ(id.family, UnitFamily::Navimotra);
     EXPECT_EQ(id.firmwareMajor, 2);
@@ -124,14 +122,14 @@ TEST(Connect, NavimotraOnTheUnitsOwnIdentity)
     // The raw identification went unanswered; the hex probe, identity and EEPROM followed.
     EXPECT_EQ(sim::LettersOf(s.unit->Log(), true), "ABJ");
     s.unit->ClearLog();
-    EXPECT_TRUE(s.device->Disconnect());
+    EXPECT_EQ(s.device->Disconnect(), Status::Ok);
     EXPECT_EQ(sim::LettersOf(s.unit->Log()), "D");
 }
 
 TEST(Connect, NavimotraBehindFtdiAt4800IsFoundOnTheTwelfthProbe)
 {
     SimDevice s(sim::MakeNavimotra(2, 7, sim::UsbIdentity::Ftdi, true, 2, true), true);
-    ASSERT_TRUE(s.device->Connect());
+    ASSERT_EQ(s.device->Connect(), Status::Ok);
     EXPECT_TRUE(s.device->identity().isNavimotra());
     EXPECT_EQ(DeviceTestAccess::LinkBaud(*s.device), 4800u);
     EXPECT_EQ(s.link->CurrentBaud(), 250000u);
@@ -147,7 +145,7 @@ TEST(Connect, NavimotraBehindFtdiAt4800IsFoundOnTheTwelfthProbe)
     EXPECT_EQ(probes, 12);
 
     s.unit->ClearLog();
-    EXPECT_TRUE(s.device->Disconnect());
+    EXPECT_EQ(s.device->Disconnect(), Status::Ok);
     log = s.unit->Log();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log[0].letter, 'C');
@@ -159,30 +157,28 @@ TEST(Connect, UnplugDuringTransfersFailsBoundedAndAReplugWorks)
 {
     auto state = sim::MakeLumvik(1, 5, 0x00);
     SimDevice s(std::move(state));
-    ASSERT_TRUE(s.device->Connect());
+    ASSERT_EQ(s.device->Connect(), Status::Ok);
     std::vector<uint8_t> buf(20000, 0);
 
     // Mid-read: the unit goes away after 5000 more answer bytes.
     s.unit->SetFaults(Faults{false, {}, 5000});
-    EXPECT_FALSE(s.device->ReadFlash(0, 20000, nullptr, buf.data()));
-    EXPECT_NE(s.device->lastError().status, Status::Ok);
+    EXPECT_NE(s.device->ReadFlash(0, 20000, nullptr, buf.data()), Status::Ok);
     s.device->Disconnect();
     EXPECT_FALSE(s.link->IsOpen());
 
     s.Replug();
     s.unit->SetFaults(Faults{});
-    ASSERT_TRUE(s.device->Connect());
+    ASSERT_EQ(s.device->Connect(), Status::Ok);
     // Mid-programming: the unit goes away after a few acknowledgements.
     s.unit->SetFaults(Faults{false, {}, 3});
     DeviceTestAccess::SetError(*s.device, {});
-    EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(0x1000, 5000, buf.data(), true, nullptr));
-    EXPECT_NE(s.device->lastError().status, Status::Ok);
+    EXPECT_NE(DeviceTestAccess::Writer(*s.device).ProgramFlash(0x1000, 5000, buf.data(), nullptr), Status::Ok);
     s.device->Disconnect();
 
     s.Replug();
     s.unit->SetFaults(Faults{});
-    ASSERT_TRUE(s.device->Connect());
-    EXPECT_TRUE(s.device->ReadFlash(0, 20000, nullptr, buf.data()));
+    ASSERT_EQ(s.device->Connect(), Status::Ok);
+    EXPECT_EQ(s.device->ReadFlash(0, 20000, nullptr, buf.data()), Status::Ok);
     s.device->Disconnect();
 }
 

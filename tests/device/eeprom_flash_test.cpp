@@ -17,7 +17,7 @@ using test::SimDevice;
 // The write commands are reachable only through a writer, and a writer only
 // with a key that the write guard (and these tests) may make.
 template <class T>
-concept ProgramsFlash = requires(T& t, const uint8_t* p) { t.ProgramFlash(0u, 0u, p, true, nullptr); };
+concept ProgramsFlash = requires(T& t, const uint8_t* p) { t.ProgramFlash(0u, 0u, p, nullptr); };
 template <class T>
 concept WritesEeprom = requires(T& t) { t.WriteEeprom(); };
 static_assert(ProgramsFlash<UnitWriter> && WritesEeprom<UnitWriter>);
@@ -38,7 +38,7 @@ TEST(Eeprom, ReadOfA128ByteEepromZeroesTheUpperHalfAndAsksWithSize0x80)
     SimDevice s(sim::MakeLumvik(1, 5, 0x00));
     s.AttachLumvik();
     s.device->mutableEeprom().bytes.fill(0x5A);
-    ASSERT_TRUE(s.device->ReadEeprom(true));
+    ASSERT_EQ(s.device->ReadEeprom(EepromCheck::Verify), Status::Ok);
     auto eeprom = s.unit->StateCopy().eeprom;
     ASSERT_EQ(eeprom.size(), 128u);
     for (int i = 0; i < 128; ++i)
@@ -69,12 +69,11 @@ TEST(Eeprom, VerifiedReadOfA256ByteEepromTestsOnlyItsCheckedBlocks)
             u.State().eeprom[c.offset] ^= 0x10;
         });
         s.device->mutableEeprom().bytes.fill(0x33);
-        EXPECT_EQ(s.device->ReadEeprom(true), c.passes);
-        EXPECT_EQ(s.device->lastError().status, c.passes ? Status::Ok : Status::BadData);
+        EXPECT_EQ(s.device->ReadEeprom(EepromCheck::Verify), c.passes ? Status::Ok : Status::BadData);
         // A failed read leaves the image alone.
         EXPECT_EQ(s.device->eeprom().bytes[0], c.passes ? good[0] : 0x33);
         // Without verification every block passes.
-        EXPECT_TRUE(s.device->ReadEeprom(false));
+        EXPECT_EQ(s.device->ReadEeprom(EepromCheck::AsStored), Status::Ok);
     }
     EXPECT_EQ(s.unit->Log()[0].Params()[1], 0x00);  // a 256-byte EEPROM is asked with size 0x00
 }
@@ -87,9 +86,8 @@ TEST(Eeprom, ReadAcknowledgedWithOtherThanAckNeverReplacesTheImage)
                                   FaultRule::NoAnswer('g')}) {
         s.unit->SetFaults(Faults{false, {rule}, {}});
         s.device->mutableEeprom().bytes.fill(0x77);
-        EXPECT_FALSE(s.device->ReadEeprom(false));
+        EXPECT_NE(s.device->ReadEeprom(EepromCheck::AsStored), Status::Ok);
         EXPECT_EQ(s.device->eeprom().bytes[0], 0x77);
-        EXPECT_NE(s.device->lastError().status, Status::Ok);
     }
 }
 
@@ -103,12 +101,12 @@ TEST(Eeprom, WriteRecomputesCheckBytesWithBlockBByFirmware)
         SCOPED_TRACE(c.minor);
         SimDevice s(sim::MakeLumvik(0, c.minor, 0x00));
         s.AttachLumvik();
-        ASSERT_TRUE(s.device->ReadEeprom(false));
+        ASSERT_EQ(s.device->ReadEeprom(EepromCheck::AsStored), Status::Ok);
         EepromImage& img = s.device->mutableEeprom();
         img.setStoredRecordCount(1234);
         img.bytes[70] = 0x42;  // inside 63–94
         img.bytes[40] = 0x24;
-        ASSERT_TRUE(DeviceTestAccess::Writer(*s.device).WriteEeprom());
+        ASSERT_EQ(DeviceTestAccess::Writer(*s.device).WriteEeprom(), Status::Ok);
         auto written = s.unit->StateCopy().eeprom;
         ASSERT_EQ(written.size(), 128u);
         EXPECT_EQ(written[26] | (written[27] << 8), 1234);
@@ -144,21 +142,19 @@ TEST(Eeprom, WriteIsReadBackAndRepeatedOnceWhenItDidNotStick)
         SCOPED_TRACE(c.name);
         SimDevice s(sim::MakeLumvik(1, 12, 0x00));
         s.AttachLumvik();
-        ASSERT_TRUE(s.device->ReadEeprom(true));
+        ASSERT_EQ(s.device->ReadEeprom(EepromCheck::Verify), Status::Ok);
         s.device->mutableEeprom().setStoredRecordCount(77);
         sim::Faults faults;
         if (c.rule.kind != sim::FaultKind::None)
             faults.rules.push_back(c.rule);
         s.unit->SetFaults(faults);
         s.unit->ClearLog();
-        EXPECT_EQ(DeviceTestAccess::Writer(*s.device).WriteEeprom(), c.succeeds);
+        EXPECT_EQ(DeviceTestAccess::Writer(*s.device).WriteEeprom(), c.succeeds ? Status::Ok : Status::BadData);
         EXPECT_EQ(sim::LettersOf(s.unit->Log()), c.frames);
         const auto stored = s.unit->StateCopy().eeprom;
         if (c.succeeds) {
             EXPECT_EQ(stored[26], 77);
             EXPECT_TRUE(VerifyEepromCheckBytes(stored.data(), static_cast<int>(stored.size())));
-        } else {
-            EXPECT_EQ(s.device->lastError().status, Status::BadData);
         }
     }
 }
@@ -182,10 +178,10 @@ TEST(Flash, ReadsInChunksOf4096AndCountZeroSendsNothing)
     s.AttachLumvik();
 
     std::vector<uint8_t> out(10000);
-    ASSERT_TRUE(s.device->ReadFlash(100, 0, nullptr, out.data()));
+    ASSERT_EQ(s.device->ReadFlash(100, 0, nullptr, out.data()), Status::Ok);
     EXPECT_TRUE(s.unit->Log().empty());
 
-    ASSERT_TRUE(s.device->ReadFlash(100, 10000, nullptr, out.data()));
+    ASSERT_EQ(s.device->ReadFlash(100, 10000, nullptr, out.data()), Status::Ok);
     EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'e'), (std::vector<uint32_t>{4096, 4096, 1808}));
     EXPECT_TRUE(std::equal(out.begin(), out.end(), content.begin()));
 }
@@ -206,8 +202,7 @@ TEST(Flash, ProgramsToThePageEndFirstThenWholePages)
         SCOPED_TRACE(c.address);
         s.unit->ClearLog();
         auto data = Pattern(c.count, static_cast<uint8_t>(c.address));
-        ASSERT_TRUE(DeviceTestAccess::Writer(*s.device).ProgramFlash(c.address, c.count, data.data(), true, nullptr))
-            << StatusName(s.device->lastError().status);
+        ASSERT_EQ(DeviceTestAccess::Writer(*s.device).ProgramFlash(c.address, c.count, data.data(), nullptr), Status::Ok);
         EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd'), c.chunks);
         auto flash = s.unit->StateCopy().flash;
         EXPECT_TRUE(std::equal(data.begin(), data.end(), flash.begin() + c.address));
@@ -234,9 +229,8 @@ TEST(Flash, ProgrammingFailuresAndForgivenFlags)
     // Framing and overrun alone say nothing about the flash: go on.
     s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', 0x0C, 2)}, {}});
     Progress progress;
-    EXPECT_TRUE(DeviceTestAccess::Writer(*s.device).ProgramFlash(1000, 1000, data.data(), true, &progress))
-        << s.device->lastError().detail;
-    EXPECT_EQ(s.device->lastError().status, Status::Ok);
+    EXPECT_EQ(DeviceTestAccess::Writer(*s.device).ProgramFlash(1000, 1000, data.data(), &progress), Status::Ok)
+        << s.device->failureDetail();
     EXPECT_EQ(progress.maximum, 1000);
     EXPECT_EQ(progress.position, 1000);
 
@@ -251,9 +245,8 @@ TEST(Flash, ProgrammingFailuresAndForgivenFlags)
     for (const Case& c : cases) {
         s.unit->SetFaults(Faults{false, {FaultRule::Nak('d', c.flags, 2)}, {}});
         s.unit->ClearLog();
-        EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(1000, 1000, data.data(), true, nullptr));
-        EXPECT_EQ(s.device->lastError().status, Status::Nak);
-        EXPECT_EQ(s.device->lastError().detail, c.text);  // the address just past the refused chunk
+        EXPECT_EQ(DeviceTestAccess::Writer(*s.device).ProgramFlash(1000, 1000, data.data(), nullptr), Status::Nak);
+        EXPECT_EQ(s.device->failureDetail(), c.text);  // the address just past the refused chunk
         EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'd').size(), 2u);  // nothing after the refusal
     }
 }
@@ -264,15 +257,13 @@ TEST(Flash, VerificationNamesTheFirstDifferentAddress)
     s.AttachLumvik();
     auto data = Pattern(600, 1);
     s.unit->SetFaults(Faults{false, {FaultRule::WriteByteWrong('d', 4, 0x01)}, {}});
-    EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(4096, 600, data.data(), true, nullptr));
-    EXPECT_EQ(s.device->lastError().status, Status::BadData);
-    EXPECT_EQ(s.device->lastError().detail, "Verifieringsfel på address 001004h.");
+    EXPECT_EQ(DeviceTestAccess::Writer(*s.device).ProgramFlash(4096, 600, data.data(), nullptr), Status::BadData);
+    EXPECT_EQ(s.device->failureDetail(), "Verifieringsfel på address 001004h.");
 
     // A read-back that fails fails the programming with the read's status.
     s.unit->SetFaults(Faults{false, {FaultRule::NoAnswer('e')}, {}});
     s.unit->ClearLog();
-    EXPECT_FALSE(DeviceTestAccess::Writer(*s.device).ProgramFlash(4096, 600, data.data(), true, nullptr));
-    EXPECT_EQ(s.device->lastError().status, Status::Timeout);
+    EXPECT_EQ(DeviceTestAccess::Writer(*s.device).ProgramFlash(4096, 600, data.data(), nullptr), Status::Timeout);
     EXPECT_EQ(sim::LettersOf(s.unit->Log()), "dde");  // two page chunks, then the read-back
 }
 
@@ -281,7 +272,7 @@ TEST(Flash, AddressesAbove16MiBGoOutAsTheirLow24Bits)
     SimDevice s(sim::MakeLumvik(1, 5, 0x02));
     s.AttachLumvik();
     std::vector<uint8_t> out(16);
-    ASSERT_TRUE(s.device->ReadFlash(0x1000010, 16, nullptr, out.data()));
+    ASSERT_EQ(s.device->ReadFlash(0x1000010, 16, nullptr, out.data()), Status::Ok);
     auto log = s.unit->Log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].address, 0x000010u);
@@ -293,23 +284,21 @@ TEST(FlashIndex, ReadThroughTheDeviceFillsTheTripLogArea)
     sim::AddTripLogArea(state, 0x1000, 5000);
     SimDevice s(std::move(state));
     s.AttachLumvik();
-    ASSERT_TRUE(s.device->ReadFlashIndex());
+    ASSERT_EQ(s.device->ReadFlashIndex(), Status::Ok);
     EXPECT_TRUE(s.device->tripLogArea().present);
     EXPECT_EQ(s.device->tripLogArea().start, 0x1000u);
     EXPECT_EQ(s.device->tripLogArea().count, 5000u);
     EXPECT_EQ(sim::LengthsOf(s.unit->Log(), 'e'), (std::vector<uint32_t>{162}));
 
     s.unit->WithUnit([](sim::VirtualUnit& u) { u.State().flash[1] = 17; });
-    EXPECT_FALSE(s.device->ReadFlashIndex());
-    EXPECT_EQ(s.device->lastError().status, Status::BadData);
-    EXPECT_EQ(s.device->lastError().detail, "Ogiltigt innehåll i flashminnet");
+    EXPECT_EQ(s.device->ReadFlashIndex(), Status::BadData);
+    EXPECT_EQ(s.device->failureDetail(), "Ogiltigt innehåll i flashminnet");
 
     DeviceIdentity none = s.device->identity();
     none.family = UnitFamily::None;
     DeviceTestAccess::SetIdentity(*s.device, none);
     s.unit->ClearLog();
-    EXPECT_FALSE(s.device->ReadFlashIndex());
-    EXPECT_EQ(s.device->lastError().status, Status::NoUnit);
+    EXPECT_EQ(s.device->ReadFlashIndex(), Status::NoUnit);
     EXPECT_TRUE(s.unit->Log().empty());
 }
 

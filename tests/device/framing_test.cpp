@@ -22,8 +22,8 @@ struct DeviceWithFakeLink : ::testing::Test {
         dev = std::make_unique<LumvikDevice>(std::move(l));
     }
     std::string Tx() const { return A::Frame(*dev); }
-    Status status() const { return dev->lastError().status; }
-    const std::string& detail() const { return dev->lastError().detail; }
+    Status status() const { return DeviceTestAccess::LastError(*dev).status; }
+    const std::string& detail() const { return DeviceTestAccess::LastError(*dev).detail; }
 };
 
 TEST_F(DeviceWithFakeLink, FrameBuildersAppendInTheirByteOrder)

@@ -104,8 +104,8 @@ TEST(Identity, NewDeviceObjectIsDisconnectedAndSendsNothingOnDisconnect)
         EXPECT_FALSE(dev.isConnected());
         EXPECT_EQ(dev.identity().family, UnitFamily::None);
         EXPECT_FALSE(dev.identity().hasTripLog);
-        EXPECT_EQ(dev.lastError().status, Status::Ok);
-        EXPECT_TRUE(dev.Disconnect());
+        EXPECT_TRUE(dev.failureDetail().empty());
+        EXPECT_EQ(dev.Disconnect(), Status::Ok);
         EXPECT_TRUE(link->writes.empty());
     }
 }

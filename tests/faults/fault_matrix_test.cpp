@@ -62,7 +62,7 @@ struct Row {
 };
 
 const QString kNoUnit = "Hittar ingen Navimotra eller Lumvik";
-const QString kEepromCheckBytesWrong = "Kontrollbytena i enhetens EEPROM stämmer inte; enheten läses inte.";
+const QString kEepromWrong = "Kontrollbytena i enhetens EEPROM stämmer inte; enheten läses inte.";
 const QString kEepromUnreadable = "Kan ej läsa från Lumvik's seriella eeprom";
 const QString kIndexUnreadable = "Kan ej läsa från flashminnet.";
 const QString kLogUnreadable = "Kan ej läsa körjournaldata.";
@@ -99,7 +99,7 @@ std::vector<Row> PrologueRows(Op op)
         {"identification refused with status", Rule(FaultRule::Nak('a', 0x80)), {}, NormalEnd(op), Memory::Any, true},
         {"identification refused, status unanswered",
          Faults{false, {FaultRule::Nak('a', 0x80), FaultRule::StatusUnanswered()}, {}}, {}, kNoUnit, Memory::Unchanged},
-        {"connect EEPROM read corrupted", Rule(FaultRule::Corrupt('g', 5, 0x01, 1)), {}, kEepromCheckBytesWrong, Memory::Unchanged},
+        {"connect EEPROM read corrupted", Rule(FaultRule::Corrupt('g', 5, 0x01, 1)), {}, kEepromWrong, Memory::Unchanged},
         {"unplug during identification", {}, UnplugPoint{'a', 1, 3}, kNoUnit, Memory::Unchanged},
         {"unplug during the connect EEPROM read", {}, UnplugPoint{'g', 1, 60}, kNoUnit, Memory::Unchanged},
     };

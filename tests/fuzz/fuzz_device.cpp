@@ -19,15 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool acceptNak = data[0] & 2;
     const uint8_t work = data[1];
     LumvikDevice dev(std::make_unique<fuzz::FuzzLink>(data + 2, size - 2, viaFtdi));
-    if (dev.Connect({.acceptStatusNak = acceptNak}) && dev.identity().isLumvik()) {
-        dev.ReadEeprom((work & 1) != 0);
-        if (dev.ReadFlashIndex()) {
+    if (dev.Connect({.acceptStatusNak = acceptNak}) == Status::Ok && dev.identity().isLumvik()) {
+        dev.ReadEeprom((work & 1) != 0 ? EepromCheck::Verify : EepromCheck::AsStored);
+        if (dev.ReadFlashIndex() == Status::Ok) {
             const FlashArea& area = dev.tripLogArea();
             uint32_t count = std::min<uint32_t>(area.count, 64) * 19;
             std::vector<uint8_t> records(count);
             dev.ReadFlash(area.start, count, nullptr, records.data());
             if (work & 2)
-                DeviceTestAccess::Writer(dev).ProgramFlash(area.start, count, records.data(), true, nullptr);
+                DeviceTestAccess::Writer(dev).ProgramFlash(area.start, count, records.data(), nullptr);
         }
         if (work & 4)
             DeviceTestAccess::Writer(dev).WriteEeprom();

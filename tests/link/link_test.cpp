@@ -57,7 +57,7 @@ TEST(SerialLink, ReadThatTimesOutReturnsWhatArrivedAndStaysOpen)
     EXPECT_TRUE(link.IsOpen());
     EXPECT_EQ(link.BufferSize(), 8192u);
 
-    link.SetTimeouts(0, 2, 100, 2, 1000);  // keep the test short
+    link.SetTimeouts({.readConstant = 100});  // keep the test short
     pty.Send("abc");
     uint8_t buf[16] = {};
     EXPECT_EQ(link.Read(buf, 10), 3u);

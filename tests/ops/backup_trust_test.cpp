@@ -231,7 +231,8 @@ TEST(BackupTrust, ADamagedNewestBackupIsNamedAndPlainUndoTakesTheNewestGoodOne)
 TEST(BackupTrust, PruningKeepsTheBackupOfTheWriteJustRunWhenOthersAreDatedInTheFuture)
 {
     TrustRig t;
-    ASSERT_TRUE(t.rig.device->Connect({.tryNavimotra = false}) && t.rig.device->ReadDeviceId());
+    ASSERT_EQ(t.rig.device->Connect({.tryNavimotra = false}), Status::Ok);
+    ASSERT_EQ(t.rig.device->ReadDeviceId(), Status::Ok);
     const uint64_t unitId = t.rig.device->deviceId();
     t.rig.device->Disconnect();
     std::string error;

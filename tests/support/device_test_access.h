@@ -23,6 +23,8 @@ struct DeviceTestAccess {
     static void SetIdentity(LumvikDevice& d, const DeviceIdentity& identity) { d.identity_ = identity; }
     static void SetDeviceIdBlock(LumvikDevice& d, const std::array<uint8_t, 256>& block) { d.deviceIdBlock_ = block; }
     static void SetError(LumvikDevice& d, DeviceError error) { d.error_ = std::move(error); }
+    // The failure the frame primitives left behind (they report a bool).
+    static const DeviceError& LastError(const LumvikDevice& d) { return d.error_; }
     // The Navimotra's speed that disconnecting returns to.
     static uint32_t LinkBaud(const LumvikDevice& d) { return d.linkBaud_; }
 

@@ -1,0 +1,26 @@
+#pragma once
+// The name the memory dump gives its file,
+// <ID>_<major>.<minor><kind><number>_<random>.LumvikEEFlash, read back. The
+// tool reads it when it opens a dump, and the virtual unit when it plays one,
+// so this file needs nothing beyond the standard library.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace lumvik {
+
+// What a dump's name says.
+struct DumpNameInfo {
+    uint64_t deviceId = 0;
+    uint8_t firmwareMajor = 0;
+    uint8_t firmwareMinor = 0;
+    uint8_t releaseKind = 0;
+    uint8_t releaseNumber = 0;
+};
+
+// Parses a dump's file name (a path is allowed; only its last part counts).
+// Nothing when the name does not have that form.
+std::optional<DumpNameInfo> ParseDumpFileName(std::string_view name);
+
+}  // namespace lumvik
