@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 
 #include "tests/ops/ops_support.h"
-#include "triplog/journal_report.h"
+#include "journal/view/journal_report.h"
 
 namespace lumvik::ops_test {
 namespace {

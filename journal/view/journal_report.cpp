@@ -1,4 +1,4 @@
-#include "triplog/journal_report.h"
+#include "journal/view/journal_report.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -11,8 +11,8 @@
 #include <cmath>
 #include <optional>
 
-#include "triplog/journal_summary.h"
-#include "triplog/no_trips_text.h"
+#include "journal/journal_summary.h"
+#include "journal/no_trips_text.h"
 #include "triplog/triplog_read.h"
 
 namespace lumvik {
