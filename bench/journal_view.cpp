@@ -28,8 +28,8 @@
 #include "app/window/trip_map_view.h"
 #include "core/catalogue.h"
 #include "triplog/record_time.h"
-#include "triplog/repair_preview.h"
-#include "triplog/trip_table_model.h"
+#include "journal/repair_preview.h"
+#include "journal/view/trip_table_model.h"
 
 namespace {
 

@@ -375,6 +375,10 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::WindowNeedsDisplay,
      "lumvik-repair behöver en skärm (varken DISPLAY eller WAYLAND_DISPLAY är satt); lumvik-cli gör samma arbete från en terminal.",
      "lumvik-repair needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); lumvik-cli does the same work from a terminal."},
+    {Msg::ExportFilterCsv, "CSV (*.csv)", "CSV (*.csv)"},
+    {Msg::ExportFilterGpx, "GPX 1.1 (*.gpx)", "GPX 1.1 (*.gpx)"},
+    {Msg::ExportFilterGeoJson, "GeoJSON (*.geojson *.json)", "GeoJSON (*.geojson *.json)"},
+    {Msg::ExportFilterKml, "KML 2.2 (*.kml)", "KML 2.2 (*.kml)"},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

@@ -293,6 +293,11 @@ enum class Msg : unsigned short {
     NoTripsFrom,
     NoTripsTo,
     WindowNeedsDisplay,
+    // The export dialog's filters, one per journal format.
+    ExportFilterCsv,
+    ExportFilterGpx,
+    ExportFilterGeoJson,
+    ExportFilterKml,
 
     End  // not a message: marks the end, so new messages go above it
 };

@@ -13,14 +13,14 @@ target_compile_definitions(cli_unit_test PRIVATE
 
 lumvik_add_gtest(cli_process_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_process_test.cpp
-  LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support lumvik_version)
+  LIBS lumvik_triplog lumvik_upload lumvik_sim lumvik_test_support lumvik_version)
 target_compile_definitions(cli_process_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_process_test lumvik-cli)
 
 # Interrupted and concurrent runs, undo: lumvik-cli as a process.
 lumvik_add_gtest(cli_safety_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_safety_test.cpp
-  LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
+  LIBS lumvik_triplog lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_safety_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_safety_test lumvik-cli)
 
@@ -29,7 +29,7 @@ add_dependencies(cli_safety_test lumvik-cli)
 # scramble read from standard input: lumvik-cli as a process.
 lumvik_add_gtest(cli_reasons_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_reasons_test.cpp
-  LIBS lumvik_triplog_ops lumvik_upload lumvik_sim lumvik_test_support)
+  LIBS lumvik_triplog lumvik_upload lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_reasons_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>"
   LUMVIK_SIM_PROGRAM="$<TARGET_FILE:lumvik-sim>" LUMVIK_FTP_SERVER_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/upload/ftp_server.py")
 add_dependencies(cli_reasons_test lumvik-cli lumvik-sim)
@@ -37,7 +37,7 @@ add_dependencies(cli_reasons_test lumvik-cli lumvik-sim)
 # The printed journal from the command line (pdftotext reads it back).
 lumvik_add_gtest(cli_report_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_report_test.cpp
-  LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
+  LIBS lumvik_triplog lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_report_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_report_test lumvik-cli)
 
@@ -45,6 +45,6 @@ add_dependencies(cli_report_test lumvik-cli)
 # killed export, a stopped report, a folder that takes no new files.
 lumvik_add_gtest(cli_output_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_output_test.cpp
-  LIBS lumvik_triplog_ops lumvik_sim lumvik_test_support)
+  LIBS lumvik_triplog lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_output_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_output_test lumvik-cli)

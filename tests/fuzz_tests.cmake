@@ -7,7 +7,7 @@ set(fuzz_libs_device lumvik_device)
 set(fuzz_libs_flash_index lumvik_device)
 set(fuzz_targets device flash_index)
 list(APPEND fuzz_targets triplog service_dump)
-set(fuzz_libs_triplog lumvik_triplog_ops)
+set(fuzz_libs_triplog lumvik_journal)
 set(fuzz_libs_service_dump lumvik_upload)
 
 foreach(t ${fuzz_targets})

@@ -1,6 +1,6 @@
 # The trip-log operations: the check and scan logic in memory, and whole runs
 # against the virtual unit in process (tests/support/in_process_unit.h).
-set(ops_test_libs lumvik_triplog_ops lumvik_sim lumvik_test_support)
+set(ops_test_libs lumvik_journal lumvik_sim lumvik_test_support)
 
 lumvik_add_gtest(ops_memory_test WHOLE
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/repair_checks_test.cpp

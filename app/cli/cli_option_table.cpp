@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "journal/export_formats.h"
 #include "triplog/repair_limits.h"
 
 namespace lumvik {
@@ -72,11 +73,51 @@ Error TakeDay(std::optional<LocalDay>& into, std::string_view name, const Value&
     return std::nullopt;
 }
 
+// "a, b or c"
+std::string EnglishList(const std::vector<std::string>& items)
+{
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? " or " : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+// The export formats as --format names them, and as --help calls them.
+std::vector<std::string> FormatNames()
+{
+    std::vector<std::string> names;
+    for (const ExportFormatInfo& f : ExportFormats())
+        names.emplace_back(f.name);
+    return names;
+}
+
+const std::string& FormatArgument()
+{
+    static const std::string text = [] {
+        std::string joined;
+        for (const std::string& name : FormatNames())
+            joined += (joined.empty() ? "" : "|") + name;
+        return joined;
+    }();
+    return text;
+}
+
+std::string FormatHelp()
+{
+    std::vector<std::string> titles;
+    for (const ExportFormatInfo& f : ExportFormats())
+        titles.emplace_back(f.title);
+    return EnglishList(titles) + "; without it the\nextension of FILE, else " + std::string(ExportFormats()[0].title);
+}
+
 Error TakeFormat(CliParseState& s, std::string_view name, const Value& v)
 {
     const std::optional<ExportFormat> format = v ? ExportFormatNamed(*v) : std::nullopt;
     if (!format)
-        return std::string(name) + " must be csv, gpx, geojson or kml" + (v ? ", not '" + *v + "'" : std::string());
+        return std::string(name) + " must be " + EnglishList(FormatNames()) + (v ? ", not '" + *v + "'" : std::string());
     s.options.exportFormat = *format;
     s.formatSeen = true;
     return std::nullopt;
@@ -121,8 +162,7 @@ std::vector<CliOption> MakeTable()
         {"--help", "-h", "", {}, {{{}, "print this text"}}, K::Help, nullptr},
         {"--version", "", "", {}, {{{}, "print the version"}}, K::Version, nullptr},
 
-        {"--format", "", "csv|gpx|geojson|kml", {C::Export},
-         {{C::Export, "CSV, GPX 1.1, GeoJSON or KML 2.2; without it the\nextension of FILE, else CSV"}}, K::Value,
+        {"--format", "", FormatArgument(), {C::Export}, {{C::Export, FormatHelp()}}, K::Value,
          TakeFormat},
         {"--output", "", "FILE", {C::Export, C::Report},
          {{C::Export, "write FILE (created or emptied) instead of standard output"},

@@ -89,6 +89,16 @@ bool TakesLimits(CliCommand c)
     return c == CliCommand::Repair || c == CliCommand::Export || c == CliCommand::Report;
 }
 
+// ".csv, .gpx, ...": every extension the formats are told by.
+std::string FormatExtensionsText()
+{
+    std::string text;
+    for (const ExportFormatInfo& f : ExportFormats())
+        for (const std::string_view extension : f.extensions)
+            text += (text.empty() ? "." : ", .") + std::string(extension);
+    return text;
+}
+
 // What the options say together, once all are read.
 std::optional<CliParseResult> CheckTogether(CliOptions& o, bool formatSeen)
 {
@@ -105,9 +115,8 @@ std::optional<CliParseResult> CheckTogether(CliOptions& o, bool formatSeen)
         // The file's extension names the format.
         const std::optional<ExportFormat> format = ExportFormatForFileName(o.outputPath);
         if (!format)
-            return Usage("--output " + o.outputPath +
-                         ": the format cannot be told from its extension (.csv, .gpx, .geojson, .json, .kml); "
-                         "give --format");
+            return Usage("--output " + o.outputPath + ": the format cannot be told from its extension (" +
+                         FormatExtensionsText() + "); give --format");
         o.exportFormat = *format;
     }
     if (o.viaFtdi && o.port.empty())

@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "triplog/date_range.h"
-#include "triplog/export.h"
+#include "journal/date_range.h"
+#include "journal/export.h"
 #include "triplog/operations.h"
 
 namespace lumvik {

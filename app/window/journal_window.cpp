@@ -22,9 +22,9 @@
 
 #include "app/window/speed_profile_view.h"
 #include "app/window/trip_map_view.h"
-#include "triplog/journal_report.h"
-#include "triplog/journal_summary.h"
-#include "triplog/repair_preview.h"
+#include "journal/view/journal_report.h"
+#include "journal/journal_summary.h"
+#include "journal/repair_preview.h"
 #include "triplog/triplog_read.h"
 
 namespace lumvik {

@@ -26,7 +26,7 @@
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "triplog/operations.h"
-#include "triplog/trip_table_model.h"
+#include "journal/view/trip_table_model.h"
 
 class QCheckBox;
 class QItemSelection;

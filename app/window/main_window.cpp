@@ -32,7 +32,7 @@
 #include "core/undo.h"
 #include "link/link_factory.h"
 #include "lumvik_version.h"
-#include "triplog/export.h"
+#include "journal/export.h"
 #include "triplog/operations.h"
 #include "ui_main_window.h"
 #include "upload/dump_unit_link.h"

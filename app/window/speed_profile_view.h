@@ -9,20 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "triplog/journal.h"
+#include "journal/journal.h"
+#include "journal/speed_profile.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
-
-// One step of a profile: from `fromSeconds` to `toSeconds` after the start,
-// at `kmh`.
-struct SpeedStep {
-    double fromSeconds, toSeconds, kmh;
-};
-
-// The steps of trip k: between each two consecutive points with valid times
-// (the later one later) and trip meters.
-std::vector<SpeedStep> SpeedProfileOf(const Journal& journal, std::size_t k);
 
 class SpeedProfileView : public QWidget {
     Q_OBJECT

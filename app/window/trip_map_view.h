@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/window/web_mercator.h"
-#include "triplog/journal.h"
-#include "triplog/repair_preview.h"
+#include "journal/journal.h"
+#include "journal/repair_preview.h"
 
 namespace lumvik {
 

@@ -4,7 +4,7 @@
 // fields. Unticked, as it opens, it stands for the whole journal.
 
 #include "core/catalogue.h"
-#include "triplog/date_range.h"
+#include "journal/date_range.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -9,9 +9,10 @@ namespace lumvik {
 
 namespace {
 
-QString SuffixOf(const QString& filter)
+// The extension a name without one is given.
+QString SuffixOf(ExportFormat format)
 {
-    return filter == kGpxFilter ? QStringLiteral("gpx") : QStringLiteral("csv");
+    return QString::fromLatin1(ExportFormatInfoOf(format).extensions.front());
 }
 
 // Where each dialog was last left, for as long as the program runs: the
@@ -33,16 +34,27 @@ LastChoice& LastDump()
 
 }  // namespace
 
-ExportTarget ExportTargetFor(const QString& path, const QString& filter)
+QString ExportFilterText(const Catalogue& catalogue, ExportFormat format)
+{
+    return catalogue.Text(ExportFormatInfoOf(format).dialogFilter);
+}
+
+ExportFormat ExportFormatOfFilter(const Catalogue& catalogue, const QString& filter)
+{
+    for (const ExportFormatInfo& info : ExportFormats())
+        if (catalogue.Text(info.dialogFilter) == filter)
+            return info.format;
+    return ExportFormats().front().format;
+}
+
+ExportTarget ExportTargetFor(const QString& path, ExportFormat filterFormat)
 {
     const QFileInfo info(path);
-    const QString suffix = info.suffix().toLower();
     if (const std::optional<ExportFormat> format = ExportFormatForFileName(info.fileName().toStdString()))
         return {path, *format, {}};
-    const bool gpx = filter == kGpxFilter;
-    ExportTarget target{path, gpx ? ExportFormat::Gpx : ExportFormat::Csv, {}};
-    if (suffix.isEmpty() && !info.fileName().isEmpty())
-        target.path += QLatin1Char('.') + SuffixOf(filter);
+    ExportTarget target{path, filterFormat, {}};
+    if (info.suffix().isEmpty() && !info.fileName().isEmpty())
+        target.path += QLatin1Char('.') + SuffixOf(filterFormat);
     return target;
 }
 
@@ -51,23 +63,28 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
     QFileDialog dialog(parent, catalogue.Text(Msg::ExportJournalTitle));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters({kCsvFilter, kGpxFilter});
+    QStringList filters;
+    for (const ExportFormatInfo& info : ExportFormats())
+        filters << catalogue.Text(info.dialogFilter);
+    dialog.setNameFilters(filters);
     LastChoice& last = LastExport();
     if (!last.folder.isEmpty())
         dialog.setDirectory(last.folder);
-    const QString filter = last.filter.isEmpty() ? kCsvFilter : last.filter;
+    const QString filter = last.filter.isEmpty() ? filters.constFirst() : last.filter;
     dialog.selectNameFilter(filter);
     // The date range's fields go into the dialog itself.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const ExportRangeFields range(dialog, catalogue);
     // The dialog adds the chosen format's extension itself, so it can ask
     // before replacing the file that will really be written.
-    dialog.setDefaultSuffix(SuffixOf(filter));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& filter) { dialog.setDefaultSuffix(SuffixOf(filter)); });
+    dialog.setDefaultSuffix(SuffixOf(ExportFormatOfFilter(catalogue, filter)));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, &catalogue](const QString& chosen) {
+        dialog.setDefaultSuffix(SuffixOf(ExportFormatOfFilter(catalogue, chosen)));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    ExportTarget target = ExportTargetFor(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
+    ExportTarget target = ExportTargetFor(dialog.selectedFiles().constFirst(),
+                                          ExportFormatOfFilter(catalogue, dialog.selectedNameFilter()));
     target.range = range.Range();
     last = {QFileInfo(target.path).absolutePath(), dialog.selectedNameFilter()};
     return target;

@@ -6,15 +6,16 @@
 #include <optional>
 
 #include "core/catalogue.h"
-#include "triplog/export.h"
+#include "journal/export.h"
 
 class QWidget;
 
 namespace lumvik {
 
-// The save dialog's two filters.
-inline const QString kCsvFilter = QStringLiteral("CSV (*.csv)");
-inline const QString kGpxFilter = QStringLiteral("GPX 1.1 (*.gpx)");
+// The save dialog's filter of a format, and the format of a filter text
+// (CSV for a text that is none of them).
+QString ExportFilterText(const Catalogue& catalogue, ExportFormat format);
+ExportFormat ExportFormatOfFilter(const Catalogue& catalogue, const QString& filter);
 
 struct ExportTarget {
     QString path;
@@ -22,12 +23,12 @@ struct ExportTarget {
     DateRange range;  // the trips to write: those that start within it
 };
 
-// The target for a file name chosen under a filter: a name ending in .csv,
-// .gpx, .geojson, .json or .kml (any case) gives its format; any other name takes the filter's, and
-// a name without an extension gets the filter's added.
-ExportTarget ExportTargetFor(const QString& path, const QString& filter);
+// The target for a file name chosen under a filter's format: a name with a
+// format's extension (any case) gives that format; any other name takes the
+// filter's, and a name without an extension gets the filter's added.
+ExportTarget ExportTargetFor(const QString& path, ExportFormat filterFormat);
 
-// The save dialog for the export; nothing when it is cancelled. It opens in
+// The save dialog for the export, offering every format; nothing when it is cancelled. It opens in
 // the folder and with the filter chosen last while the program runs.
 std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue);
 

@@ -13,7 +13,7 @@
 #include <QString>
 
 #include "core/operation_context.h"
-#include "triplog/export.h"
+#include "journal/export.h"
 
 namespace lumvik {
 

@@ -13,6 +13,7 @@
 
 #include "app/cli/cli_option_table.h"
 #include "app/cli/cli_options.h"
+#include "journal/export_formats.h"
 #include "triplog/repair_limits.h"
 
 namespace lumvik {
@@ -116,6 +117,28 @@ TEST(CliOptionTable, ParserUsageAndCompletionAgree)
         EXPECT_EQ(Completed("lumvik-cli " + cmd + " -"), expected);
     }
     EXPECT_EQ(Completed("lumvik-cli ''"), commandNames);
+}
+
+// --format offers, parses and names in --help exactly the formats of the
+// format table, and each is told by its extensions.
+TEST(CliOptionTable, FormatsFollowTheFormatTable)
+{
+    Names names;
+    std::string argument;
+    for (const ExportFormatInfo& f : ExportFormats()) {
+        const std::string name(f.name);
+        names.insert(name);
+        argument += (argument.empty() ? "" : "|") + name;
+        const CliParseResult r = ParseCliArguments({"export", "--format", name});
+        EXPECT_TRUE(r.error.empty()) << r.error;
+        EXPECT_EQ(r.options.exportFormat, f.format) << name;
+        for (const std::string_view extension : f.extensions)
+            EXPECT_EQ(ParseCliArguments({"export", "--output", "j." + std::string(extension)}).options.exportFormat,
+                      f.format)
+                << extension;
+    }
+    EXPECT_EQ(Completed("lumvik-cli export --format ''"), names);
+    EXPECT_NE(CliUsage().find("--format " + argument), std::string::npos);
 }
 
 TEST(CliOptionTable, LimitsAreCheckedAtTheirRangesEdges)

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "core/catalogue.h"
-#include "triplog/export.h"
-#include "triplog/journal.h"
+#include "journal/export.h"
+#include "journal/journal.h"
 #include "triplog/repair.h"
 #include "triplog/restore.h"
 

@@ -15,7 +15,7 @@
 #include <stop_token>
 
 #include "tests/ops/ops_support.h"
-#include "triplog/journal_report.h"
+#include "journal/view/journal_report.h"
 
 namespace lumvik::ops_test {
 namespace {

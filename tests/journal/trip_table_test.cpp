@@ -9,8 +9,8 @@
 
 #include "tests/ops/ops_support.h"
 #include "triplog/repair.h"
-#include "triplog/repair_preview.h"
-#include "triplog/trip_table_model.h"
+#include "journal/repair_preview.h"
+#include "journal/view/trip_table_model.h"
 
 namespace lumvik::ops_test {
 namespace {

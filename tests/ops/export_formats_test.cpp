@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "tests/ops/ops_support.h"
-#include "triplog/export.h"
-#include "triplog/export_text.h"
+#include "journal/export.h"
+#include "journal/export_text.h"
 #include "triplog/local_zone.h"
 
 namespace lumvik::ops_test {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tests/ops/ops_support.h"
-#include "triplog/export.h"
+#include "journal/export.h"
 
 namespace lumvik::ops_test {
 namespace {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <sstream>
 
-#include "triplog/export.h"
+#include "journal/export.h"
 
 #include "tests/ops/ops_support.h"
 

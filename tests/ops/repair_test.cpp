@@ -7,7 +7,7 @@
 
 #include "sim/sample_triplog.h"
 #include "tests/ops/ops_support.h"
-#include "triplog/export.h"
+#include "journal/export.h"
 #include "triplog/repair.h"
 
 namespace lumvik::ops_test {

@@ -1,4 +1,4 @@
-#include "triplog/date_range.h"
+#include "journal/date_range.h"
 
 #include <gtest/gtest.h>
 

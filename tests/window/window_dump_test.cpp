@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,8 +63,12 @@ using test::ClosedPort;
 
 // A Swedish window on a virtual unit whose file dialogs answer what the test
 // has put in `dumpFile` and `exportTarget`.
+// Where an export's file comes from: `exportTarget`, or the save dialog.
+enum class ExportChoice { Scripted, Dialog };
+
 struct Rig {
-    explicit Rig(sim::UnitState state, std::function<Outcome(const OperationContext&)> memoryDump = {})
+    explicit Rig(sim::UnitState state, std::function<Outcome(const OperationContext&)> memoryDump = {},
+                 ExportChoice choice = ExportChoice::Scripted)
         : unit(std::move(state))
     {
         WindowConfig config;
@@ -71,7 +77,8 @@ struct Rig {
         config.locale = kSwedish;
         config.memoryDump = std::move(memoryDump);
         config.chooseDumpFile = [this] { return dumpFile; };
-        config.chooseExportFile = [this] { return exportTarget; };
+        if (choice == ExportChoice::Scripted)
+            config.chooseExportFile = [this] { return exportTarget; };
         window = std::make_unique<MainWindow>(std::move(config));
         window->show();
     }
@@ -125,6 +132,7 @@ private slots:
     void failedUploadNamesTheServer();
     void failedExportLeavesNoFile();
     void exportWithARangeHasTheTripsStartingInIt();
+    void exportDialogOffersAndWritesEveryFormat();
 };
 
 void WindowDumpTest::exportFromDumpMatchesTheUnit_data()
@@ -378,5 +386,42 @@ void WindowDumpTest::exportWithARangeHasTheTripsStartingInIt()
     QCOMPARE(got, expected);
 }
 
+void WindowDumpTest::exportDialogOffersAndWritesEveryFormat()
+{
+    // Each format picked by its filter in the save dialog, the name typed
+    // without an extension: the file gets the format's extension and holds
+    // what an export in that format writes.
+    QTemporaryDir dir;
+    const Catalogue catalogue(Language::Swedish);
+    QStringList filters;
+    for (const ExportFormatInfo& info : ExportFormats())
+        filters << catalogue.Text(info.dialogFilter);
+    Rig scripted(DamagedUnit());
+    Rig rig(DamagedUnit(), {}, ExportChoice::Dialog);
+    for (const ExportFormatInfo& info : ExportFormats()) {
+        const QString name = dir.filePath(QStringLiteral("journal-") + QString::fromLatin1(info.name));
+        QStringList offered;
+        DriveFileDialog(
+            [&](QFileDialog* d) {
+                offered = d->nameFilters();
+                const QString filter = catalogue.Text(info.dialogFilter);
+                d->selectNameFilter(filter);
+                // As a click in the filter box does.
+                QMetaObject::invokeMethod(d, "filterSelected", Q_ARG(QString, filter));
+                d->selectFile(name);
+            },
+            true);
+        rig.Run([&rig] { rig.Action("exportAction")->trigger(); });
+        QCOMPARE(offered, filters);
+        const QString written = name + QLatin1Char('.') + QString::fromLatin1(info.extensions.front());
+        QVERIFY2(QFileInfo::exists(written), qPrintable(written));
+        const QString expected = dir.filePath(QStringLiteral("expected.") + QString::fromLatin1(info.name));
+        scripted.Export(expected, info.format);
+        QCOMPARE(FileBytes(written), FileBytes(expected));
+        QVERIFY(!FileBytes(written).isEmpty());
+    }
+}
+
 QTEST_MAIN(WindowDumpTest)
 #include "window_dump_test.moc"
+

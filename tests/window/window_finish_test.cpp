@@ -72,29 +72,6 @@ int DarkestIn(const QImage& image, const QRect& rect)
     return darkest;
 }
 
-// Waits for the modal file dialog, runs `prepare` on it, then accepts or
-// cancels it. Each wait is a new timer, so nothing holds on to itself.
-void PollForFileDialog(std::function<void(QFileDialog*)> prepare, bool accept)
-{
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!dialog) {
-        QTimer::singleShot(10, [prepare = std::move(prepare), accept] { PollForFileDialog(prepare, accept); });
-        return;
-    }
-    prepare(dialog);
-    if (accept)
-        QMetaObject::invokeMethod(dialog, "accept");
-    else
-        dialog->reject();
-}
-
-// Runs `prepare` on the modal file dialog once it is up, then accepts or
-// cancels it.
-void DriveFileDialog(std::function<void(QFileDialog*)> prepare, bool accept)
-{
-    QTimer::singleShot(0, [prepare = std::move(prepare), accept] { PollForFileDialog(prepare, accept); });
-}
-
 }  // namespace
 
 class WindowFinishTest : public QObject {
@@ -311,7 +288,7 @@ void WindowFinishTest::exportDialogRemembersFolderAndFilter()
     DriveFileDialog(
         [&](QFileDialog* d) {
             d->setDirectory(dir.path());
-            d->selectNameFilter(kGpxFilter);
+            d->selectNameFilter(catalogue.Text(Msg::ExportFilterGpx));
             d->selectFile(dir.filePath(QStringLiteral("journal.gpx")));
         },
         true);
@@ -330,7 +307,7 @@ void WindowFinishTest::exportDialogRemembersFolderAndFilter()
         false);
     QVERIFY(!AskExportTarget(&parent, catalogue));
     QCOMPARE(folder, QDir(dir.path()).absolutePath());
-    QCOMPARE(filter, kGpxFilter);
+    QCOMPARE(filter, catalogue.Text(Msg::ExportFilterGpx));
 }
 
 void WindowFinishTest::helpAndVersionNeedNoDisplay()

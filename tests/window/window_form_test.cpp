@@ -916,6 +916,9 @@ void WindowFormTest::exportTargetFollowsExtensionOrFilter_data()
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("gpx");
+    const Catalogue english(Language::English);
+    const QString kCsvFilter = english.Text(Msg::ExportFilterCsv);
+    const QString kGpxFilter = english.Text(Msg::ExportFilterGpx);
     QTest::newRow("csv name, GPX filter") << "/t/j.csv" << kGpxFilter << "/t/j.csv" << false;
     QTest::newRow("GPX name in capitals, CSV filter") << "/t/j.GPX" << kCsvFilter << "/t/j.GPX" << true;
     QTest::newRow("no extension, GPX filter") << "/t/j" << kGpxFilter << "/t/j.gpx" << true;
@@ -930,7 +933,7 @@ void WindowFormTest::exportTargetFollowsExtensionOrFilter()
     QFETCH(QString, filter);
     QFETCH(QString, path);
     QFETCH(bool, gpx);
-    const ExportTarget target = ExportTargetFor(chosen, filter);
+    const ExportTarget target = ExportTargetFor(chosen, ExportFormatOfFilter(Catalogue(Language::English), filter));
     QCOMPARE(target.path, path);
     QCOMPARE(target.format == ExportFormat::Gpx, gpx);
 }

@@ -1,5 +1,7 @@
 #include "tests/window/window_test_support.h"
 
+#include <QFileDialog>
+
 #include <QApplication>
 #include <QFile>
 
@@ -260,5 +262,29 @@ QString FreshDataHome::BackupFolder() const
 {
     return dir_.path() + QStringLiteral("/lumvik-repair/backups");
 }
+
+// Waits for the modal file dialog, runs `prepare` on it, then accepts or
+// cancels it. Each wait is a new timer, so nothing holds on to itself.
+void PollForFileDialog(std::function<void(QFileDialog*)> prepare, bool accept)
+{
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+        QTimer::singleShot(10, [prepare = std::move(prepare), accept] { PollForFileDialog(prepare, accept); });
+        return;
+    }
+    prepare(dialog);
+    if (accept)
+        QMetaObject::invokeMethod(dialog, "accept");
+    else
+        dialog->reject();
+}
+
+// Runs `prepare` on the modal file dialog once it is up, then accepts or
+// cancels it.
+void DriveFileDialog(std::function<void(QFileDialog*)> prepare, bool accept)
+{
+    QTimer::singleShot(0, [prepare = std::move(prepare), accept] { PollForFileDialog(prepare, accept); });
+}
+
 
 }  // namespace lumvik::window_test

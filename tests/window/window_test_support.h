@@ -26,6 +26,8 @@
 #include "sim/unit_state.h"
 #include "triplog/trip_record.h"
 
+class QFileDialog;
+
 namespace lumvik::window_test {
 
 // ---- units ---------------------------------------------------------------
@@ -164,5 +166,9 @@ private:
     QTemporaryDir dir_;
     test::EnvGuard variable_;
 };
+
+// Runs `prepare` on the modal file dialog once it is up, then accepts or
+// cancels it.
+void DriveFileDialog(std::function<void(QFileDialog*)> prepare, bool accept);
 
 }  // namespace lumvik::window_test

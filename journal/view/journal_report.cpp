@@ -1,4 +1,4 @@
-#include "triplog/journal_report.h"
+#include "journal/view/journal_report.h"
 
 #include <QFile>
 #include <QFont>
@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "core/output_device.h"
-#include "triplog/journal_summary.h"
-#include "triplog/no_trips_text.h"
+#include "journal/journal_summary.h"
+#include "journal/no_trips_text.h"
 #include "triplog/triplog_read.h"
 
 namespace lumvik {

@@ -1,9 +1,9 @@
-#include "triplog/export_geojson.h"
+#include "journal/export_geojson.h"
 
 #include <vector>
 
-#include "triplog/export_text.h"
-#include "triplog/repair.h"
+#include "journal/export_text.h"
+#include "journal/trip_fields.h"
 
 namespace lumvik {
 
@@ -41,40 +41,26 @@ void WriteGeometry(ExportWriter& w, const Journal& journal, const std::vector<Tr
     w << "]}";
 }
 
-// `"name":` and the value, or null when there is none.
-template <class T, class F>
-void WriteProperty(ExportWriter& w, std::string_view name, const std::optional<T>& value, F write)
-{
-    w << ",\"" << name << "\":";
-    if (value)
-        write(*value);
-    else
-        w << "null";
-}
-
+// The trip's fields as properties: null when a value is not there, times
+// and the check's phrase as text. The phrases are plain ASCII words and the
+// times digits and signs: nothing to escape.
 void WriteProperties(ExportWriter& w, const JournalTrip& trip)
 {
-    const auto time = [&w](const JournalTime& t) {
-        w << '"';
-        WriteIsoLocal(w, t);
-        w << '"';
-    };
-    const auto degrees = [&w](float v) { WriteDegrees(w, v); };
-    const auto km = [&w](double v) { WriteFixed(w, v, 2); };
-    w << "{\"trip\":";
-    WriteInteger(w, static_cast<int64_t>(trip.number));
-    WriteProperty(w, "start", trip.startTime, time);
-    WriteProperty(w, "end", trip.endTime, time);
-    WriteProperty(w, "start_lat", trip.startLatitude, degrees);
-    WriteProperty(w, "start_lon", trip.startLongitude, degrees);
-    WriteProperty(w, "end_lat", trip.endLatitude, degrees);
-    WriteProperty(w, "end_lon", trip.endLongitude, degrees);
-    WriteProperty(w, "distance_km", trip.distanceKm, km);
-    WriteProperty(w, "straight_km", trip.straightKm, km);
-    WriteProperty(w, "duration", trip.durationSeconds, [&w](int64_t v) { WriteInteger(w, v); });
-    WriteProperty(w, "avg_kmh", trip.averageKmh, [&w](double v) { WriteFixed(w, v, 1); });
-    // The check's phrases are plain ASCII words: nothing to escape.
-    w << ",\"check\":\"" << (trip.failure ? CheckFindingName(*trip.failure) : "ok") << "\"}";
+    char separator = '{';
+    for (const TripFieldInfo& field : TripFields()) {
+        w << separator << '"' << field.id << "\":";
+        separator = ',';
+        if (!field.present(trip)) {
+            w << "null";
+        } else if (field.kind == TripFieldKind::Number) {
+            field.write(w, trip);
+        } else {
+            w << '"';
+            field.write(w, trip);
+            w << '"';
+        }
+    }
+    w << '}';
 }
 
 }  // namespace

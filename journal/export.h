@@ -29,19 +29,12 @@
 #include <string_view>
 
 #include "core/operation_context.h"
-#include "triplog/date_range.h"
-#include "triplog/journal.h"
+#include "journal/date_range.h"
+#include "journal/export_formats.h"
+#include "journal/journal.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
-
-enum class ExportFormat { Csv, Gpx, GeoJson, Kml };
-
-// The format of a name as --format takes it: csv, gpx, geojson, kml.
-std::optional<ExportFormat> ExportFormatNamed(std::string_view name);
-// The format a file's name calls for by its extension (.csv, .gpx,
-// .geojson or .json, .kml; any case); none for another extension.
-std::optional<ExportFormat> ExportFormatForFileName(std::string_view fileName);
 
 struct ExportOptions {
     ExportFormat format = ExportFormat::Csv;

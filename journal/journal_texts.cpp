@@ -1,4 +1,4 @@
-#include "triplog/journal_texts.h"
+#include "journal/journal_texts.h"
 
 namespace lumvik {
 

@@ -16,30 +16,15 @@
 #include <vector>
 
 #include "core/catalogue.h"
-#include "triplog/date_range.h"
-#include "triplog/journal.h"
-#include "triplog/journal_texts.h"
-#include "triplog/repair_preview.h"
+#include "journal/date_range.h"
+#include "journal/journal.h"
+#include "journal/repair_preview.h"
+#include "journal/trip_row.h"
 
 namespace lumvik {
 
 // Whether the rows a repair would change are marked (the repair preview).
 enum class PreviewMarks { Hidden, Shown };
-
-// One trip's figures; a missing value is none (times) or NaN (numbers).
-struct TripRow {
-    uint32_t trip = 0;    // index into the journal's trips (numbered trip + 1)
-    uint32_t points = 0;  // records in the trip
-    std::optional<JournalTime> start, end;
-    int64_t durationSeconds = -1;  // -1: none
-    float distanceKm = 0, straightKm = 0, averageKmh = 0;  // NaN: none
-    TripVerdict verdict = TripVerdict::Kept;
-    std::optional<CheckFinding> finding;  // the trip's first finding that drops a record
-};
-
-// The figures of every trip of a journal, in log order, with the verdicts of
-// the repair's checks on its records.
-std::vector<TripRow> MakeTripRows(const Journal& journal, const RepairPreview& checks);
 
 enum class FindingsFilter { AllTrips, OnlyWithFindings };
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "triplog/journal.h"
+#include "journal/journal.h"
 
 namespace lumvik {
 

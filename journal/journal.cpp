@@ -1,4 +1,4 @@
-#include "triplog/journal.h"
+#include "journal/journal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 
 #include <ostream>
 
-#include "triplog/date_range.h"
-#include "triplog/journal.h"
+#include "journal/date_range.h"
+#include "journal/journal.h"
 
 namespace lumvik {
 

@@ -1,4 +1,4 @@
-#include "triplog/journal_summary.h"
+#include "journal/journal_summary.h"
 
 #include <algorithm>
 #include <chrono>

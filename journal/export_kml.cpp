@@ -1,9 +1,9 @@
-#include "triplog/export_kml.h"
+#include "journal/export_kml.h"
 
 #include <vector>
 
-#include "triplog/export_text.h"
-#include "triplog/repair.h"
+#include "journal/export_text.h"
+#include "journal/trip_fields.h"
 
 namespace lumvik {
 
@@ -33,33 +33,21 @@ void WritePointPlacemark(ExportWriter& w, const TripRecord& point, std::size_t t
     w << "</coordinates></Point></Placemark>\n";
 }
 
-// "name: value" pieces, as the CSV's columns; a value not there is left out.
-template <class T, class F>
-void WriteFigure(ExportWriter& w, std::string_view name, const std::optional<T>& value, F write)
-{
-    if (!value)
-        return;
-    w << name << ": ";
-    write(*value);
-    w << "; ";
-}
-
+// The trip's fields as "id: value; " pieces, but for the number and the
+// start (the placemark's name says them); a value not there is left out.
+// The check ends it. Its phrases are plain ASCII words: nothing to escape.
 void WriteDescription(ExportWriter& w, const JournalTrip& trip)
 {
-    const auto degrees = [&w](float v) { WriteDegrees(w, v); };
-    const auto km = [&w](double v) { WriteFixed(w, v, 2); };
     w << "<description>";
-    WriteFigure(w, "end", trip.endTime, [&w](const JournalTime& t) { WriteIsoLocal(w, t); });
-    WriteFigure(w, "start_lat", trip.startLatitude, degrees);
-    WriteFigure(w, "start_lon", trip.startLongitude, degrees);
-    WriteFigure(w, "end_lat", trip.endLatitude, degrees);
-    WriteFigure(w, "end_lon", trip.endLongitude, degrees);
-    WriteFigure(w, "distance_km", trip.distanceKm, km);
-    WriteFigure(w, "straight_km", trip.straightKm, km);
-    WriteFigure(w, "duration", trip.durationSeconds, [&w](int64_t v) { WriteInteger(w, v); });
-    WriteFigure(w, "avg_kmh", trip.averageKmh, [&w](double v) { WriteFixed(w, v, 1); });
-    // The check's phrases are plain ASCII words: nothing to escape.
-    w << "check: " << (trip.failure ? CheckFindingName(*trip.failure) : "ok") << "</description>";
+    for (const TripFieldInfo& field : TripFields()) {
+        if (field.field == TripField::Number || field.field == TripField::Start || !field.present(trip))
+            continue;
+        w << field.id << ": ";
+        field.write(w, trip);
+        if (field.field != TripField::Check)
+            w << "; ";
+    }
+    w << "</description>";
 }
 
 void WriteTripPlacemark(ExportWriter& w, const Journal& journal, const JournalTrip& trip,

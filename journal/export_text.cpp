@@ -1,4 +1,4 @@
-#include "triplog/export_text.h"
+#include "journal/export_text.h"
 
 #include <algorithm>
 #include <array>

@@ -18,8 +18,8 @@
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "core/output_file.h"
-#include "triplog/date_range.h"
-#include "triplog/journal.h"
+#include "journal/date_range.h"
+#include "journal/journal.h"
 #include "triplog/operations.h"
 
 namespace lumvik {

@@ -1,4 +1,4 @@
-#include "triplog/repair_preview.h"
+#include "journal/repair_preview.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,8 +13,8 @@
 
 #include "core/catalogue.h"
 #include "core/clock.h"
-#include "triplog/journal.h"
-#include "triplog/journal_texts.h"
+#include "journal/journal.h"
+#include "journal/journal_texts.h"
 #include "triplog/operations.h"
 
 namespace lumvik {

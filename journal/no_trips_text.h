@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "core/catalogue.h"
-#include "triplog/date_range.h"
+#include "journal/date_range.h"
 
 namespace lumvik {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "triplog/date_range.h"
-#include "triplog/trip_table_model.h"
+#include "journal/date_range.h"
+#include "journal/trip_row.h"
 
 namespace lumvik {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "triplog/journal.h"
+#include "journal/journal.h"
 
 namespace lumvik {
 

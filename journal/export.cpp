@@ -1,15 +1,13 @@
-#include "triplog/export.h"
+#include "journal/export.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "triplog/export_geojson.h"
-#include "triplog/export_kml.h"
-#include "triplog/export_text.h"
-#include "triplog/no_trips_text.h"
+#include "journal/export_text.h"
+#include "journal/no_trips_text.h"
+#include "journal/trip_fields.h"
 #include "triplog/triplog_read.h"
 
 namespace lumvik {
@@ -35,41 +33,19 @@ void WriteCsvText(ExportWriter& w, std::string_view value)
     w << '"';
 }
 
-// A value, or an empty field when it is not there.
-template <class T, class F>
-void WriteOptional(const std::optional<T>& value, F write)
-{
-    if (value)
-        write(*value);
-}
-
+// One field per trip field, empty when the trip has no value for it.
 void WriteCsvRow(ExportWriter& w, const JournalTrip& trip)
 {
-    const auto degrees = [&w](float v) { WriteDegrees(w, v); };
-    const auto local = [&w](const JournalTime& t) { WriteIsoLocal(w, t); };
-    WriteInteger(w, static_cast<int64_t>(trip.number));
-    w << ',';
-    WriteOptional(trip.startTime, local);
-    w << ',';
-    WriteOptional(trip.endTime, local);
-    w << ',';
-    WriteOptional(trip.startLatitude, degrees);
-    w << ',';
-    WriteOptional(trip.startLongitude, degrees);
-    w << ',';
-    WriteOptional(trip.endLatitude, degrees);
-    w << ',';
-    WriteOptional(trip.endLongitude, degrees);
-    w << ',';
-    WriteOptional(trip.distanceKm, [&w](double v) { WriteFixed(w, v, 2); });
-    w << ',';
-    WriteOptional(trip.straightKm, [&w](double v) { WriteFixed(w, v, 2); });
-    w << ',';
-    WriteOptional(trip.durationSeconds, [&w](int64_t v) { WriteInteger(w, v); });
-    w << ',';
-    WriteOptional(trip.averageKmh, [&w](double v) { WriteFixed(w, v, 1); });
-    w << ',';
-    WriteCsvText(w, trip.failure ? CheckFindingName(*trip.failure) : "ok");
+    bool first = true;
+    for (const TripFieldInfo& field : TripFields()) {
+        if (!first)
+            w << ',';
+        first = false;
+        if (field.kind == TripFieldKind::Phrase)
+            WriteCsvText(w, TripCheckText(trip));
+        else if (field.present(trip))
+            field.write(w, trip);
+    }
     w << "\r\n";
 }
 
@@ -119,42 +95,17 @@ bool AnyTripIn(const Journal& journal, const DateRange& range)
     return false;
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 }  // namespace
-
-std::optional<ExportFormat> ExportFormatNamed(std::string_view name)
-{
-    if (name == "csv") return ExportFormat::Csv;
-    if (name == "gpx") return ExportFormat::Gpx;
-    if (name == "geojson") return ExportFormat::GeoJson;
-    if (name == "kml") return ExportFormat::Kml;
-    return std::nullopt;
-}
-
-std::optional<ExportFormat> ExportFormatForFileName(std::string_view fileName)
-{
-    const auto slash = fileName.find_last_of('/');
-    const std::string_view base = slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
-    const auto dot = base.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0)
-        return std::nullopt;
-    const std::string extension = Lower(base.substr(dot + 1));
-    if (extension == "json")
-        return ExportFormat::GeoJson;
-    return ExportFormatNamed(extension);
-}
 
 void WriteJournalCsv(const Journal& journal, std::ostream& out, const DateRange& range)
 {
     ExportWriter w(out);
-    w << "trip,start,end,start_lat,start_lon,end_lat,end_lon,distance_km,straight_km,duration,avg_kmh,check\r\n";
+    bool first = true;
+    for (const TripFieldInfo& field : TripFields()) {
+        w << (first ? "" : ",") << field.id;
+        first = false;
+    }
+    w << "\r\n";
     for (std::size_t k = 0; k < journal.TripCount(); ++k) {
         const JournalTrip trip = journal.Trip(k);
         if (range.Contains(trip.startTime))
@@ -190,12 +141,7 @@ void WriteJournalGpx(const Journal& journal, std::ostream& out, const DateRange&
 void WriteJournal(const Journal& journal, ExportFormat format, std::ostream& out, const DateRange& range,
                   std::string_view creator)
 {
-    switch (format) {
-    case ExportFormat::Csv: WriteJournalCsv(journal, out, range); return;
-    case ExportFormat::Gpx: WriteJournalGpx(journal, out, range, creator); return;
-    case ExportFormat::GeoJson: WriteJournalGeoJson(journal, out, range); return;
-    case ExportFormat::Kml: WriteJournalKml(journal, out, range); return;
-    }
+    ExportFormatInfoOf(format).write(journal, out, range, creator);
 }
 
 Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)

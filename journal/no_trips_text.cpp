@@ -1,4 +1,4 @@
-#include "triplog/no_trips_text.h"
+#include "journal/no_trips_text.h"
 
 #include <QDate>
 
