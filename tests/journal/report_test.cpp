@@ -20,8 +20,8 @@
 namespace lumvik::ops_test {
 namespace {
 
-constexpr float kLat = 59.0f;
-constexpr float kLon = 18.0f;
+constexpr float kPrintLat = 59.0f;
+constexpr float kPrintLon = 18.0f;
 
 // Fonts need a GUI application; no display is used.
 class Report : public ::testing::Test {
@@ -81,7 +81,7 @@ Time Day(int month, int day, int hour) { return {2024, month, day, hour, 0, 0}; 
 
 std::vector<TripRecord> Trip(Time start, float metres, float eastDegrees, int seconds)
 {
-    return {Point(kStart, kLat, kLon, 0, start), Point(kEnd, kLat, kLon + eastDegrees, metres, start.Plus(seconds))};
+    return {Point(kStart, kPrintLat, kPrintLon, 0, start), Point(kEnd, kPrintLat, kPrintLon + eastDegrees, metres, start.Plus(seconds))};
 }
 
 TEST_F(Report, HoldsEveryTripOfThePeriodWithItsKmAndTheTotals)

@@ -106,7 +106,7 @@ private:
     int fd_ = -1;
 };
 
-UnitState PatternedLumvik()
+UnitState PatternedBigLumvik()
 {
     UnitState s = MakeLumvik(1, 5, kIdent4Flash128);
     for (std::size_t i = 0; i < s.flash.size(); ++i)
@@ -124,7 +124,7 @@ Bytes Expected(const UnitState& s, uint32_t address, uint32_t length)
 TEST(PtyUnitLine, ServesFramesOverThePseudoTerminal)
 {
     for (bool paced : {false, true}) {
-        PtyUnit unit(PatternedLumvik(), {.lineSpeed = paced});
+        PtyUnit unit(PatternedBigLumvik(), {.lineSpeed = paced});
         ASSERT_TRUE(unit.IsPlugged()) << unit.LastError();
         Client client(unit.SlavePath(), 230400);
         ASSERT_TRUE(client.IsOpen());
@@ -143,7 +143,7 @@ TEST(PtyUnitLine, ServesFramesOverThePseudoTerminal)
 
 TEST(PtyUnitLine, LineStaysUpBetweenClientSessions)
 {
-    PtyUnit unit(PatternedLumvik());
+    PtyUnit unit(PatternedBigLumvik());
     for (int session = 0; session < 3; ++session) {
         Client client(unit.SlavePath());
         ASSERT_TRUE(client.Write(ReadFrame(session * 100, 100)));
@@ -155,7 +155,7 @@ TEST(PtyUnitLine, LineStaysUpBetweenClientSessions)
 
 TEST(PtyUnitLine, AClientThatDiesLeavesThePortOpenToTheNext)
 {
-    PtyUnit unit(PatternedLumvik());
+    PtyUnit unit(PatternedBigLumvik());
     // Opened first: the exclusive mode below keeps out every later client
     // but root's.
     Client next(unit.SlavePath());
@@ -206,7 +206,7 @@ TEST(PtyUnitLine, UnitLearnsTheClientsLineSpeed)
 
 TEST(PtyUnitLine, UnplugEndsTheClientsLineAndReplugGivesANewOne)
 {
-    PtyUnit unit(PatternedLumvik());
+    PtyUnit unit(PatternedBigLumvik());
     const std::string firstPath = unit.SlavePath();
     Client first(firstPath);
     ASSERT_TRUE(first.Write(ProgramFrame(0x10, Bytes{0x5A})));
@@ -230,7 +230,7 @@ TEST(PtyUnitLine, UnplugEndsTheClientsLineAndReplugGivesANewOne)
 
 TEST(PtyUnitLine, UnplugFaultDeliversNBytesThenHangsUp)
 {
-    PtyUnit unit(PatternedLumvik());
+    PtyUnit unit(PatternedBigLumvik());
     Client client(unit.SlavePath());
     unit.SetFaults({.unplugAfterBytes = 10});
     ASSERT_TRUE(client.Write(ReadFrame(0, 100)));
@@ -243,7 +243,7 @@ TEST(PtyUnitLine, UnplugFaultDeliversNBytesThenHangsUp)
 
 TEST(PtyUnitLine, IncompleteFrameIsDroppedOnAQuietLine)
 {
-    PtyUnit unit(PatternedLumvik(), {.partialFrameTimeout = std::chrono::milliseconds(20)});
+    PtyUnit unit(PatternedBigLumvik(), {.partialFrameTimeout = std::chrono::milliseconds(20)});
     Client client(unit.SlavePath());
     ASSERT_TRUE(client.Write(Bytes{0x2A, 'e', 0x00}));
     ASSERT_TRUE(WaitFor([&] { return unit.WithUnit([](VirtualUnit& u) { return u.BytesDiscarded() == 3; }); }));
@@ -263,7 +263,7 @@ TEST(PtyUnitLine, EveryDescriptorIsClosedAgain)
 {
     const std::size_t before = OpenDescriptors();
     {
-        PtyUnit unit(PatternedLumvik());
+        PtyUnit unit(PatternedBigLumvik());
         ASSERT_TRUE(unit.Replug());
         Client client(unit.SlavePath());
         unit.SetFaults({.unplugAfterBytes = 0});
