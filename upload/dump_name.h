@@ -1,8 +1,8 @@
 #pragma once
 // The name the memory dump gives its file,
-// <ID>_<major>.<minor><kind><number>_<random>.LumvikEEFlash, read back. The
-// tool reads it when it opens a dump, and the virtual unit when it plays one,
-// so this file needs nothing beyond the standard library.
+// <ID>_<major>.<minor><kind><number>_<random>.LumvikEEFlash, read back when
+// the tool opens a dump. The virtual unit keeps its own reading (it stands
+// apart from the client it tests).
 
 #include <cstdint>
 #include <optional>
