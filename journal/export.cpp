@@ -8,7 +8,7 @@
 #include "journal/export_text.h"
 #include "journal/no_trips_text.h"
 #include "journal/trip_fields.h"
-#include "triplog/triplog_read.h"
+#include "triplog/unit_read.h"
 
 namespace lumvik {
 
@@ -146,17 +146,15 @@ void WriteJournal(const Journal& journal, ExportFormat format, std::ostream& out
 
 Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)
 {
-    TripLogRead read;
-    const TripLogExtent extent = options.limits.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords;
-    const Outcome outcome = ReadTripLogFromUnit(ctx, extent, read);
+    UnitRead read;
+    const Outcome outcome = ReadUnit(ctx, {ExtentFor(options.limits.wholeMemory)}, read);
     // An empty log is a journal without trips: its file is written all the
-    // same, so whatever reads it finds a valid one.
+    // same, so whatever reads it finds a valid one. Read or not, the unit is
+    // free while the file is written.
     if (outcome.reason == Reason::NoData)
         read.records.clear();
     else if (!outcome.completed())
         return outcome;
-    // Everything needed is read; the unit is free while the file is written.
-    ctx.device.Disconnect();
 
     // The checks begin: the limits as they stand now.
     const Journal journal = BuildJournal(std::move(read.records), WithLimitsNow(options.limits), ctx.clock);

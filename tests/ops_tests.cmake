@@ -9,7 +9,7 @@ lumvik_add_gtest(ops_memory_test WHOLE
 
 # Each program's cases run in one process: they finish in milliseconds on the
 # in-process unit, and each keeps its backups in a folder of its own.
-foreach(name repair erase restore safety backup_trust prologue failures export export_formats)
+foreach(name repair erase restore safety backup_trust prologue failures export export_formats unit_read)
   lumvik_add_gtest(ops_${name}_test WHOLE
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ops/${name}_test.cpp
     LIBS ${ops_test_libs})

@@ -8,7 +8,7 @@
 #include "core/locale_format.h"
 #include "core/write_guard.h"
 #include "triplog/triplog_area.h"
-#include "triplog/triplog_read.h"
+#include "triplog/unit_read.h"
 #include "triplog/triplog_write.h"
 
 namespace lumvik {
@@ -342,15 +342,15 @@ RepairCheckResult RepairInMemory(TripRecord* records, std::size_t count, const R
 
 Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
 {
-    TripLogRead read;
-    if (Outcome outcome = ReadTripLogFromUnit(ctx, given.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords, read); !outcome.completed())
+    UnitRead read;
+    const UnitReadRequest request{ExtentFor(given.wholeMemory), UnitIdQuery::Skip, AfterRead::StayConnected};
+    if (Outcome outcome = ReadUnit(ctx, request, read); !outcome.completed())
         return outcome;
-    TripLogRead* log = &read;
     // The check phase begins: the limits as they stand now.
     const RepairOptions options = WithLimitsNow(given);
     LumvikDevice& dev = ctx.device;
-    const FlashArea area = log->area;
-    std::vector<TripRecord> working = std::move(log->records);
+    const FlashArea area = read.area;
+    std::vector<TripRecord> working = std::move(read.records);
     const std::size_t n = working.size();
 
     // What a write-back may overwrite, as read, for the backup: the checks

@@ -10,10 +10,6 @@ namespace lumvik {
 
 namespace {
 
-// Firmware of a dump whose file name does not say.
-constexpr uint8_t kDefaultMajor = 1;
-constexpr uint8_t kDefaultMinor = 5;
-
 uint32_t Le24(const uint8_t* p) { return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16); }
 
 }  // namespace
@@ -50,8 +46,8 @@ bool DumpUnitLink::Write(const uint8_t* src, std::size_t n)
     case kCmdIdentify: {
         const uint16_t page = dump_.geometry.flashPageSize;
         std::array<uint8_t, 6> ident{};
-        ident[0] = dump_.name ? dump_.name->firmwareMajor : kDefaultMajor;
-        ident[1] = dump_.name ? dump_.name->firmwareMinor : kDefaultMinor;
+        ident[0] = dump_.firmwareMajor();
+        ident[1] = dump_.firmwareMinor();
         ident[4] = page == 4096 ? kIdentFlash4096 : page == 1056 ? kIdentFlash1056 : 0x00;
         ident[5] = dump_.HasTripLog() ? kIdentTripLog : 0x00;
         Answer(ident.data(), ident.size(), kAck);

@@ -42,6 +42,10 @@ struct ServiceDump {
     std::string indexError;  // when !indexValid
 
     bool HasTripLog() const { return indexValid && index.tripLogArea().present; }
+    // The firmware the file name says; a dump whose name does not say is
+    // taken for 1.5.
+    uint8_t firmwareMajor() const { return name ? name->firmwareMajor : 1; }
+    uint8_t firmwareMinor() const { return name ? name->firmwareMinor : 5; }
 };
 
 // The file size a dump of a unit with this page size has, or 0 for a page

@@ -25,7 +25,7 @@
 #include "journal/view/journal_report.h"
 #include "journal/journal_summary.h"
 #include "journal/repair_preview.h"
-#include "triplog/triplog_read.h"
+#include "triplog/unit_read.h"
 
 namespace lumvik {
 
@@ -266,16 +266,14 @@ void JournalWindow::Read()
     auto job = std::make_shared<Job>();
     job->kind = Job::Read;
     Start(job, [](const OperationContext& ctx, Job& job) {
-        TripLogRead log;
-        const TripLogExtent extent = job.options.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords;
-        if (Outcome outcome = ReadTripLogFromUnit(ctx, extent, log); !outcome.completed())
+        UnitRead read;
+        if (Outcome outcome = ReadUnit(ctx, {ExtentFor(job.options.wholeMemory), UnitIdQuery::Ask}, read);
+            !outcome.completed())
             return outcome;
-        if (ctx.device.ReadDeviceId() == Status::Ok)
-            job.unitId = QString::fromStdString(UnitIdText(ctx.device.deviceId()));
-        // Everything is read; the unit is free while the journal is made.
-        ctx.device.Disconnect();
+        if (read.unitId)
+            job.unitId = QString::fromStdString(UnitIdText(*read.unitId));
         const RepairOptions limits = WithLimitsNow(job.options);
-        Journal journal = BuildJournal(std::move(log.records), limits, ctx.clock);
+        Journal journal = BuildJournal(std::move(read.records), limits, ctx.clock);
         job.checks = std::make_shared<RepairPreview>(
             PreviewRepairInPlace(journal, limits, ctx.catalogue, ctx.locale, ctx.clock));
         job.journal = std::make_shared<Journal>(std::move(journal));

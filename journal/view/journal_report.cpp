@@ -14,7 +14,7 @@
 #include "core/output_device.h"
 #include "journal/journal_summary.h"
 #include "journal/no_trips_text.h"
-#include "triplog/triplog_read.h"
+#include "triplog/unit_read.h"
 
 namespace lumvik {
 
@@ -328,17 +328,14 @@ ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, c
 
 Outcome RunReport(const OperationContext& ctx, const ReportRun& run)
 {
-    TripLogRead log;
-    const TripLogExtent extent = run.limits.wholeMemory ? TripLogExtent::WholeArea : TripLogExtent::StoredRecords;
-    if (Outcome outcome = ReadTripLogFromUnit(ctx, extent, log); !outcome.completed())
+    UnitRead read;
+    if (Outcome outcome = ReadUnit(ctx, {ExtentFor(run.limits.wholeMemory), UnitIdQuery::Ask}, read); !outcome.completed())
         return outcome;
     ReportHeader header;
-    if (ctx.device.ReadDeviceId() == Status::Ok)
-        header.unitId = QString::fromStdString(UnitIdText(ctx.device.deviceId()));
-    // Everything needed is read; the unit is free while the file is written.
-    ctx.device.Disconnect();
+    if (read.unitId)
+        header.unitId = QString::fromStdString(UnitIdText(*read.unitId));
 
-    const Journal journal = BuildJournal(std::move(log.records), WithLimitsNow(run.limits), ctx.clock);
+    const Journal journal = BuildJournal(std::move(read.records), WithLimitsNow(run.limits), ctx.clock);
     header.period = run.range;
     header.made = QDateTime::currentDateTime();
     const std::vector<std::size_t> trips = ReportTrips(journal, run.range);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "sim/unit_state.h"
+#include "tests/support/dump_bytes.h"
 #include "upload/memory_dump.h"
 #include "upload/service_dump.h"
 
@@ -18,19 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The bytes the memory dump stores for `state`: the flash from address 0 up
-// to F (a 4096-byte-page unit's flash read twice, as its addresses wrap),
-// then the EEPROM.
-std::vector<uint8_t> DumpBytes(const sim::UnitState& state)
-{
-    MemoryDump dump(DumpFlashBytes(static_cast<uint16_t>(sim::LumvikGeometry(state.ident[4]).pageSize)));
-    for (uint32_t a = 0; a < dump.flashBytes; ++a)
-        dump.bytes[a] = state.flash[a % state.flash.size()];
-    EepromImage image;
-    std::copy(state.eeprom.begin(), state.eeprom.end(), image.bytes.begin());
-    dump.SetEeprom(image);
-    return dump.bytes;
-}
+using test::DumpBytes;
 
 sim::UnitState Unit(uint8_t identByte4)
 {
