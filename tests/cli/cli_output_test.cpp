@@ -30,45 +30,19 @@ extern "C" {
 #include "sim/sample_triplog.h"
 #include "tests/ops/ops_support.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumvik::ops_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-    explicit Folder(const char* name)
-    {
-        std::string templ = (fs::path(::testing::TempDir()) / (std::string(name) + "-XXXXXX")).string();
-        path = ::mkdtemp(templ.data()) ? templ : std::string();
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    static std::vector<std::string> Names(const fs::path& under)
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(under))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path path;
+struct Folder : test::TempFolder {
+    explicit Folder(const char* name) : TempFolder(name) {}
 };
 
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
+std::string Read(const fs::path& file) { return test::ReadWhole(file); }
+void Put(const fs::path& file, const std::string& text) { test::WriteWhole(file, text); }
 
 // A dump file of `state` in `folder`; a 128-Mbit unit's flash is in the
 // file twice, as the dump's size wants.

@@ -20,45 +20,19 @@
 
 #include "core/output_file.h"
 #include "tests/support/env_guard.h"
+#include "tests/support/temp_folder.h"
 
 namespace lumvik {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Folder {
-    Folder()
-    {
-        std::string templ = (fs::path(::testing::TempDir()) / "lumvik-output-XXXXXX").string();
-        path = ::mkdtemp(templ.data()) ? templ : std::string();
-    }
-    ~Folder()
-    {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-    std::vector<std::string> Names(const fs::path& under) const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(under))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    fs::path path;
+struct Folder : test::TempFolder {
+    Folder() : TempFolder("lumvik-output") {}
 };
 
-std::string Read(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void Put(const fs::path& file, const std::string& text)
-{
-    std::ofstream(file, std::ios::binary) << text;
-}
+std::string Read(const fs::path& file) { return test::ReadWhole(file); }
+void Put(const fs::path& file, const std::string& text) { test::WriteWhole(file, text); }
 
 mode_t ModeOf(const fs::path& file)
 {
