@@ -4,6 +4,12 @@
 //    verdicts, the table model and its view painted); goal under 1 s;
 //  - on that journal, scrolling the table, selecting 1,000 trips for the map
 //    and redrawing the map after a zoom, each under 50 ms;
+//  - the journal window itself on the journal of a full 128-Mbit area read
+//    whole (the benchmark unit's 882,796 records, 441,398 trips): select
+//    all, click one row after that, sort by distance, filter to one month,
+//    scroll, zoom and pan the map, show a preview, each timed on the
+//    window's thread, and the map of all trips until it is on screen; each
+//    printed as "NAME-ms: N", goal each under 50;
 //  - a whole-memory search of a 128-Mbit area (882,795 records): the same
 //    opening, goal under 3 s with memory under 3 x the record bytes (the
 //    records themselves included).
@@ -13,6 +19,9 @@
 
 #include <QApplication>
 #include <QItemSelection>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
 #include <QWheelEvent>
@@ -20,12 +29,17 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/window/journal_window.h"
 #include "app/window/trip_map_view.h"
+#include "sim/sample_triplog.h"
 #include "core/catalogue.h"
 #include "triplog/record_time.h"
 #include "journal/repair_preview.h"
@@ -112,6 +126,152 @@ Shown Open(std::vector<TripRecord> records, const RepairOptions& limits, const C
     return shown;
 }
 
+// Runs the event loop until the map's picture is of the present view.
+void WaitForMap(const TripMapView& map)
+{
+    while (!map.TracksDrawn())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// The benchmark unit's whole area and its current point, as a whole-memory read finds them.
+std::vector<TripRecord> FullAreaRecords()
+{
+    const sim::UnitState unit = sim::MakeFullTripLogSample(true);
+    std::vector<TripRecord> records(kAreaRecords + 1);
+    std::memcpy(records.data(), unit.flash.data() + 0x1000, kAreaRecords * TripRecord::kSize);
+    TripRecord& current = records.back();
+    std::memcpy(current.latitudeBytes, &unit.eeprom[0], 8);
+    std::memcpy(current.tripMeterBytes, &unit.eeprom[20], 4);
+    std::memcpy(&current.year, &unit.eeprom[10], 6);
+    current.pointFlags = kCurrentPointFlags;
+    return records;
+}
+
+// One action on the window's thread: `act`, then every event it caused
+// handled and the table painted.
+double Timed(QTableView& table, const std::function<void()>& act)
+{
+    const auto begin = Stopwatch::now();
+    act();
+    QApplication::processEvents();
+    table.viewport()->repaint();
+    return Ms(begin);
+}
+
+void Report(const char* name, double ms)
+{
+    std::printf("%s-ms: %.0f\n", name, std::ceil(ms));
+    std::fflush(stdout);
+}
+
+// The journal window on a full area's journal.
+void BigJournal(const Catalogue& catalogue, const QLocale& locale)
+{
+    RepairOptions whole;
+    whole.wholeMemory = true;
+    Journal built = BuildJournal(FullAreaRecords(), whole, SystemClock());
+    auto checks = std::make_shared<RepairPreview>(PreviewRepairInPlace(built, whole, catalogue, locale, SystemClock()));
+    auto journal = std::make_shared<const Journal>(std::move(built));
+    std::printf("full area: %zu records, %zu trips\n", journal->records.size(), journal->TripCount());
+
+    JournalWindow window(catalogue, locale, JournalHost{});
+    window.resize(1180, 760);
+    window.show();
+    QApplication::processEvents();
+    QTableView& table = window.table();
+    TripMapView& map = window.map();
+    Report("show", Timed(table, [&] { window.ShowJournal(journal, checks, whole.limits); }));
+    WaitForMap(map);
+
+    // Ctrl+A, then the map of every trip until it is on screen.
+    auto begin = Stopwatch::now();
+    Report("select-all", Timed(table, [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(&table, &key);
+    }));
+    WaitForMap(map);
+    Report("map-all", Ms(begin));
+    if (table.selectionModel()->selection().size() != 1 || !map.HasSelection())
+        std::printf("select-all did not select every row\n");
+
+    const auto click = [&](int row) {
+        const QRect cell = table.visualRect(window.model().index(row, 1));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, cell.center(), table.viewport()->mapToGlobal(cell.center()), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(table.viewport(), &event);
+        }
+    };
+    Report("click-row", Timed(table, [&] { click(3); }));
+    WaitForMap(map);
+
+    Report("sort-km", Timed(table, [&] { table.sortByColumn(TripTableModel::Distance, Qt::DescendingOrder); }));
+    Report("select-all-sorted", Timed(table, [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(&table, &key);
+    }));
+    Report("sort-date-selected", Timed(table, [&] { table.sortByColumn(TripTableModel::Date, Qt::AscendingOrder); }));
+    Report("click-row-sorted", Timed(table, [&] { click(5); }));
+
+    double scrollMs = 0;
+    for (int step = 0; step < 20; ++step)
+        scrollMs = std::max(scrollMs, Timed(table, [&] {
+                                table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum() * step / 19);
+                            }));
+    Report("scroll", scrollMs);
+
+    auto* from = window.findChild<QLineEdit*>(QStringLiteral("fromDate"));
+    auto* to = window.findChild<QLineEdit*>(QStringLiteral("toDate"));
+    const double fromMs = Timed(table, [&] { from->setText(QStringLiteral("2021-03-01")); });
+    const double toMs = Timed(table, [&] { to->setText(QStringLiteral("2021-03-31")); });
+    Report("filter-month", std::max(fromMs, toMs));
+    std::printf("one month: %d trips\n", window.model().rowCount());
+    Report("filter-clear", Timed(table, [&] {
+        from->clear();
+        to->clear();
+    }));
+
+    // The map of every trip: zoomed, then dragged.
+    Timed(table, [&] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+        QApplication::sendEvent(&table, &key);
+    });
+    WaitForMap(map);
+    const QPointF middle(map.width() / 2.0, map.height() / 2.0);
+    begin = Stopwatch::now();
+    QWheelEvent wheel(middle, map.mapToGlobal(middle), {}, {0, 480}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(&map, &wheel);
+    map.repaint();
+    Report("zoom", Ms(begin));
+    WaitForMap(map);
+    Report("zoom-drawn", Ms(begin));
+    double panMs = 0;
+    begin = Stopwatch::now();
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, middle, map.mapToGlobal(middle), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&map, &press);
+        for (int step = 1; step <= 10; ++step) {
+            const auto moveBegin = Stopwatch::now();
+            const QPointF at = middle + QPointF(8.0 * step, 5.0 * step);
+            QMouseEvent move(QEvent::MouseMove, at, map.mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&map, &move);
+            map.repaint();
+            panMs = std::max(panMs, Ms(moveBegin));
+        }
+        QMouseEvent release(QEvent::MouseButtonRelease, middle, map.mapToGlobal(middle), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&map, &release);
+    }
+    Report("pan", panMs);
+    WaitForMap(map);
+    Report("pan-drawn", Ms(begin));
+
+    Report("preview", Timed(table, [&] { window.ShowPreview(checks, whole.limits); }));
+    WaitForMap(map);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -152,21 +312,26 @@ int main(int argc, char** argv)
     for (const QModelIndex& index : table.selectionModel()->selectedRows())
         trips.push_back(model.RowAt(index.row()).trip);
     std::sort(trips.begin(), trips.end());
-    map.SetTrips(shown.journal.get(), trips, shown.checks.get());
+    map.SetJournal(shown.journal, shown.checks);
+    map.SetTrips({}, trips);
     map.repaint();
     const double selectMs = Ms(begin);
+    WaitForMap(map);
     begin = Stopwatch::now();
     QWheelEvent wheel(QPointF(240, 210), map.mapToGlobal(QPointF(240, 210)), {}, {0, 240}, Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&map, &wheel);
     map.repaint();
+    WaitForMap(map);
     const double redrawMs = Ms(begin);
     std::printf("scroll (worst of 20): %.1f ms; select %zu trips for the map: %.1f ms; zoom and redraw: %.1f ms "
                 "(goal: each under 50)\n",
                 scrollMs, trips.size(), selectMs, redrawMs);
     model.SetJournal(nullptr, nullptr);
-    map.SetTrips(nullptr, {}, nullptr);
+    map.SetJournal(nullptr, nullptr);
     shown = {};
+
+    BigJournal(catalogue, locale);
 
     // The whole area searched, with the current point.
     const int64_t before = ResidentBytes();

@@ -11,7 +11,8 @@ if(TARGET lumvik_window)
   target_precompile_headers(lumvik_window_test_support REUSE_FROM lumvik_window)
 
   foreach(name window_form_test window_repair_test window_questions_test window_safety_test window_dump_test
-               window_finish_test window_journal_test)
+               window_finish_test window_journal_test
+               window_journal_map_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
     target_precompile_headers(${name} REUSE_FROM lumvik_window)
@@ -26,9 +27,11 @@ if(TARGET lumvik_window)
   target_compile_definitions(window_finish_test PRIVATE LUMVIK_REPAIR_PATH="$<TARGET_FILE:lumvik-repair>")
   add_dependencies(window_finish_test lumvik-repair)
 
-  # The journal map's projection: no window needed.
+  # The journal map's projection and level of detail, and the speed
+  # profile's layout: no window needed.
   lumvik_add_gtest(window_map_test WHOLE
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/window/web_mercator_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/window/map_layout_test.cpp
     LIBS lumvik_window)
 
   # The repair test also compares with what lumvik-cli prints.

@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableView>
+#include <QToolButton>
+#include <QAction>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <atomic>
@@ -101,8 +103,10 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
     LayOut();
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &JournalWindow::SelectionChanged);
-    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &JournalWindow::SelectionChanged);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &JournalWindow::UpdateProfile);
     connect(model_, &QAbstractItemModel::modelReset, this, &JournalWindow::UpdateSummary);
+    connect(model_, &QAbstractItemModel::modelReset, this, &JournalWindow::CollectTableTrips);
+    connect(map_, &TripMapView::TripClicked, this, &JournalWindow::SelectTrip);
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(50);
@@ -141,8 +145,20 @@ void JournalWindow::MakeViews()
     table_->setWordWrap(false);
 
     map_ = new TripMapView(this);
+    map_->SetLocale(locale_);
+    map_->SetDescriber([this](uint32_t trip) { return DescribeTrip(trip); });
+    fitSelection_ = new QAction(Text(Msg::JournalFitSelection), this);
+    fitSelection_->setObjectName(QStringLiteral("fitSelectionAction"));
+    connect(fitSelection_, &QAction::triggered, map_, &TripMapView::FitToSelection);
+    fitAll_ = new QAction(Text(Msg::JournalFitAll), this);
+    fitAll_->setObjectName(QStringLiteral("fitAllAction"));
+    connect(fitAll_, &QAction::triggered, map_, &TripMapView::FitToAll);
+    map_->addActions({fitSelection_, fitAll_});
+    map_->setContextMenuPolicy(Qt::ActionsContextMenu);
     profile_ = new SpeedProfileView(this);
-    profile_->SetTexts(Text(Msg::JournalSpeedProfile), Text(Msg::JournalNoTripSelected));
+    profile_->SetTexts(Text(Msg::JournalSpeedProfile), Text(Msg::JournalNoTripSelected),
+                       {Text(Msg::ProfileMinutes), Text(Msg::ProfileHours), Text(Msg::ProfileDays)});
+    profile_->SetLocale(locale_);
     summary_ = new QPlainTextEdit(this);
     summary_->setObjectName(QStringLiteral("journalSummary"));
     summary_->setReadOnly(true);
@@ -204,8 +220,21 @@ void JournalWindow::LayOut()
     filters->addWidget(repairButton_);
     filters->addWidget(printButton_);
 
+    // The map with its two fitting buttons over it.
+    auto* mapPanel = new QWidget(this);
+    auto* mapButtons = new QHBoxLayout;
+    for (QAction* action : {fitSelection_, fitAll_}) {
+        auto* button = new QToolButton(mapPanel);
+        button->setDefaultAction(action);
+        mapButtons->addWidget(button);
+    }
+    mapButtons->addStretch(1);
+    auto* mapLayout = new QVBoxLayout(mapPanel);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    mapLayout->addLayout(mapButtons);
+    mapLayout->addWidget(map_, 1);
     auto* right = new QSplitter(Qt::Vertical, this);
-    right->addWidget(map_);
+    right->addWidget(mapPanel);
     right->addWidget(profile_);
     right->addWidget(summary_);
     right->setStretchFactor(0, 3);
@@ -379,29 +408,14 @@ void JournalWindow::OperationEnded()
             checks_ = job->checks;
             unitId_ = job->unitId;
             setWindowTitle(Text(Msg::JournalWindowTitle).arg(job->unitId.isEmpty() ? Text(Msg::ReportTitle) : job->unitId));
-            marks_ = PreviewMarks::Hidden;
-            model_->SetJournal(journal_, checks_);
-            limits_ = job->limits;
+            ShowJournal(journal_, checks_, job->limits);
             status_->clear();
-            // The first trip on the map until the driver picks others.
-            if (model_->rowCount() > 0)
-                table_->selectRow(0);
-            SelectionChanged();
         } else {
             status_->setText(Text(Msg::JournalReadFailed));
         }
         break;
     case Job::Preview:
-        checks_ = job->checks;
-        limits_ = job->limits;
-        marks_ = PreviewMarks::Shown;
-        model_->SetChecks(checks_);
-        model_->SetMarks(PreviewMarks::Shown);
-        status_->setText(Text(Msg::JournalPreviewResult)
-                             .arg(checks_->kept)
-                             .arg(journal_->records.size())
-                             .arg(checks_->errorCount));
-        SelectionChanged();
+        ShowPreview(job->checks, job->limits);
         break;
     case Job::Report:
         status_->setText(job->ok        ? Text(Msg::ReportSaved).arg(job->reportPath)
@@ -436,21 +450,117 @@ void JournalWindow::ApplyFilter()
     SelectionChanged();
 }
 
+void JournalWindow::ShowPreview(std::shared_ptr<const RepairPreview> checks, const RepairLimits& limits)
+{
+    if (!journal_)
+        return;
+    checks_ = std::move(checks);
+    limits_ = limits;
+    marks_ = PreviewMarks::Shown;
+    model_->SetChecks(checks_);
+    model_->SetMarks(PreviewMarks::Shown);
+    map_->SetMarks(checks_);
+    status_->setText(Text(Msg::JournalPreviewResult)
+                         .arg(checks_->kept)
+                         .arg(journal_->records.size())
+                         .arg(checks_->errorCount));
+    SelectionChanged();
+}
+
+void JournalWindow::ShowJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks,
+                                const RepairLimits& limits)
+{
+    journal_ = std::move(journal);
+    checks_ = std::move(checks);
+    limits_ = limits;
+    marks_ = PreviewMarks::Hidden;
+    map_->SetJournal(journal_, nullptr);
+    model_->SetJournal(journal_, checks_);
+    // The first trip on the map until the driver picks others.
+    if (model_->rowCount() > 0)
+        table_->selectRow(0);
+    SelectionChanged();
+}
+
+// The trips of the table, in log order, for the map: made again only when
+// the rows change, so that a selection need not walk them.
+void JournalWindow::CollectTableTrips()
+{
+    std::vector<uint8_t> shown(journal_ ? journal_->TripCount() : 0, 0);
+    for (const uint32_t i : model_->ShownRows())
+        shown[model_->AllRows()[i].trip] = 1;
+    tableTrips_.clear();
+    for (uint32_t k = 0; k < shown.size(); ++k)
+        if (shown[k])
+            tableTrips_.push_back(k);
+}
+
+// The selected trips in log order, from the selection's ranges of rows:
+// a selection of every row is one range, not a list of rows.
+std::vector<uint32_t> JournalWindow::SelectedTrips() const
+{
+    std::vector<uint8_t> picked(journal_ ? journal_->TripCount() : 0, 0);
+    const int rows = model_->rowCount();
+    for (const QItemSelectionRange& range : table_->selectionModel()->selection())
+        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), rows - 1); ++row)
+            picked[model_->RowAt(row).trip] = 1;
+    std::vector<uint32_t> trips;
+    for (uint32_t k = 0; k < picked.size(); ++k)
+        if (picked[k])
+            trips.push_back(k);
+    return trips;
+}
+
 void JournalWindow::SelectionChanged()
 {
-    std::vector<uint32_t> trips;
-    const QModelIndexList rows = table_->selectionModel()->selectedRows();
-    trips.reserve(static_cast<std::size_t>(rows.size()));
-    for (const QModelIndex& index : rows)
-        trips.push_back(model_->RowAt(index.row()).trip);
-    std::sort(trips.begin(), trips.end());
-    const RepairPreview* marks = marks_ == PreviewMarks::Shown ? checks_.get() : nullptr;
-    map_->SetTrips(journal_.get(), trips, marks);
-    const QModelIndex current = table_->selectionModel()->currentIndex();
+    map_->SetTrips(tableTrips_, SelectedTrips(), keepMapView_ ? TripMapView::Fit::Keep : TripMapView::Fit::ToShown);
+    fitSelection_->setEnabled(map_->HasSelection());
+    UpdateProfile();
+}
+
+// The profile follows the selection: the current row when it is selected,
+// else the topmost selected row; nothing selected, nothing shown.
+void JournalWindow::UpdateProfile()
+{
+    const QItemSelectionModel* selection = table_->selectionModel();
+    std::optional<int> row;
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && current.row() < model_->rowCount() && selection->isRowSelected(current.row(), {}))
+        row = current.row();
+    for (const QItemSelectionRange& range : selection->selection())
+        if (!row || range.top() < *row)
+            row = range.top();
+    if (row && *row >= model_->rowCount())
+        row.reset();
     std::optional<std::size_t> trip;
-    if (current.isValid() && current.row() < model_->rowCount())
-        trip = model_->RowAt(current.row()).trip;
+    if (row)
+        trip = model_->RowAt(*row).trip;
     profile_->SetTrip(journal_.get(), trip, limits_);
+}
+
+// A track clicked on the map: its row selected and scrolled to, the map left as it is.
+void JournalWindow::SelectTrip(uint32_t trip)
+{
+    const std::optional<int> row = model_->RowOfTrip(trip);
+    if (!row)
+        return;
+    const QModelIndex index = model_->index(*row, 0);
+    keepMapView_ = true;
+    table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    keepMapView_ = false;
+    table_->scrollTo(index);
+}
+
+// What the map's tooltip says of a trip: as its row in the table says it.
+QString JournalWindow::DescribeTrip(uint32_t trip) const
+{
+    const std::optional<int> row = model_->RowOfTrip(trip);
+    if (!row)
+        return {};
+    const auto cell = [&](int column) { return model_->index(*row, column).data().toString(); };
+    return Text(Msg::JournalTripTip)
+        .arg(cell(TripTableModel::Number), cell(TripTableModel::Date), cell(TripTableModel::Start),
+             cell(TripTableModel::End), cell(TripTableModel::Distance));
 }
 
 void JournalWindow::UpdateSummary()

@@ -6,8 +6,10 @@
 //
 //  - the trips in a sortable table (TripTableModel), filtered by a range of
 //    start dates and "only trips with findings";
-//  - the selected trips on a map (TripMapView) and the current trip's speed
-//    profile (SpeedProfileView);
+//  - the selected trips on a map over the table's other trips (TripMapView;
+//    with none selected, the table's trips fitted), a click on a track
+//    selecting its row, and the speed profile (SpeedProfileView) of the
+//    current row, or of the topmost selected one;
 //  - a summary of the trips shown: count, distance, first and last date and
 //    the totals per month;
 //  - the repair preview: the repair's checks run on the journal read, the
@@ -28,6 +30,7 @@
 #include "triplog/operations.h"
 #include "journal/view/trip_table_model.h"
 
+class QAction;
 class QCheckBox;
 class QItemSelection;
 class QLabel;
@@ -81,6 +84,11 @@ public:
 
     // The main window's operation has ended.
     void OperationEnded();
+    // Shows a journal read and checked with `limits`, the first trip selected.
+    void ShowJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks,
+                     const RepairLimits& limits);
+    // Shows the verdicts of a preview run with `limits`: what a repair would drop marked.
+    void ShowPreview(std::shared_ptr<const RepairPreview> checks, const RepairLimits& limits);
 
     TripTableModel& model() { return *model_; }
     TripMapView& map() { return *map_; }
@@ -102,6 +110,11 @@ private:
     void Start(std::shared_ptr<Job> job, std::function<Outcome(const OperationContext&, Job&)> work);
     void ApplyFilter();
     void SelectionChanged();
+    void CollectTableTrips();
+    std::vector<uint32_t> SelectedTrips() const;
+    void UpdateProfile();
+    void SelectTrip(uint32_t trip);
+    QString DescribeTrip(uint32_t trip) const;
     void UpdateSummary();
     void UpdateControls();
     QString Text(Msg msg) const;
@@ -120,6 +133,10 @@ private:
     TripTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;
     TripMapView* map_ = nullptr;
+    QAction* fitSelection_ = nullptr;
+    QAction* fitAll_ = nullptr;
+    std::vector<uint32_t> tableTrips_;  // the table's trips in log order
+    bool keepMapView_ = false;          // a selection made on the map does not move it
     SpeedProfileView* profile_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
     QLineEdit* from_ = nullptr;

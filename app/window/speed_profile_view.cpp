@@ -1,5 +1,6 @@
 #include "app/window/speed_profile_view.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -12,10 +13,17 @@ SpeedProfileView::SpeedProfileView(QWidget* parent) : QWidget(parent)
     setMinimumHeight(120);
 }
 
-void SpeedProfileView::SetTexts(const QString& title, const QString& empty)
+void SpeedProfileView::SetTexts(const QString& title, const QString& empty, const TimeUnitTexts& units)
 {
     title_ = title;
     empty_ = empty;
+    units_ = units;
+    update();
+}
+
+void SpeedProfileView::SetLocale(const QLocale& locale)
+{
+    locale_ = locale;
     update();
 }
 
@@ -30,9 +38,14 @@ void SpeedProfileView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::white);
-    painter.setFont(QFont(font().family(), 8));
+    const QFont font(this->font().family(), 8);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
     painter.setPen(Qt::black);
     painter.drawText(QRectF(6, 2, width() - 12, 16), Qt::AlignLeft | Qt::AlignVCenter, title_);
+    line_.clear();
+    limitLabels_.clear();
+    timeLabels_.clear();
     if (steps_.empty()) {
         painter.setPen(Qt::gray);
         painter.drawText(rect(), Qt::AlignCenter, empty_);
@@ -52,42 +65,72 @@ void SpeedProfileView::paintEvent(QPaintEvent*)
                                         })->kmh);
     const auto x = [&](double seconds) { return plot.left() + seconds / duration * plot.width(); };
     const auto y = [&](double kmh) { return plot.bottom() - (kmh - bottom) / (top - bottom) * plot.height(); };
+    for (const SpeedStep& s : steps_)
+        line_ << QPointF(x(s.fromSeconds), y(s.kmh)) << QPointF(x(s.toSeconds), y(s.kmh));
 
-    // Axes with their end values.
+    // Axes with their end values; the time ticks in the span's unit, each
+    // label dropped where it would run into the one before.
     painter.setPen(QPen(Qt::gray, 1));
     painter.drawRect(plot);
     painter.setPen(Qt::darkGray);
     painter.drawText(QRectF(0, plot.top() - 6, plot.left() - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(std::round(top)));
+                     locale_.toString(std::round(top)));
     painter.drawText(QRectF(0, plot.bottom() - 6, plot.left() - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
-                     QString::number(std::round(bottom)));
-    const int minutes = static_cast<int>(std::round(duration / 60));
-    painter.drawText(QRectF(plot.left(), plot.bottom() + 2, plot.width(), 14), Qt::AlignRight | Qt::AlignTop,
-                     QStringLiteral("%1 min").arg(minutes));
-    painter.drawText(QRectF(plot.left(), plot.bottom() + 2, plot.width(), 14), Qt::AlignLeft | Qt::AlignTop,
-                     QStringLiteral("0"));
+                     locale_.toString(std::round(bottom)));
+    double lastRight = -1e9;
+    for (const TimeTick& tick : TimeTicks(duration, locale_, units_)) {
+        const double at = x(tick.seconds);
+        const double w = metrics.horizontalAdvance(tick.label);
+        const double left = std::clamp(at - w / 2, plot.left(), plot.right() - w);
+        if (left < lastRight + 6)
+            continue;
+        painter.drawLine(QPointF(at, plot.bottom()), QPointF(at, plot.bottom() + 3));
+        painter.drawText(QRectF(left, plot.bottom() + 3, w + 1, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                         tick.label);
+        timeLabels_ << tick.label;
+        lastRight = left + w;
+    }
 
-    // The limits.
+    // The limits, each label on the first side of its line the steps leave
+    // free; failing that, beside the title, above the plot.
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen limitPen(QColor(0xc0, 0x30, 0x30), 1, Qt::DashLine);
-    painter.setPen(limitPen);
-    painter.drawLine(QPointF(plot.left(), y(limits_.minSpeedKmh)), QPointF(plot.right(), y(limits_.minSpeedKmh)));
-    painter.drawText(QPointF(plot.right() - 60, y(limits_.minSpeedKmh) - 3), QStringLiteral("min %1").arg(limits_.minSpeedKmh));
+    painter.setPen(QPen(QColor(0xc0, 0x30, 0x30), 1, Qt::DashLine));
+    const auto place = [&](const QString& text, std::vector<QRectF> candidates) {
+        const QSizeF size(metrics.horizontalAdvance(text) + 2, metrics.height());
+        for (const double shift : {0.0, size.width() + 8})
+            candidates.emplace_back(QPointF(plot.right() - size.width() - shift, 3), size);
+        const QRectF spot = ClearSpot(candidates, line_, limitLabels_);
+        limitLabels_.push_back(spot);
+        painter.drawText(spot, Qt::AlignLeft | Qt::AlignVCenter, text);
+    };
+    const auto around = [&](double at, double w) {
+        const double h = metrics.height();
+        return std::vector<QRectF>{{plot.right() - w - 4, at - h - 1, w, h}, {plot.right() - w - 4, at + 1, w, h},
+                                   {plot.left() + 4, at - h - 1, w, h}, {plot.left() + 4, at + 1, w, h}};
+    };
+    const QString minText = QStringLiteral("min %1").arg(locale_.toString(limits_.minSpeedKmh));
+    const QString maxText = maxVisible ? QStringLiteral("max %1").arg(locale_.toString(limits_.maxSpeedKmh))
+                                       : QStringLiteral("max %1 \u2191").arg(locale_.toString(limits_.maxSpeedKmh));
+    const double minY = y(limits_.minSpeedKmh);
+    painter.drawLine(QPointF(plot.left(), minY), QPointF(plot.right(), minY));
+    painter.setPen(QColor(0xc0, 0x30, 0x30));
+    place(minText, around(minY, metrics.horizontalAdvance(minText) + 2));
     if (maxVisible) {
-        painter.drawLine(QPointF(plot.left(), y(limits_.maxSpeedKmh)), QPointF(plot.right(), y(limits_.maxSpeedKmh)));
-        painter.drawText(QPointF(plot.right() - 60, y(limits_.maxSpeedKmh) - 3), QStringLiteral("max %1").arg(limits_.maxSpeedKmh));
+        const double maxY = y(limits_.maxSpeedKmh);
+        painter.setPen(QPen(QColor(0xc0, 0x30, 0x30), 1, Qt::DashLine));
+        painter.drawLine(QPointF(plot.left(), maxY), QPointF(plot.right(), maxY));
+        painter.setPen(QColor(0xc0, 0x30, 0x30));
+        place(maxText, around(maxY, metrics.horizontalAdvance(maxText) + 2));
     } else {
-        painter.drawText(QRectF(plot.left(), plot.top() + 2, plot.width() - 4, 12), Qt::AlignRight | Qt::AlignTop,
-                         QStringLiteral("max %1 \u2191").arg(limits_.maxSpeedKmh));
+        // Above the plot's top: in its top corners.
+        const double w = metrics.horizontalAdvance(maxText) + 2;
+        place(maxText, {{plot.right() - w - 4, plot.top() + 2, w, metrics.height()},
+                        {plot.left() + 4, plot.top() + 2, w, metrics.height()}});
     }
 
     // The steps.
     painter.setPen(QPen(QColor(0x1f, 0x5f, 0xb4), 2));
-    QPolygonF line;
-    for (const SpeedStep& s : steps_) {
-        line << QPointF(x(s.fromSeconds), y(s.kmh)) << QPointF(x(s.toSeconds), y(s.kmh));
-    }
-    painter.drawPolyline(line);
+    painter.drawPolyline(line_);
 }
 
 }  // namespace lumvik

@@ -1,8 +1,10 @@
 #include "app/window/trip_map_view.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +16,15 @@ namespace {
 constexpr double kFitMargin = 24;
 // A single point is shown about 2 km across.
 constexpr double kPointSpan = 2000.0 / 40075016.686;
+// How near the pointer must come to a track to pick it, and how far a press
+// may move and still be a click.
+constexpr double kPickPixels = 6;
+constexpr double kClickSlop = 4;
+// Room kept between grid labels.
+constexpr double kLabelGap = 3;
+
+const TrackStyle kShownStyle{QColor(0x1f, 0x5f, 0xb4), 2, true};
+const TrackStyle kContextStyle{QColor(0xa9, 0xbe, 0xd8), 1, false};
 
 // 1, 2 or 5 times a power of ten, at most `limit`.
 double NiceBelow(double limit)
@@ -25,10 +36,9 @@ double NiceBelow(double limit)
     return power;
 }
 
-QString DegreesLabel(double value, double step)
+std::size_t NextTrackStart(const Journal& journal, uint32_t k)
 {
-    const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-    return QString::number(value, 'f', decimals) + QChar(0x00B0);
+    return k + 1 < journal.TripCount() ? journal.tripStarts[k + 1] : journal.records.size();
 }
 
 }  // namespace
@@ -38,118 +48,266 @@ TripMapView::TripMapView(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("tripMap"));
     setMinimumSize(200, 160);
     setCursor(Qt::OpenHandCursor);
+    setMouseTracking(false);
+    renderer_ = std::make_unique<MapRenderer>(
+        [this] { QMetaObject::invokeMethod(this, &TripMapView::TakePicture, Qt::QueuedConnection); });
 }
 
-void TripMapView::SetTrips(const Journal* journal, const std::vector<uint32_t>& trips, const RepairPreview* marks)
+TripMapView::~TripMapView()
 {
-    points_.clear();
-    tripEnds_.clear();
-    if (journal) {
-        for (const uint32_t k : trips) {
-            const std::size_t first = journal->tripStarts[k];
-            const std::size_t next = k + 1 < journal->TripCount() ? journal->tripStarts[k + 1] : journal->records.size();
-            for (std::size_t i = first; i < next; ++i) {
-                const TripRecord& r = journal->records[i];
-                if (!IsValidPosition(r.latitude(), r.longitude()))
-                    continue;
-                points_.push_back({Project(r.latitude(), r.longitude()), r.kind(), marks && !marks->Kept(i)});
-            }
-            tripEnds_.push_back(static_cast<uint32_t>(points_.size()));
-        }
+    renderer_.reset();  // the worker ends before the widget goes
+}
+
+void TripMapView::SetJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> marks)
+{
+    journal_ = std::move(journal);
+    marks_ = std::move(marks);
+    all_.reset();
+    selected_.reset();
+    fitted_.reset();
+    picture_.reset();
+    FitTo(nullptr);
+    Redraw();
+}
+
+void TripMapView::SetMarks(std::shared_ptr<const RepairPreview> marks)
+{
+    marks_ = std::move(marks);
+    Redraw();
+}
+
+void TripMapView::SetTrips(std::vector<uint32_t> all, std::vector<uint32_t> selected, Fit fit)
+{
+    // The same trips keep their list, so the worker keeps what it made of them.
+    if (!all_ || *all_ != all)
+        all_ = std::make_shared<const std::vector<uint32_t>>(std::move(all));
+    if (!selected_ || *selected_ != selected)
+        selected_ = std::make_shared<const std::vector<uint32_t>>(std::move(selected));
+    if (fit == Fit::ToShown)
+        FitTo(Shown());
+    Redraw();
+}
+
+void TripMapView::FitToSelection()
+{
+    if (HasSelection()) {
+        FitTo(selected_);
+        Redraw();
     }
-    FitToTrips();
+}
+
+void TripMapView::FitToAll()
+{
+    FitTo(all_);
+    Redraw();
+}
+
+void TripMapView::SetLocale(const QLocale& locale)
+{
+    locale_ = locale;
     update();
+}
+
+std::size_t TripMapView::PointCount() const
+{
+    std::size_t count = 0;
+    if (journal_ && Shown())
+        for (const uint32_t k : *Shown())
+            for (std::size_t i = journal_->tripStarts[k]; i < NextTrackStart(*journal_, k); ++i)
+                count += IsValidPosition(journal_->records[i].latitude(), journal_->records[i].longitude());
+    return count;
 }
 
 std::size_t TripMapView::CrossedCount() const
 {
-    return static_cast<std::size_t>(std::count_if(points_.begin(), points_.end(), [](const Point& p) { return p.crossed; }));
+    std::size_t count = 0;
+    if (journal_ && marks_ && Shown())
+        for (const uint32_t k : *Shown())
+            for (std::size_t i = journal_->tripStarts[k]; i < NextTrackStart(*journal_, k); ++i)
+                count += IsValidPosition(journal_->records[i].latitude(), journal_->records[i].longitude()) &&
+                         !marks_->Kept(i);
+    return count;
 }
 
-void TripMapView::FitToTrips()
+bool TripMapView::TracksDrawn() const
 {
+    return picture_ && picture_->generation == generation_;
+}
+
+std::optional<uint32_t> TripMapView::TripAt(const QPointF& at) const
+{
+    if (!picture_ || !picture_->shownTracks || picture_->shown != Shown())
+        return std::nullopt;
+    return TripNear(*picture_->shownTracks, viewport_, at, kPickPixels);
+}
+
+void TripMapView::FitTo(const TripList& trips)
+{
+    fitted_ = trips;
     viewport_.SetSize(size());
-    if (points_.empty()) {
+    const auto bounds = journal_ && trips ? TripBounds(*journal_, *trips) : std::nullopt;
+    if (!bounds)
         viewport_.Fit({0, 0.1}, {1, 0.9}, kFitMargin);
+    else
+        viewport_.Fit(bounds->first, bounds->second, kFitMargin, kPointSpan);
+}
+
+// Asks the worker for the tracks at the present view.
+void TripMapView::Redraw()
+{
+    MapRenderer::Request request;
+    request.generation = ++generation_;
+    request.journal = journal_;
+    request.marks = marks_;
+    request.shown = Shown();
+    // The rest of the table's trips beneath the selection, unless it is all of them.
+    if (HasSelection() && all_ && all_->size() > selected_->size())
+        request.context = all_;
+    request.viewport = viewport_;
+    request.pixelRatio = devicePixelRatioF();
+    request.contextStyle = kContextStyle;
+    request.shownStyle = kShownStyle;
+    renderer_->Ask(std::move(request));
+    update();
+}
+
+void TripMapView::TakePicture()
+{
+    std::optional<MapRenderer::Picture> picture = renderer_->Take();
+    if (!picture)
         return;
+    picture_ = std::move(picture);
+    update();
+    if (TracksDrawn())
+        emit TracksReady();
+}
+
+bool TripMapView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const std::optional<uint32_t> trip = TripAt(help->pos());
+        if (trip && describe_)
+            QToolTip::showText(help->globalPos(), describe_(*trip), this);
+        else
+            QToolTip::hideText();
+        return true;
     }
-    MercatorPoint min{1, 1}, max{0, 0};
-    for (const Point& p : points_) {
-        min = {std::min(min.x, p.at.x), std::min(min.y, p.at.y)};
-        max = {std::max(max.x, p.at.x), std::max(max.y, p.at.y)};
-    }
-    viewport_.Fit(min, max, kFitMargin, kPointSpan);
+    return QWidget::event(event);
 }
 
 void TripMapView::resizeEvent(QResizeEvent*)
 {
-    FitToTrips();
+    FitTo(fitted_);
+    Redraw();
 }
 
 void TripMapView::wheelEvent(QWheelEvent* event)
 {
     viewport_.ZoomAt(event->position(), std::pow(1.0015, event->angleDelta().y()));
-    update();
+    Redraw();
     event->accept();
 }
 
 void TripMapView::mousePressEvent(QMouseEvent* event)
 {
-    dragFrom_ = event->position();
+    pressAt_ = dragFrom_ = event->position();
+    dragged_ = false;
 }
 
 void TripMapView::mouseMoveEvent(QMouseEvent* event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         return;
+    const QPointF moved = event->position() - pressAt_;
+    if (!dragged_ && std::abs(moved.x()) + std::abs(moved.y()) <= kClickSlop)
+        return;
+    dragged_ = true;
     viewport_.Pan(event->position() - dragFrom_);
     dragFrom_ = event->position();
-    update();
+    Redraw();
 }
 
-void TripMapView::PaintGrid(QPainter& painter) const
+void TripMapView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || dragged_)
+        return;
+    if (const std::optional<uint32_t> trip = TripAt(event->position()))
+        emit TripClicked(*trip);
+}
+
+// Grid lines about five across the wider span, each labelled at the edge
+// unless the label would touch another or the scale bar or north arrow.
+void TripMapView::PaintGrid(QPainter& painter, const std::vector<QRectF>& reserved)
 {
     const MercatorPoint topLeft = viewport_.ToWorld({0, 0});
     const MercatorPoint bottomRight = viewport_.ToWorld({static_cast<double>(width()), static_cast<double>(height())});
     const double west = LongitudeOf(topLeft), east = LongitudeOf(bottomRight);
     const double north = LatitudeOf(topLeft), south = LatitudeOf(bottomRight);
-    // About five lines across the wider span.
     const double step = NiceBelow(std::max({east - west, north - south, 1e-6}) / 4);
-    painter.setPen(QPen(QColor(0xc8, 0xd3, 0xdc), 1));
-    painter.setFont(QFont(font().family(), 7));
-    const QColor label(0x7a, 0x8a, 0x99);
+    const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    const auto text = [&](double degrees) { return locale_.toString(degrees, 'f', decimals) + QChar(0x00B0); };
+
+    const QFont font(this->font().family(), 7);
+    const QFontMetricsF metrics(font);
+    std::vector<MapLabel> candidates;
+    const QPen gridPen(QColor(0xc8, 0xd3, 0xdc), 1);
+    painter.setPen(gridPen);
     for (double lon = std::ceil(std::max(west, -180.0) / step) * step; lon <= east && lon <= 180; lon += step) {
         const double x = viewport_.ToScreen(Project(0, lon)).x();
-        painter.setPen(QPen(QColor(0xc8, 0xd3, 0xdc), 1));
         painter.drawLine(QPointF(x, 0), QPointF(x, height()));
-        painter.setPen(label);
-        painter.drawText(QPointF(x + 2, 10), DegreesLabel(lon, step));
+        const QString label = text(lon);
+        candidates.push_back({label, QRectF(x + 2, 1, metrics.horizontalAdvance(label), metrics.height())});
     }
     for (double lat = std::ceil(std::max(south, -85.0) / step) * step; lat <= north && lat <= 85; lat += step) {
         const double y = viewport_.ToScreen(Project(lat, 0)).y();
-        painter.setPen(QPen(QColor(0xc8, 0xd3, 0xdc), 1));
         painter.drawLine(QPointF(0, y), QPointF(width(), y));
-        painter.setPen(label);
-        painter.drawText(QPointF(2, y - 2), DegreesLabel(lat, step));
+        const QString label = text(lat);
+        candidates.push_back({label, QRectF(2, y - 1 - metrics.height(), metrics.horizontalAdvance(label), metrics.height())});
     }
+
+    labels_.clear();
+    std::vector<QRectF> taken = reserved;
+    const QRectF inside = QRectF(rect());
+    for (const MapLabel& label : candidates) {
+        const QRectF room = label.rect.adjusted(-kLabelGap, -kLabelGap, kLabelGap, kLabelGap);
+        if (!inside.contains(label.rect) ||
+            std::any_of(taken.begin(), taken.end(), [&](const QRectF& r) { return r.intersects(room); }))
+            continue;
+        taken.push_back(label.rect);
+        labels_.push_back(label);
+    }
+    painter.setFont(font);
+    painter.setPen(QColor(0x7a, 0x8a, 0x99));
+    for (const MapLabel& label : labels_)
+        painter.drawText(label.rect, Qt::AlignLeft | Qt::AlignVCenter, label.text);
 }
 
-void TripMapView::PaintScaleBar(QPainter& painter) const
+// The scale bar at the bottom left; returns the room it takes.
+QRectF TripMapView::PaintScaleBar(QPainter& painter) const
 {
     const double latitude = LatitudeOf(viewport_.center());
     const double metresPerPixel = viewport_.MetresPerPixel(latitude);
     const double metres = NiceBelow(metresPerPixel * 120);
     const double pixels = metres / metresPerPixel;
-    const QString text = metres >= 1000 ? QStringLiteral("%1 km").arg(metres / 1000) : QStringLiteral("%1 m").arg(metres);
+    const QString text = metres >= 1000 ? QStringLiteral("%1 km").arg(locale_.toString(metres / 1000))
+                                        : QStringLiteral("%1 m").arg(locale_.toString(metres));
     const QPointF origin(12, height() - 14);
     painter.setPen(QPen(Qt::black, 2));
     painter.drawLine(origin, origin + QPointF(pixels, 0));
     painter.drawLine(origin, origin + QPointF(0, -5));
     painter.drawLine(origin + QPointF(pixels, 0), origin + QPointF(pixels, -5));
-    painter.setFont(QFont(font().family(), 8));
+    const QFont font(this->font().family(), 8);
+    painter.setFont(font);
     painter.drawText(origin + QPointF(4, -5), text);
+    const QFontMetricsF metrics(font);
+    const double textWidth = metrics.horizontalAdvance(text) + 4;
+    return QRectF(origin.x() - 2, origin.y() - 5 - metrics.height(), std::max(pixels, textWidth) + 4, metrics.height() + 8);
+}
 
-    // North is up.
+// North is up: the arrow at the top right; returns the room it takes.
+QRectF TripMapView::PaintNorthArrow(QPainter& painter) const
+{
     const QPointF tip(width() - 18, 10);
     QPainterPath arrow;
     arrow.moveTo(tip);
@@ -157,55 +315,44 @@ void TripMapView::PaintScaleBar(QPainter& painter) const
     arrow.lineTo(tip + QPointF(-6, 14));
     arrow.closeSubpath();
     painter.fillPath(arrow, Qt::black);
+    painter.setPen(Qt::black);
+    painter.setFont(QFont(font().family(), 8));
     painter.drawText(QRectF(tip.x() - 8, tip.y() + 14, 16, 14), Qt::AlignCenter, QStringLiteral("N"));
+    return QRectF(tip.x() - 9, 0, 18, tip.y() + 28);
 }
 
 void TripMapView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xf3, 0xf1, 0xea));
-    PaintGrid(painter);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    // The lines, then the points on top.
-    painter.setPen(QPen(QColor(0x1f, 0x5f, 0xb4), 2));
-    QPolygonF line;
-    std::size_t begin = 0;
-    for (const uint32_t end : tripEnds_) {
-        line.clear();
-        for (std::size_t i = begin; i < end; ++i)
-            line << viewport_.ToScreen(points_[i].at);
-        painter.drawPolyline(line);
-        begin = end;
+    // The corner marks first, so that the grid labels give way to them;
+    // the grid is drawn under the tracks.
+    QImage marks(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    marks.setDevicePixelRatio(devicePixelRatioF());
+    marks.fill(Qt::transparent);
+    std::vector<QRectF> reserved;
+    {
+        QPainter over(&marks);
+        reserved.push_back(PaintScaleBar(over));
+        reserved.push_back(PaintNorthArrow(over));
     }
-    painter.setPen(QPen(Qt::black, 1));
-    for (const Point& p : points_) {
-        const QPointF at = viewport_.ToScreen(p.at);
-        switch (p.kind) {
-        case PointKind::Start:
-            painter.setBrush(QColor(0x2e, 0xa0, 0x43));
-            painter.drawEllipse(at, 4.5, 4.5);
-            break;
-        case PointKind::End:
-            painter.setBrush(QColor(0xd0, 0x31, 0x2d));
-            painter.drawRect(QRectF(at.x() - 4, at.y() - 4, 8, 8));
-            break;
-        case PointKind::Special:
-            painter.setBrush(QColor(0xf0, 0x9a, 0x1a));
-            painter.drawEllipse(at, 3, 3);
-            break;
+    PaintGrid(painter, reserved);
+
+    if (picture_) {
+        if (picture_->viewport.worldPixels() == viewport_.worldPixels() &&
+            picture_->viewport.center().x == viewport_.center().x &&
+            picture_->viewport.center().y == viewport_.center().y && picture_->viewport.size() == viewport_.size()) {
+            painter.drawImage(QPointF(0, 0), picture_->image);
+        } else {
+            // The last picture moved and scaled to the present view until the new one is back.
+            const double scale = viewport_.worldPixels() / picture_->viewport.worldPixels();
+            const QPointF then = picture_->viewport.ToScreen({0, 0}), now = viewport_.ToScreen({0, 0});
+            const QPointF topLeft = now - then * scale;
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(QRectF(topLeft, picture_->viewport.size() * scale), picture_->image);
         }
     }
-    painter.setPen(QPen(QColor(0xc0, 0x00, 0x00), 2.5));
-    for (const Point& p : points_) {
-        if (!p.crossed)
-            continue;
-        const QPointF at = viewport_.ToScreen(p.at);
-        painter.drawLine(at + QPointF(-7, -7), at + QPointF(7, 7));
-        painter.drawLine(at + QPointF(-7, 7), at + QPointF(7, -7));
-    }
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    PaintScaleBar(painter);
+    painter.drawImage(QPointF(0, 0), marks);
 }
 
 }  // namespace lumvik

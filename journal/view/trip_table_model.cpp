@@ -3,8 +3,11 @@
 #include <QColor>
 #include <QDateTime>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 namespace lumvik {
 
@@ -52,6 +55,48 @@ double SortKey(const TripRow& row, int column)
     }
 }
 
+// A double as an unsigned number of the same order (negative ones below
+// the positive ones, -infinity lowest).
+uint64_t OrderedBits(double value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// The rows' indexes in the order of their keys, rows of equal keys in their
+// own order: a least-significant-digit radix sort, sixteen bits a pass, so
+// that sorting a few hundred thousand trips takes a few milliseconds.
+std::vector<uint32_t> OrderByKeys(const std::vector<uint64_t>& keys)
+{
+    struct Item {
+        uint64_t key;
+        uint32_t row;
+    };
+    std::vector<Item> items(keys.size()), spare(keys.size());
+    for (uint32_t i = 0; i < keys.size(); ++i)
+        items[i] = {keys[i], i};
+    std::vector<std::size_t> counts(std::size_t{1} << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const Item& item : items)
+            ++counts[(item.key >> shift) & 0xFFFF];
+        // A digit all keys share orders nothing.
+        if (!items.empty() && counts[(items.front().key >> shift) & 0xFFFF] == items.size())
+            continue;
+        std::size_t next = 0;
+        for (std::size_t& c : counts)
+            next += std::exchange(c, next);
+        for (const Item& item : items)
+            spare[counts[(item.key >> shift) & 0xFFFF]++] = item;
+        items.swap(spare);
+    }
+    std::vector<uint32_t> order(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        order[i] = items[i].row;
+    return order;
+}
+
 }  // namespace
 
 TripTableModel::TripTableModel(const Catalogue& catalogue, QLocale locale, QObject* parent)
@@ -66,6 +111,7 @@ void TripTableModel::SetJournal(std::shared_ptr<const Journal> journal, std::sha
     checks_ = std::move(checks);
     marks_ = PreviewMarks::Hidden;
     rows_ = journal_ && checks_ ? MakeTripRows(*journal_, *checks_) : std::vector<TripRow>{};
+    Resort();
     Refilter();
     endResetModel();
 }
@@ -80,6 +126,8 @@ void TripTableModel::SetChecks(std::shared_ptr<const RepairPreview> checks)
     if (filter_.findings == FindingsFilter::OnlyWithFindings || sortColumn_ == Check) {
         // Which rows are shown, or their order, may change.
         beginResetModel();
+        if (sortColumn_ == Check)
+            Resort();
         Refilter();
         endResetModel();
     } else if (!shown_.empty()) {
@@ -102,24 +150,31 @@ void TripTableModel::SetFilter(const TripFilter& filter)
     endResetModel();
 }
 
+// Every row in the order of the last sort; descending keeps rows of equal
+// values in log order, as ascending does.
+void TripTableModel::Resort()
+{
+    const bool descending = sortOrder_ == Qt::DescendingOrder;
+    std::vector<uint64_t> keys(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const uint64_t key = OrderedBits(SortKey(rows_[i], sortColumn_));
+        keys[i] = descending ? ~key : key;
+    }
+    order_ = OrderByKeys(keys);
+}
+
+// The rows that pass the filter, in the sorted order: no sorting here.
 void TripTableModel::Refilter()
 {
     shown_.clear();
-    shown_.reserve(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
+    shown_.reserve(order_.size());
+    for (const uint32_t i : order_) {
         const TripRow& row = rows_[i];
         if (filter_.findings == FindingsFilter::OnlyWithFindings && row.verdict == TripVerdict::Kept)
             continue;
         if (filter_.dates.Contains(row.start))
-            shown_.push_back(static_cast<uint32_t>(i));
+            shown_.push_back(i);
     }
-    // The filter keeps the last sort.
-    const int column = sortColumn_;
-    const bool descending = sortOrder_ == Qt::DescendingOrder;
-    std::stable_sort(shown_.begin(), shown_.end(), [&](uint32_t a, uint32_t b) {
-        const double ka = SortKey(rows_[a], column), kb = SortKey(rows_[b], column);
-        return descending ? kb < ka : ka < kb;
-    });
 }
 
 int TripTableModel::rowCount(const QModelIndex& parent) const
@@ -189,7 +244,7 @@ QVariant TripTableModel::headerData(int section, Qt::Orientation orientation, in
 
 void TripTableModel::sort(int column, Qt::SortOrder order)
 {
-    emit layoutAboutToBeChanged();
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     // The selection follows its trips to their new rows.
     const QModelIndexList before = persistentIndexList();
     std::vector<uint32_t> trips;
@@ -198,6 +253,7 @@ void TripTableModel::sort(int column, Qt::SortOrder order)
         trips.push_back(shown_[static_cast<std::size_t>(index.row())]);
     sortColumn_ = column;
     sortOrder_ = order;
+    Resort();
     Refilter();
     std::vector<int> rowOf(rows_.size(), -1);
     for (std::size_t i = 0; i < shown_.size(); ++i)
@@ -207,7 +263,7 @@ void TripTableModel::sort(int column, Qt::SortOrder order)
     for (qsizetype j = 0; j < before.size(); ++j)
         after.push_back(index(rowOf[trips[static_cast<std::size_t>(j)]], before[j].column()));
     changePersistentIndexList(before, after);
-    emit layoutChanged();
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 }  // namespace lumvik

@@ -61,6 +61,8 @@ public:
     const std::vector<TripRow>& AllRows() const { return rows_; }
     // The shown rows' indexes into AllRows, in table order.
     const std::vector<uint32_t>& ShownRows() const { return shown_; }
+    // The row that shows trip `trip`; none when the filter hides it.
+    std::optional<int> RowOfTrip(uint32_t trip) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -69,6 +71,7 @@ public:
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
+    void Resort();
     void Refilter();
     QString Text(const TripRow& row, int column) const;
 
@@ -78,6 +81,7 @@ private:
     std::shared_ptr<const RepairPreview> checks_;
     PreviewMarks marks_ = PreviewMarks::Hidden;
     std::vector<TripRow> rows_;
+    std::vector<uint32_t> order_;  // every row, in the order of the last sort
     std::vector<uint32_t> shown_;
     TripFilter filter_;
     int sortColumn_ = Number;

@@ -103,6 +103,7 @@ void WindowJournalTest::readsSelectsPreviewsAndRepairs()
         table.selectionModel()->select(model.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QCOMPARE(journal->map().PointCount(), std::size_t{7});
     QCOMPARE(journal->map().CrossedCount(), std::size_t{0});
+    QTRY_VERIFY(journal->map().TracksDrawn());
     QVERIFY(LinePixels(journal->map()) > 50);
 
     // The preview: the dropped rows marked, their points crossed out on the
