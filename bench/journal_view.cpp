@@ -16,6 +16,7 @@
 // The last line is "dump-open-seconds: <time>".
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QItemSelection>
@@ -147,14 +148,26 @@ std::vector<TripRecord> FullAreaRecords()
     return records;
 }
 
+// The processor time of the calling thread: on a busy machine the wall
+// clock also counts the other programs' turns.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+double lastCpuMs = 0;
+
 // One action on the window's thread: `act`, then every event it caused
-// handled and the table painted.
+// handled and the table painted. Wall time; lastCpuMs the thread's own.
 double Timed(QTableView& table, const std::function<void()>& act)
 {
+    const double cpu = ThreadCpuMs();
     const auto begin = Stopwatch::now();
     act();
     QApplication::processEvents();
     table.viewport()->repaint();
+    lastCpuMs = ThreadCpuMs() - cpu;
     return Ms(begin);
 }
 
@@ -162,6 +175,15 @@ void Report(const char* name, double ms)
 {
     std::printf("%s-ms: %.0f\n", name, std::ceil(ms));
     std::fflush(stdout);
+}
+
+// An action timed and reported, with the window thread's own processor time.
+double ReportTimed(const char* name, QTableView& table, const std::function<void()>& act)
+{
+    const double ms = Timed(table, act);
+    std::printf("%s-ms: %.0f  # window thread's processor time %.0f\n", name, std::ceil(ms), std::ceil(lastCpuMs));
+    std::fflush(stdout);
+    return ms;
 }
 
 // The journal window on a full area's journal.
@@ -180,12 +202,12 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
     QApplication::processEvents();
     QTableView& table = window.table();
     TripMapView& map = window.map();
-    Report("show", Timed(table, [&] { window.ShowJournal(journal, checks, whole.limits); }));
+    ReportTimed("show", table, ([&] { window.ShowJournal(journal, checks, whole.limits); }));
     WaitForMap(map);
 
     // Ctrl+A, then the map of every trip until it is on screen.
     auto begin = Stopwatch::now();
-    Report("select-all", Timed(table, [&] {
+    ReportTimed("select-all", table, ([&] {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
         QApplication::sendEvent(&table, &key);
     }));
@@ -202,16 +224,16 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
             QApplication::sendEvent(table.viewport(), &event);
         }
     };
-    Report("click-row", Timed(table, [&] { click(3); }));
+    ReportTimed("click-row", table, ([&] { click(3); }));
     WaitForMap(map);
 
-    Report("sort-km", Timed(table, [&] { table.sortByColumn(TripTableModel::Distance, Qt::DescendingOrder); }));
-    Report("select-all-sorted", Timed(table, [&] {
+    ReportTimed("sort-km", table, ([&] { table.sortByColumn(TripTableModel::Distance, Qt::DescendingOrder); }));
+    ReportTimed("select-all-sorted", table, ([&] {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
         QApplication::sendEvent(&table, &key);
     }));
-    Report("sort-date-selected", Timed(table, [&] { table.sortByColumn(TripTableModel::Date, Qt::AscendingOrder); }));
-    Report("click-row-sorted", Timed(table, [&] { click(5); }));
+    ReportTimed("sort-date-selected", table, ([&] { table.sortByColumn(TripTableModel::Date, Qt::AscendingOrder); }));
+    ReportTimed("click-row-sorted", table, ([&] { click(5); }));
 
     double scrollMs = 0;
     for (int step = 0; step < 20; ++step)
@@ -226,7 +248,7 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
     const double toMs = Timed(table, [&] { to->setText(QStringLiteral("2021-03-31")); });
     Report("filter-month", std::max(fromMs, toMs));
     std::printf("one month: %d trips\n", window.model().rowCount());
-    Report("filter-clear", Timed(table, [&] {
+    ReportTimed("filter-clear", table, ([&] {
         from->clear();
         to->clear();
     }));
@@ -268,7 +290,7 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
     WaitForMap(map);
     Report("pan-drawn", Ms(begin));
 
-    Report("preview", Timed(table, [&] { window.ShowPreview(checks, whole.limits); }));
+    ReportTimed("preview", table, ([&] { window.ShowPreview(checks, whole.limits); }));
     WaitForMap(map);
 }
 
@@ -290,6 +312,11 @@ int main(int argc, char** argv)
     map.resize(480, 420);
     map.show();
     QApplication::processEvents();
+    // --full-area: only the journal window on the full area.
+    if (argc > 1 && std::strcmp(argv[1], "--full-area") == 0) {
+        BigJournal(catalogue, locale);
+        return 0;
+    }
 
     // 65,535 stored records and the current point.
     const RepairOptions limits;

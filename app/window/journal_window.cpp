@@ -135,6 +135,10 @@ void JournalWindow::MakeViews()
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // The header paints each column as selected or not, asking the selection
+    // of every row for each: with a full log's trips selected, most of a
+    // second per paint. Its own selection, always empty, answers at once.
+    table_->horizontalHeader()->setSelectionModel(new QItemSelectionModel(model_, table_));
     // Widths from the font, not from the rows: a journal may have 200,000.
     const int digit = table_->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     const int widths[] = {6, 11, 9, 9, 8, 9, 9, 9, 6};

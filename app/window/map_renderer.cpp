@@ -1,6 +1,7 @@
 #include "app/window/map_renderer.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace lumvik {
 
@@ -8,6 +9,8 @@ namespace {
 
 // Levels a set keeps: enough for zooming in and out again.
 constexpr std::size_t kLevelsKept = 6;
+// Sets kept: the table's trips, a selection, and one more.
+constexpr std::size_t kLayersKept = 3;
 
 }  // namespace
 
@@ -45,22 +48,39 @@ std::optional<MapRenderer::Picture> MapRenderer::Take()
     return picture;
 }
 
-bool MapRenderer::Prepare(Layer& layer, const Request& request, const TripList& trips,
+bool MapRenderer::Prepare(const Request& request, const TripList& trips, std::shared_ptr<const TrackSet>& set,
                           std::shared_ptr<const TrackLevel>& level)
 {
-    if (layer.journal != request.journal || layer.marks != request.marks || layer.trips != trips || !layer.set) {
-        layer = {};
-        auto set = std::make_shared<TrackSet>(MakeTrackSet(*request.journal, *trips, request.marks.get(), &stop_));
+    auto found = std::find_if(layers_.begin(), layers_.end(), [&](const Layer& l) {
+        return l.journal == request.journal && l.marks == request.marks && l.trips == trips;
+    });
+    if (found == layers_.end()) {
+        if (projectedJournal_ != request.journal) {
+            projectedJournal_.reset();
+            layers_.clear();
+            projected_ = ProjectRecords(*request.journal, &stop_);
+            if (stop_)
+                return false;
+            projectedJournal_ = request.journal;
+        }
+        auto made = std::make_shared<TrackSet>(
+            MakeTrackSet(*request.journal, *trips, request.marks.get(), &stop_, &projected_));
         if (stop_)
             return false;
-        layer.journal = request.journal;
-        layer.marks = request.marks;
-        layer.trips = trips;
-        layer.set = std::move(set);
+        if (layers_.size() >= kLayersKept)
+            layers_.erase(layers_.begin());
+        layers_.push_back({request.journal, request.marks, trips, std::move(made), {}});
+        found = std::prev(layers_.end());
+    } else {
+        // The latest used last.
+        std::rotate(found, std::next(found), layers_.end());
+        found = std::prev(layers_.end());
     }
+    Layer& layer = *found;
+    set = layer.set;
     const int wanted = LevelFor(request.viewport.worldPixels());
-    if (auto found = layer.levels.find(wanted); found != layer.levels.end()) {
-        level = found->second;
+    if (auto cached = layer.levels.find(wanted); cached != layer.levels.end()) {
+        level = cached->second;
         return true;
     }
     auto made = std::make_shared<TrackLevel>(MakeTrackLevel(*layer.set, wanted, &stop_));
@@ -103,9 +123,10 @@ void MapRenderer::Run()
 
         bool stopped = false;
         if (request.journal) {
+            std::shared_ptr<const TrackSet> contextSet, shownSet;
             std::shared_ptr<const TrackLevel> contextLevel, shownLevel;
-            stopped = (request.context && !Prepare(context_, request, request.context, contextLevel)) ||
-                      (request.shown && !Prepare(shown_, request, request.shown, shownLevel));
+            stopped = (request.context && !Prepare(request, request.context, contextSet, contextLevel)) ||
+                      (request.shown && !Prepare(request, request.shown, shownSet, shownLevel));
             if (!stopped) {
                 QPainter painter(&picture.image);
                 painter.setRenderHint(QPainter::Antialiasing);
@@ -113,7 +134,7 @@ void MapRenderer::Run()
                     PaintTrackLevel(painter, *contextLevel, request.viewport, request.contextStyle);
                 if (shownLevel) {
                     PaintTrackLevel(painter, *shownLevel, request.viewport, request.shownStyle);
-                    picture.shownTracks = shown_.set;
+                    picture.shownTracks = shownSet;
                 }
             }
         }

@@ -3,8 +3,9 @@
 // (map_tracks.h) and paints the tracks into an image, always for the latest
 // request (a newer one stops the work on an older one). The window's thread
 // only asks and shows the finished image, so a selection of every trip of a
-// full log never holds it up. A set is kept while its trips stay the same
-// list, and each set keeps the levels it was drawn at.
+// full log never holds it up. The last few sets are kept by their list of
+// trips (the table's trips serve beneath a selection, alone, and as a
+// selection of all), and each set keeps the levels it was drawn at.
 
 #include <QImage>
 #include <atomic>
@@ -62,8 +63,9 @@ private:
         std::map<int, std::shared_ptr<const TrackLevel>> levels;
     };
     void Run();
-    // The layer's set and level for the request; false when stopped.
-    bool Prepare(Layer& layer, const Request& request, const TripList& trips, std::shared_ptr<const TrackLevel>& level);
+    // The set of `trips` and its level for the request; false when stopped.
+    bool Prepare(const Request& request, const TripList& trips, std::shared_ptr<const TrackSet>& set,
+                 std::shared_ptr<const TrackLevel>& level);
 
     std::function<void()> ready_;
     std::mutex mutex_;
@@ -72,7 +74,10 @@ private:
     std::optional<Picture> done_;
     bool quit_ = false;
     std::atomic<bool> stop_{false};
-    Layer context_, shown_;  // the worker's own
+    std::vector<Layer> layers_;  // the worker's own, the latest used last
+    // Every record of this journal projected (the worker's own).
+    std::shared_ptr<const Journal> projectedJournal_;
+    std::vector<MercatorPoint> projected_;
     std::thread thread_;
 };
 

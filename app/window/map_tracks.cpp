@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <climits>
 #include <cmath>
-#include <unordered_set>
 
 namespace lumvik {
 
@@ -17,19 +17,75 @@ bool Stopped(const std::atomic<bool>* stop)
     return stop && stop->load(std::memory_order_relaxed);
 }
 
-struct CellHash {
-    std::size_t operator()(const TrackLevel::Cell& c) const
+uint64_t Mix(uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+}
+uint64_t HashOf(const TrackLevel::Cell& c)
+{
+    return Mix(static_cast<uint64_t>(c.x) * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(c.y));
+}
+uint64_t HashOf(const TrackLevel::Segment& s)
+{
+    return Mix(HashOf(s.a) + 0x632BE59BD9B4E019ull * HashOf(s.b));
+}
+
+// A set of cells or segments with open addressing: a level inserts a few
+// hundred thousand of them, most of them again.
+template <typename T>
+class OpenSet {
+public:
+    explicit OpenSet(const T& empty) : empty_(empty), slots_(1024, empty) {}
+    void Insert(const T& value)
     {
-        return std::hash<uint64_t>()(static_cast<uint64_t>(c.x) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(c.y));
+        if ((count_ + 1) * 2 > slots_.size())
+            Grow();
+        Place(value);
     }
-};
-struct SegmentHash {
-    std::size_t operator()(const TrackLevel::Segment& s) const
+    std::vector<T> Values() const
     {
-        const CellHash h;
-        return h(s.a) * 31 + h(s.b);
+        std::vector<T> values;
+        values.reserve(count_);
+        for (const T& v : slots_)
+            if (!(v == empty_))
+                values.push_back(v);
+        return values;
     }
+
+private:
+    void Place(const T& value)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = HashOf(value) & mask;; i = (i + 1) & mask) {
+            if (slots_[i] == value)
+                return;
+            if (slots_[i] == empty_) {
+                slots_[i] = value;
+                ++count_;
+                return;
+            }
+        }
+    }
+    void Grow()
+    {
+        std::vector<T> old(slots_.size() * 2, empty_);
+        old.swap(slots_);
+        count_ = 0;
+        for (const T& v : old)
+            if (!(v == empty_))
+                Place(v);
+    }
+    T empty_;
+    std::vector<T> slots_;
+    std::size_t count_ = 0;
 };
+
+// No cell of the world square lies here.
+constexpr TrackLevel::Cell kNoCell{INT64_MIN, INT64_MIN};
 
 std::size_t NextTrackStart(const Journal& journal, uint32_t k)
 {
@@ -69,12 +125,29 @@ std::size_t TrackSet::CrossedCount() const
     return static_cast<std::size_t>(std::count_if(points.begin(), points.end(), [](const Point& p) { return p.crossed; }));
 }
 
+std::vector<MercatorPoint> ProjectRecords(const Journal& journal, const std::atomic<bool>* stop)
+{
+    std::vector<MercatorPoint> at(journal.records.size());
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        if (i % (16 * kStopCheckEvery) == 0 && Stopped(stop))
+            return {};
+        const TripRecord& r = journal.records[i];
+        at[i] = IsValidPosition(r.latitude(), r.longitude()) ? Project(r.latitude(), r.longitude())
+                                                             : MercatorPoint{kNotPlaced, kNotPlaced};
+    }
+    return at;
+}
+
 TrackSet MakeTrackSet(const Journal& journal, const std::vector<uint32_t>& trips, const RepairPreview* marks,
-                      const std::atomic<bool>* stop)
+                      const std::atomic<bool>* stop, const std::vector<MercatorPoint>* projected)
 {
     TrackSet set;
     set.trips.reserve(trips.size());
     set.ends.reserve(trips.size());
+    std::size_t records = 0;
+    for (const uint32_t k : trips)
+        records += NextTrackStart(journal, k) - journal.tripStarts[k];
+    set.points.reserve(records);
     for (std::size_t n = 0; n < trips.size(); ++n) {
         if (n % kStopCheckEvery == 0 && Stopped(stop))
             return {};
@@ -82,8 +155,12 @@ TrackSet MakeTrackSet(const Journal& journal, const std::vector<uint32_t>& trips
         const std::size_t next = NextTrackStart(journal, k);
         for (std::size_t i = journal.tripStarts[k]; i < next; ++i) {
             const TripRecord& r = journal.records[i];
-            if (IsValidPosition(r.latitude(), r.longitude()))
+            if (projected) {
+                if ((*projected)[i].x != kNotPlaced)
+                    set.points.push_back({(*projected)[i], r.kind(), marks && !marks->Kept(i)});
+            } else if (IsValidPosition(r.latitude(), r.longitude())) {
                 set.points.push_back({Project(r.latitude(), r.longitude()), r.kind(), marks && !marks->Kept(i)});
+            }
         }
         set.trips.push_back(k);
         set.ends.push_back(static_cast<uint32_t>(set.points.size()));
@@ -128,9 +205,8 @@ TrackLevel MakeTrackLevel(const TrackSet& set, int level, const std::atomic<bool
         return TrackLevel::Cell{static_cast<int64_t>(std::floor(p.x * cells)),
                                 static_cast<int64_t>(std::floor(p.y * cells))};
     };
-    std::unordered_set<TrackLevel::Segment, SegmentHash> segments;
-    std::unordered_set<TrackLevel::Cell, CellHash> dots, starts, ends, specials, crossed;
-    segments.reserve(set.trips.size());
+    OpenSet<TrackLevel::Segment> segments({kNoCell, kNoCell});
+    OpenSet<TrackLevel::Cell> dots(kNoCell), starts(kNoCell), ends(kNoCell), specials(kNoCell), crossed(kNoCell);
     std::size_t begin = 0;
     for (std::size_t t = 0; t < set.ends.size(); ++t) {
         if (t % kStopCheckEvery == 0 && Stopped(stop))
@@ -142,30 +218,30 @@ TrackLevel MakeTrackLevel(const TrackSet& set, int level, const std::atomic<bool
             const TrackSet::Point& p = set.points[i];
             const TrackLevel::Cell c = cellOf(p.at);
             switch (p.kind) {
-            case PointKind::Start: starts.insert(c); break;
-            case PointKind::End: ends.insert(c); break;
-            case PointKind::Special: specials.insert(c); break;
+            case PointKind::Start: starts.Insert(c); break;
+            case PointKind::End: ends.Insert(c); break;
+            case PointKind::Special: specials.Insert(c); break;
             }
             if (p.crossed)
-                crossed.insert(c);
+                crossed.Insert(c);
             if (previous && !(*previous == c)) {
                 // One direction per pair of cells.
                 const bool ordered = previous->x < c.x || (previous->x == c.x && previous->y < c.y);
-                segments.insert(ordered ? TrackLevel::Segment{*previous, c} : TrackLevel::Segment{c, *previous});
+                segments.Insert(ordered ? TrackLevel::Segment{*previous, c} : TrackLevel::Segment{c, *previous});
                 moved = true;
             }
             previous = c;
         }
         if (previous && !moved)
-            dots.insert(*previous);
+            dots.Insert(*previous);
         begin = end;
     }
-    out.segments.assign(segments.begin(), segments.end());
-    out.dots.assign(dots.begin(), dots.end());
-    out.starts.assign(starts.begin(), starts.end());
-    out.ends.assign(ends.begin(), ends.end());
-    out.specials.assign(specials.begin(), specials.end());
-    out.crossed.assign(crossed.begin(), crossed.end());
+    out.segments = segments.Values();
+    out.dots = dots.Values();
+    out.starts = starts.Values();
+    out.ends = ends.Values();
+    out.specials = specials.Values();
+    out.crossed = crossed.Values();
     return out;
 }
 

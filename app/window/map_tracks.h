@@ -41,11 +41,17 @@ struct TrackSet {
     std::size_t CrossedCount() const;
 };
 
-// The placed points of `trips` (indexes into the journal's trips); `marks`
-// crosses out what a repair would drop, null: nothing. Gives up (an empty
-// set) once `stop` turns true.
+// Where every record of the journal lies, kNotPlaced for a record without a
+// valid position: projected once per journal, so that a new selection only
+// gathers its points. Empty once `stop` turns true.
+constexpr double kNotPlaced = -1;
+std::vector<MercatorPoint> ProjectRecords(const Journal& journal, const std::atomic<bool>* stop = nullptr);
+
+// The placed points of `trips` (indexes into the journal's trips), from
+// `projected` (ProjectRecords) when given; `marks` crosses out what a repair
+// would drop, null: nothing. Gives up (an empty set) once `stop` turns true.
 TrackSet MakeTrackSet(const Journal& journal, const std::vector<uint32_t>& trips, const RepairPreview* marks,
-                      const std::atomic<bool>* stop = nullptr);
+                      const std::atomic<bool>* stop = nullptr, const std::vector<MercatorPoint>* projected = nullptr);
 
 // The box around the placed points of `trips`, from the records' latitudes
 // and longitudes (the projection keeps their order, so only the corners are

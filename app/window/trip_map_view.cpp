@@ -81,7 +81,9 @@ void TripMapView::SetTrips(std::vector<uint32_t> all, std::vector<uint32_t> sele
     // The same trips keep their list, so the worker keeps what it made of them.
     if (!all_ || *all_ != all)
         all_ = std::make_shared<const std::vector<uint32_t>>(std::move(all));
-    if (!selected_ || *selected_ != selected)
+    if (selected == *all_)
+        selected_ = all_;  // every trip selected: drawn as the table's trips are
+    else if (!selected_ || *selected_ != selected)
         selected_ = std::make_shared<const std::vector<uint32_t>>(std::move(selected));
     if (fit == Fit::ToShown)
         FitTo(Shown());

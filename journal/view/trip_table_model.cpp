@@ -66,20 +66,15 @@ uint64_t OrderedBits(double value)
 
 // The rows' indexes in the order of their keys, rows of equal keys in their
 // own order: a least-significant-digit radix sort, sixteen bits a pass, so
-// that sorting a few hundred thousand trips takes a few milliseconds.
-std::vector<uint32_t> OrderByKeys(const std::vector<uint64_t>& keys)
+// that sorting a few hundred thousand trips takes a few milliseconds. The
+// buffers are the model's, kept from one sort to the next.
+void OrderByKeys(std::vector<SortItem>& items, std::vector<SortItem>& spare, std::vector<uint32_t>& order)
 {
-    struct Item {
-        uint64_t key;
-        uint32_t row;
-    };
-    std::vector<Item> items(keys.size()), spare(keys.size());
-    for (uint32_t i = 0; i < keys.size(); ++i)
-        items[i] = {keys[i], i};
+    spare.resize(items.size());
     std::vector<std::size_t> counts(std::size_t{1} << 16);
     for (int shift = 0; shift < 64; shift += 16) {
         std::fill(counts.begin(), counts.end(), 0);
-        for (const Item& item : items)
+        for (const SortItem& item : items)
             ++counts[(item.key >> shift) & 0xFFFF];
         // A digit all keys share orders nothing.
         if (!items.empty() && counts[(items.front().key >> shift) & 0xFFFF] == items.size())
@@ -87,14 +82,13 @@ std::vector<uint32_t> OrderByKeys(const std::vector<uint64_t>& keys)
         std::size_t next = 0;
         for (std::size_t& c : counts)
             next += std::exchange(c, next);
-        for (const Item& item : items)
+        for (const SortItem& item : items)
             spare[counts[(item.key >> shift) & 0xFFFF]++] = item;
         items.swap(spare);
     }
-    std::vector<uint32_t> order(items.size());
+    order.resize(items.size());
     for (std::size_t i = 0; i < items.size(); ++i)
         order[i] = items[i].row;
-    return order;
 }
 
 }  // namespace
@@ -155,12 +149,12 @@ void TripTableModel::SetFilter(const TripFilter& filter)
 void TripTableModel::Resort()
 {
     const bool descending = sortOrder_ == Qt::DescendingOrder;
-    std::vector<uint64_t> keys(rows_.size());
+    sortItems_.resize(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const uint64_t key = OrderedBits(SortKey(rows_[i], sortColumn_));
-        keys[i] = descending ? ~key : key;
+        sortItems_[i] = {descending ? ~key : key, static_cast<uint32_t>(i)};
     }
-    order_ = OrderByKeys(keys);
+    OrderByKeys(sortItems_, sortSpare_, order_);
 }
 
 // The rows that pass the filter, in the sorted order: no sorting here.
@@ -175,6 +169,14 @@ void TripTableModel::Refilter()
         if (filter_.dates.Contains(row.start))
             shown_.push_back(i);
     }
+}
+
+std::optional<int> TripTableModel::RowOfTrip(uint32_t trip) const
+{
+    for (std::size_t row = 0; row < shown_.size(); ++row)
+        if (rows_[shown_[row]].trip == trip)
+            return static_cast<int>(row);
+    return std::nullopt;
 }
 
 int TripTableModel::rowCount(const QModelIndex& parent) const

@@ -33,6 +33,12 @@ struct TripFilter {
     FindingsFilter findings = FindingsFilter::AllTrips;
 };
 
+// A row and the key it sorts by.
+struct SortItem {
+    uint64_t key;
+    uint32_t row;
+};
+
 class TripTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -82,6 +88,7 @@ private:
     PreviewMarks marks_ = PreviewMarks::Hidden;
     std::vector<TripRow> rows_;
     std::vector<uint32_t> order_;  // every row, in the order of the last sort
+    std::vector<SortItem> sortItems_, sortSpare_;  // the sort's room, kept
     std::vector<uint32_t> shown_;
     TripFilter filter_;
     int sortColumn_ = Number;
