@@ -114,6 +114,7 @@ void MapRenderer::Run()
         Picture picture;
         picture.generation = request.generation;
         picture.viewport = request.viewport;
+        picture.context = request.context;
         picture.shown = request.shown;
         const QSizeF size = request.viewport.size() * request.pixelRatio;
         picture.image = QImage(std::max(1, static_cast<int>(size.width())), std::max(1, static_cast<int>(size.height())),
@@ -130,8 +131,10 @@ void MapRenderer::Run()
             if (!stopped) {
                 QPainter painter(&picture.image);
                 painter.setRenderHint(QPainter::Antialiasing);
-                if (contextLevel)
+                if (contextLevel) {
                     PaintTrackLevel(painter, *contextLevel, request.viewport, request.contextStyle);
+                    picture.contextTracks = contextSet;
+                }
                 if (shownLevel) {
                     PaintTrackLevel(painter, *shownLevel, request.viewport, request.shownStyle);
                     picture.shownTracks = shownSet;

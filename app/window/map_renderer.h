@@ -40,8 +40,9 @@ public:
         uint64_t generation = 0;
         QImage image;  // transparent where no track is
         MapViewport viewport;
-        TripList shown;
-        std::shared_ptr<const TrackSet> shownTracks;  // for finding the track under the pointer
+        TripList context, shown;
+        // For finding the track under the pointer.
+        std::shared_ptr<const TrackSet> contextTracks, shownTracks;
     };
 
     // `ready` is called on the worker thread whenever a picture can be taken.

@@ -48,7 +48,6 @@ TripMapView::TripMapView(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("tripMap"));
     setMinimumSize(200, 160);
     setCursor(Qt::OpenHandCursor);
-    setMouseTracking(false);
     renderer_ = std::make_unique<MapRenderer>(
         [this] { QMetaObject::invokeMethod(this, &TripMapView::TakePicture, Qt::QueuedConnection); });
 }
@@ -136,11 +135,17 @@ bool TripMapView::TracksDrawn() const
     return picture_ && picture_->generation == generation_;
 }
 
+// The selected trips first, then the faint ones beneath them.
 std::optional<uint32_t> TripMapView::TripAt(const QPointF& at) const
 {
-    if (!picture_ || !picture_->shownTracks || picture_->shown != Shown())
+    if (!picture_ || picture_->shown != Shown())
         return std::nullopt;
-    return TripNear(*picture_->shownTracks, viewport_, at, kPickPixels);
+    std::optional<uint32_t> trip;
+    if (picture_->shownTracks)
+        trip = TripNear(*picture_->shownTracks, viewport_, at, kPickPixels);
+    if (!trip && picture_->contextTracks)
+        trip = TripNear(*picture_->contextTracks, viewport_, at, kPickPixels);
+    return trip;
 }
 
 void TripMapView::FitTo(const TripList& trips)

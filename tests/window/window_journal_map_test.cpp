@@ -1,7 +1,7 @@
 // The journal window's map, table and speed profile together, offscreen, on
 // a journal of forty trips along parallel roads (no unit needed): with
 // nothing selected the map fits the trips the table shows, a click on a
-// track selects its row and scrolls to it, the pointer resting on a track
+// track (selected or beneath the selection) selects its row and scrolls to it, the pointer resting on a track
 // names the trip, the two fitting actions, and the profile following the
 // selection; the map's labels in the locale's numbers never overlapping,
 // and the profile's axis in days and limit labels clear of its line.
@@ -193,6 +193,11 @@ void WindowJournalMapTest::aTrackClickedOrPointedAtNamesItsTrip()
                                    .arg(cell(TripTableModel::Date), cell(TripTableModel::Start),
                                         cell(TripTableModel::End)));
     QToolTip::hideText();
+
+    // A faint track beneath the selection is picked too.
+    QTest::mouseClick(&map, Qt::LeftButton, {}, OnRoad(map, 5).toPoint());
+    QCOMPARE(table.selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table.selectionModel()->selectedRows().front().row(), *w.model().RowOfTrip(5));
 }
 
 void WindowJournalMapTest::fitToSelectionAndToAll()
@@ -252,13 +257,13 @@ void WindowJournalMapTest::mapLabelsInTheLocaleNeverOverlap()
 
 void WindowJournalMapTest::profileAxisByDaysAndLabelsClearOfTheLine()
 {
-    // One trip over three days; its speeds just above the lowest limit and
-    // just below the highest, where the limits' first label spots are.
+    // One trip over three days; its speeds a little above each limit, where
+    // the limits' first label spots are.
     const RepairLimits limits;
     const auto at = [](int day, int hour, float metres, uint8_t flags) {
         return Point(59.0f, 17.0f + metres / 1e6f, metres, day, hour, 0, flags);
     };
-    const double lowKmh = limits.minSpeedKmh + 1, highKmh = limits.maxSpeedKmh - 3;
+    const double lowKmh = limits.minSpeedKmh + 10, highKmh = limits.maxSpeedKmh + 10;
     Journal journal;
     journal.tripStarts = {0};
     journal.records = {at(1, 0, 0, 0x01), at(2, 0, static_cast<float>(24 * highKmh * 1000), 0x0C),
