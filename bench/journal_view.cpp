@@ -212,7 +212,7 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
         QApplication::sendEvent(&table, &key);
     }));
     WaitForMap(map);
-    Report("map-all", Ms(begin));
+    std::printf("map-all-ms: %.0f  # map worker's processor time %.0f\n", std::ceil(Ms(begin)), std::ceil(map.LastDrawMs()));
     if (table.selectionModel()->selection().size() != 1 || !map.HasSelection())
         std::printf("select-all did not select every row\n");
 
@@ -235,18 +235,23 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
     ReportTimed("sort-date-selected", table, ([&] { table.sortByColumn(TripTableModel::Date, Qt::AscendingOrder); }));
     ReportTimed("click-row-sorted", table, ([&] { click(5); }));
 
-    double scrollMs = 0;
-    for (int step = 0; step < 20; ++step)
+    double scrollMs = 0, scrollCpu = 0;
+    for (int step = 0; step < 20; ++step) {
         scrollMs = std::max(scrollMs, Timed(table, [&] {
                                 table.verticalScrollBar()->setValue(table.verticalScrollBar()->maximum() * step / 19);
                             }));
-    Report("scroll", scrollMs);
+        scrollCpu = std::max(scrollCpu, lastCpuMs);
+    }
+    std::printf("scroll-ms: %.0f  # window thread's processor time %.0f\n", std::ceil(scrollMs), std::ceil(scrollCpu));
 
     auto* from = window.findChild<QLineEdit*>(QStringLiteral("fromDate"));
     auto* to = window.findChild<QLineEdit*>(QStringLiteral("toDate"));
+    // Each field's last keystroke filters; the slower of the two.
     const double fromMs = Timed(table, [&] { from->setText(QStringLiteral("2021-03-01")); });
+    const double fromCpu = lastCpuMs;
     const double toMs = Timed(table, [&] { to->setText(QStringLiteral("2021-03-31")); });
-    Report("filter-month", std::max(fromMs, toMs));
+    std::printf("filter-month-ms: %.0f  # window thread's processor time %.0f\n", std::ceil(std::max(fromMs, toMs)),
+                std::ceil(std::max(fromCpu, lastCpuMs)));
     std::printf("one month: %d trips\n", window.model().rowCount());
     ReportTimed("filter-clear", table, ([&] {
         from->clear();
@@ -267,7 +272,7 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
     map.repaint();
     Report("zoom", Ms(begin));
     WaitForMap(map);
-    Report("zoom-drawn", Ms(begin));
+    std::printf("zoom-drawn-ms: %.0f  # map worker's processor time %.0f\n", std::ceil(Ms(begin)), std::ceil(map.LastDrawMs()));
     double panMs = 0;
     begin = Stopwatch::now();
     {
@@ -288,7 +293,7 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
     }
     Report("pan", panMs);
     WaitForMap(map);
-    Report("pan-drawn", Ms(begin));
+    std::printf("pan-drawn-ms: %.0f  # map worker's processor time %.0f\n", std::ceil(Ms(begin)), std::ceil(map.LastDrawMs()));
 
     ReportTimed("preview", table, ([&] { window.ShowPreview(checks, whole.limits); }));
     WaitForMap(map);
@@ -358,9 +363,8 @@ int main(int argc, char** argv)
     map.SetJournal(nullptr, nullptr);
     shown = {};
 
-    BigJournal(catalogue, locale);
-
-    // The whole area searched, with the current point.
+    // The whole area searched, with the current point; first, so that the
+    // window part's peak memory does not count here.
     const int64_t before = ResidentBytes();
     std::vector<TripRecord> area = Trips(kAreaRecords + 1, EncodeDateTime(2012, 1, 2, 6, 0, 0));
     const int64_t recordBytes = static_cast<int64_t>(area.size() * TripRecord::kSize);
@@ -370,9 +374,15 @@ int main(int argc, char** argv)
     shown = Open(std::move(area), whole, catalogue, locale, model, table);
     const double openSeconds = Ms(begin) / 1000;
     const double memory = static_cast<double>(PeakBytes() - before) / static_cast<double>(recordBytes);
+    const std::size_t wholeTrips = shown.journal->TripCount();
+    model.SetJournal(nullptr, nullptr);
+    shown = {};
+
+    BigJournal(catalogue, locale);
+
     std::printf("whole memory: %zu records, %zu trips; memory %.2f x the record bytes, records included "
                 "(goal: under 3); opened in %.3f s (goal: under 3)\n",
-                kAreaRecords + 1, shown.journal->TripCount(), memory, openSeconds);
+                kAreaRecords + 1, wholeTrips, memory, openSeconds);
     std::printf("dump-open-seconds: %.3f\n", openSeconds);
     return 0;
 }

@@ -1,11 +1,20 @@
 #include "app/window/map_renderer.h"
 
 #include <QPainter>
+#include <time.h>
 #include <algorithm>
 
 namespace lumvik {
 
 namespace {
+
+// The calling thread's processor time, for what a picture cost.
+double ThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 // Levels a set keeps: enough for zooming in and out again.
 constexpr std::size_t kLevelsKept = 6;
@@ -111,6 +120,7 @@ void MapRenderer::Run()
             waiting_.reset();
             stop_ = false;
         }
+        const double began = ThreadMs();
         Picture picture;
         picture.generation = request.generation;
         picture.viewport = request.viewport;
@@ -143,6 +153,7 @@ void MapRenderer::Run()
         }
         if (stopped)
             continue;  // a newer request waits
+        picture.workMs = ThreadMs() - began;
         {
             std::lock_guard lock(mutex_);
             done_ = std::move(picture);

@@ -43,6 +43,7 @@ public:
         TripList context, shown;
         // For finding the track under the pointer.
         std::shared_ptr<const TrackSet> contextTracks, shownTracks;
+        double workMs = 0;  // the worker's processor time for this picture
     };
 
     // `ready` is called on the worker thread whenever a picture can be taken.

@@ -66,6 +66,8 @@ public:
     std::size_t CrossedCount() const;
     // The picture on screen is of the trips and the view as they are now.
     bool TracksDrawn() const;
+    // The worker's processor time for the picture on screen.
+    double LastDrawMs() const { return picture_ ? picture_->workMs : 0; }
     // The trip whose track passes under a widget point, once drawn.
     std::optional<uint32_t> TripAt(const QPointF& at) const;
     // The grid labels as the last paint placed them.
