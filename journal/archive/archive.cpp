@@ -152,12 +152,15 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
     // then costs one pass over the index rather than a lookup per trip.
     std::unordered_set<StartKey, StartKeyHash> kept;
     {
-        SqliteStatement keys(db_, "SELECT substr(points, 1, 8), substr(points, 13, 6) FROM trips WHERE unit = ?1");
+        std::string ignored;
+        kept.reserve(static_cast<std::size_t>(db_.QueryInt("SELECT max(id) FROM trips", ignored).value_or(0)) +
+                     journal.TripCount());
+        SqliteStatement keys(db_, "SELECT points FROM trips WHERE unit = ?1");
         keys.BindInt(1, *unit);
         while (keys.Step()) {
-            const std::span<const uint8_t> position = keys.Blob(0), time = keys.Blob(1);
-            if (position.size() == 8 && time.size() == 6)
-                kept.insert(KeyOf(position.data(), time.data()));
+            const std::span<const uint8_t> points = keys.Blob(0);
+            if (points.size() >= TripRecord::kSize)
+                kept.insert(KeyOf(points.data(), points.data() + TripRecord::kTimeOffset));
         }
         if (!keys.error().empty()) {
             error = keys.error();
@@ -182,10 +185,9 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
         const std::optional<CheckFinding>& verdict = journal.tripFailures[k];
         const int64_t verdictCode = verdict ? static_cast<int64_t>(*verdict) + 1 : 0;
         insert.BindInt(1, *unit);
-        insert.BindBlob(2, points);
-        if (verdict)
-            insert.BindInt(3, verdictCode);
-        if (!insert.Run()) {
+        insert.BindBlobStatic(2, points);
+        insert.BindOptional(3, verdict ? std::optional<int64_t>(verdictCode) : std::nullopt);
+        if (!insert.RunKeepingBindings()) {
             error = insert.error();
             return false;
         }

@@ -59,10 +59,11 @@ std::optional<fs::path> CopyArchive(SqliteDb& db, const fs::path& archive, const
         return std::nullopt;
     const std::string base = Prefix(archive) + Stamp("%Y%m%d-%H%M%S");
     fs::path target = folder / (base + ".sqlite");
-    for (int n = 2; fs::exists(target); ++n)
+    std::error_code ec;
+    for (int n = 2; fs::exists(target, ec); ++n)
         target = folder / (base + "-" + std::to_string(n) + ".sqlite");
     const fs::path temporary = folder / ("." + target.filename().string() + ".part");
-    fs::remove(temporary);
+    fs::remove(temporary, ec);
     const int fd = ::open(temporary.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         error = "cannot create " + temporary.string();
@@ -86,14 +87,13 @@ std::optional<fs::path> CopyArchive(SqliteDb& db, const fs::path& archive, const
     }
     sqlite3_close_v2(out);
     if (!ok) {
-        fs::remove(temporary);
+        fs::remove(temporary, ec);
         return std::nullopt;
     }
-    std::error_code ec;
     fs::rename(temporary, target, ec);
     if (ec) {
         error = "cannot put the archive's copy in place as " + target.string() + ": " + ec.message();
-        fs::remove(temporary);
+        fs::remove(temporary, ec);
         return std::nullopt;
     }
     std::vector<fs::path> copies = Copies(archive, folder);

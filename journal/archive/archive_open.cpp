@@ -31,7 +31,8 @@ std::string LastCopyText(const fs::path& archive)
 bool CreateArchiveFile(const fs::path& file, std::string& error)
 {
     const fs::path folder = file.parent_path();
-    if (!folder.empty() && !fs::exists(folder)) {
+    std::error_code ec;
+    if (!folder.empty() && !fs::exists(folder, ec)) {
         // The same folder rules as the backups: missing folders made 0700.
         if (!BackupStore(folder).EnsureFolder(error))
             return false;
@@ -58,7 +59,10 @@ std::optional<JournalArchive> JournalArchive::Open(const fs::path& file, std::st
         error = why;
         return std::nullopt;
     }
-    if (!fs::exists(file) && !CreateArchiveFile(file, error))
+    // A file that cannot even be looked at is left to SQLite to name.
+    std::error_code ec;
+    const bool exists = fs::exists(file, ec) || ec;
+    if (!exists && !CreateArchiveFile(file, error))
         return std::nullopt;
     if (std::string why = ArchiveTrustProblem(file); !why.empty()) {
         error = why;
@@ -85,7 +89,11 @@ std::optional<JournalArchive> JournalArchive::Open(const fs::path& file, std::st
         return refuse("is an SQLite file of another program");
     if (*version > kSchemaVersion)
         return refuse("was written by a newer version of this tool (schema " + std::to_string(*version) + ")");
-    if (!db.Exec("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", why))
+    // A whole memory's import is one transaction of tens of megabytes: a
+    // cache that holds it writes each page once.
+    if (!db.Exec("PRAGMA foreign_keys=ON; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; "
+                 "PRAGMA cache_size=-65536",
+                 why))
         return refuse("cannot be set up (" + why + ")");
 
     JournalArchive archive(file, std::move(db));

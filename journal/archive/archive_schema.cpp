@@ -8,7 +8,9 @@ const std::vector<std::string_view>& ArchiveMigrations()
         // 0 -> 1: units, trips and the history.
         // A trip's points are its 19-byte records back to back, as read; its
         // start time and position (bytes 0-7 and 12-17 of the first record)
-        // make it the same trip when read again.
+        // make it the same trip when read again. The import checks that
+        // under its write lock against the unit's trips in memory: an index
+        // of its own would make the file half as large again.
         R"sql(
 CREATE TABLE units(
   n INTEGER PRIMARY KEY,
@@ -24,7 +26,6 @@ CREATE TABLE trips(
   contact TEXT NOT NULL DEFAULT '',
   driver TEXT NOT NULL DEFAULT '',
   note TEXT NOT NULL DEFAULT '');
-CREATE UNIQUE INDEX trips_same ON trips(unit, substr(points, 1, 8), substr(points, 13, 6));
 CREATE TABLE history(
   seq INTEGER PRIMARY KEY,
   time INTEGER NOT NULL,

@@ -115,6 +115,13 @@ void SqliteStatement::BindBlob(int index, std::span<const uint8_t> value)
                       SQLITE_TRANSIENT);
 }
 
+void SqliteStatement::BindBlobStatic(int index, std::span<const uint8_t> value)
+{
+    static const uint8_t kNothing = 0;
+    sqlite3_bind_blob(stmt_, index, value.empty() ? &kNothing : value.data(), static_cast<int>(value.size()),
+                      SQLITE_STATIC);
+}
+
 void SqliteStatement::BindNull(int index)
 {
     sqlite3_bind_null(stmt_, index);
@@ -137,6 +144,13 @@ bool SqliteStatement::Run()
     const bool ok = error_.empty();
     Reset();
     return ok;
+}
+
+bool SqliteStatement::RunKeepingBindings()
+{
+    Step();
+    sqlite3_reset(stmt_);
+    return error_.empty();
 }
 
 void SqliteStatement::Reset()

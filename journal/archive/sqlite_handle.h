@@ -56,6 +56,8 @@ public:
     void BindDouble(int index, double value);
     void BindText(int index, std::string_view value);
     void BindBlob(int index, std::span<const uint8_t> value);
+    // Without a copy: `value` must outlive the next Step or Run.
+    void BindBlobStatic(int index, std::span<const uint8_t> value);
     void BindNull(int index);
     template <class T>
     void BindOptional(int index, const std::optional<T>& value)
@@ -73,6 +75,8 @@ public:
     bool Step();
     // Runs a statement that returns no row; false with the reason in error().
     bool Run();
+    // The same for a statement whose every parameter is bound anew each time.
+    bool RunKeepingBindings();
     void Reset();
 
     bool IsNull(int column) const;

@@ -77,5 +77,57 @@ TEST_F(ArchiveTest, SurvivesAKillAtAnyMoment)
     EXPECT_GT(a.Verify(error).entries, 25) << "the kills came before any work was done";
 }
 
+// Another program in the middle of a change: an edit waits for it rather
+// than failing, and neither change is lost.
+TEST_F(ArchiveTest, AnEditWaitsForAnotherProgramsChange)
+{
+    {
+        JournalArchive a = OpenArchive();
+        ImportResult r;
+        std::string error;
+        ASSERT_TRUE(a.Import(0xABCDull, 1, 12, JournalOfRecords(ThreeTrips()), r, error)) << error;
+    }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        std::string error;
+        std::optional<JournalArchive> other = JournalArchive::Open(file, error);
+        if (!other)
+            _exit(3);
+        SqliteTransaction tx(other->db());
+        SqliteStatement set(other->db(), "UPDATE trips SET note = 'held' WHERE id = 1");
+        if (!tx.begun() || !set.Run())
+            _exit(4);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            _exit(5);
+        // The other program's change takes its time while the lock is held.
+        ::usleep(400000);
+        _exit(tx.Commit() ? 0 : 6);
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+
+    JournalArchive a = OpenArchive();
+    TripEdit edit;
+    edit.purpose = "Kundbesök";
+    const int64_t id[] = {2};
+    std::string error;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(a.Edit(id, edit, error)) << error;
+    EXPECT_GT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(100)) << "the edit did not wait";
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::vector<ArchivedTrip> trips = a.Trips({}, error);
+    EXPECT_EQ(trips[0].note, "held");
+    EXPECT_EQ(trips[1].purpose, "Kundbesök");
+}
+
 }  // namespace
 }  // namespace lumvik::test

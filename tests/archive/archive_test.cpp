@@ -283,6 +283,25 @@ TEST_F(ArchiveTest, MigratesFromEveryEarlierVersionAfterACopy)
     }
 }
 
+TEST_F(ArchiveTest, IsCopiedOnceADayAtFirstUse)
+{
+    {
+        JournalArchive a = OpenArchive();  // made now: nothing to copy yet
+        ImportResult r;
+        std::string error;
+        ASSERT_TRUE(a.Import(kUnit, 1, 12, JournalOfRecords(ThreeTrips()), r, error));
+    }
+    const std::filesystem::path backups = ArchiveCopyFolder(file);
+    EXPECT_FALSE(NewestArchiveCopy(file, backups));
+    for (int use = 0; use < 2; ++use)
+        OpenArchive();
+    ASSERT_EQ(TempFolder::Names(backups).size(), 1u);
+    std::string error;
+    std::optional<JournalArchive> copy = JournalArchive::Open(*NewestArchiveCopy(file, backups), error);
+    ASSERT_TRUE(copy) << error;
+    EXPECT_EQ(copy->Trips({}, error).size(), 3u);
+}
+
 TEST_F(ArchiveTest, KeepsTheNewestTenCopies)
 {
     JournalArchive a = OpenArchive();
