@@ -3,7 +3,8 @@
 #include <sqlite3.h>
 
 #include <ctime>
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 #include "journal/archive/archive_entry.h"
 
@@ -15,12 +16,8 @@ namespace {
 // time (bytes 12-17) of its first record.
 struct StartKey {
     uint64_t low = 0, high = 0;
-    bool operator==(const StartKey&) const = default;
+    auto operator<=>(const StartKey&) const = default;
 };
-struct StartKeyHash {
-    std::size_t operator()(const StartKey& k) const { return std::hash<uint64_t>()(k.low * 0x9E3779B97F4A7C15ull ^ k.high); }
-};
-
 StartKey KeyOf(const uint8_t* position8, const uint8_t* time6)
 {
     StartKey k;
@@ -148,25 +145,44 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
     if (!unit)
         return false;
 
-    // What the archive holds of this unit already, in memory: a read again
-    // then costs one pass over the index rather than a lookup per trip.
-    std::unordered_set<StartKey, StartKeyHash> kept;
+    // Which of the read's trips are new: its start keys sorted beside the
+    // unit's kept ones, so a read again costs two sorts and a walk rather
+    // than a lookup per trip. Of equal keys within the read the first counts.
+    std::vector<StartKey> kept;
     {
-        std::string ignored;
-        kept.reserve(static_cast<std::size_t>(db_.QueryInt("SELECT max(id) FROM trips", ignored).value_or(0)) +
-                     journal.TripCount());
         SqliteStatement keys(db_, "SELECT points FROM trips WHERE unit = ?1");
         keys.BindInt(1, *unit);
         while (keys.Step()) {
             const std::span<const uint8_t> points = keys.Blob(0);
             if (points.size() >= TripRecord::kSize)
-                kept.insert(KeyOf(points.data(), points.data() + TripRecord::kTimeOffset));
+                kept.push_back(KeyOf(points.data(), points.data() + TripRecord::kTimeOffset));
         }
         if (!keys.error().empty()) {
             error = keys.error();
             return false;
         }
     }
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::pair<StartKey, uint32_t>> read(journal.TripCount());
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(journal.records.data() + journal.tripStarts[k]);
+        read[k] = {KeyOf(bytes, bytes + TripRecord::kTimeOffset), static_cast<uint32_t>(k)};
+    }
+    std::sort(read.begin(), read.end());
+    std::vector<bool> isNew(read.size(), false);
+    std::size_t distinct = kept.size();
+    auto known = kept.begin();
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        if (i > 0 && read[i].first == read[i - 1].first)
+            continue;
+        while (known != kept.end() && *known < read[i].first)
+            ++known;
+        if (known == kept.end() || !(*known == read[i].first)) {
+            isNew[read[i].second] = true;
+            ++distinct;
+        }
+    }
+    std::vector<std::pair<StartKey, uint32_t>>().swap(read);
 
     SqliteStatement insert(db_, "INSERT INTO trips(unit, points, verdict) VALUES(?1, ?2, ?3)");
     if (!insert.ok()) {
@@ -178,9 +194,9 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
     for (std::size_t k = 0; k < journal.TripCount(); ++k) {
         const std::size_t first = journal.tripStarts[k];
         const std::size_t next = k + 1 < journal.TripCount() ? journal.tripStarts[k + 1] : journal.records.size();
-        const auto* bytes = reinterpret_cast<const uint8_t*>(journal.records.data() + first);
-        if (!kept.insert(KeyOf(bytes, bytes + TripRecord::kTimeOffset)).second)
+        if (!isNew[k])
             continue;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(journal.records.data() + first);
         const std::span<const uint8_t> points(bytes, (next - first) * TripRecord::kSize);
         const std::optional<CheckFinding>& verdict = journal.tripFailures[k];
         const int64_t verdictCode = verdict ? static_cast<int64_t>(*verdict) + 1 : 0;
@@ -212,7 +228,7 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
         if (!Append(entry, error))
             return false;
     }
-    result.unitTrips = kept.size();
+    result.unitTrips = distinct;
     if (!tx.Commit()) {
         error = tx.error();
         return false;
