@@ -159,7 +159,7 @@ std::vector<CliOption> MakeTable()
          [](CliParseState& s, std::string_view, const Value&) -> Error { s.options.noBackup = true; return {}; }},
         {"--from-dump", "", "FILE", {}, {{{}, "read a service dump (.LumvikEEFlash) instead of a unit"}}, K::Value,
          [](CliParseState& s, std::string_view n, const Value& v) { return TakeText(s.options.fromDump, n, v); }},
-        {"--journal", "", "FILE", {}, {{{}, "keep what is read in the journal archive FILE instead of the default"}}, K::Value,
+        {"--journal", "", "FILE", {}, {{{}, "the journal archive that keeps every read (default\n~/.local/share/lumvik-repair/journal.sqlite)"}}, K::Value,
          [](CliParseState& s, std::string_view n, const Value& v) { return TakeText(s.options.archivePath, n, v); }},
         {"--help", "-h", "", {}, {{{}, "print this text"}}, K::Help, nullptr},
         {"--version", "", "", {}, {{{}, "print the version"}}, K::Version, nullptr},
