@@ -385,6 +385,14 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::ExportFilterGpx, "GPX 1.1 (*.gpx)", "GPX 1.1 (*.gpx)"},
     {Msg::ExportFilterGeoJson, "GeoJSON (*.geojson *.json)", "GeoJSON (*.geojson *.json)"},
     {Msg::ExportFilterKml, "KML 2.2 (*.kml)", "KML 2.2 (*.kml)"},
+    // The journal archive on this computer.
+    {Msg::ArchiveNotKept, "Resorna sparades inte i arkivet på den här datorn: %1",
+     "The trips were not kept in the archive on this computer: %1"},
+    {Msg::EraseNotKeptInArchive,
+     "Körjournalen raderas inte: dess resor kunde inte sparas i arkivet på den här datorn (%1)",
+     "The journal is not erased: its trips could not be kept in the archive on this computer (%1)"},
+    {Msg::TripsKeptInArchive, "%1 resor finns kvar i arkivet på den här datorn.",
+     "%1 trips are kept in the archive on this computer."},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

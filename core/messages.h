@@ -304,6 +304,11 @@ enum class Msg : unsigned short {
     ExportFilterGpx,
     ExportFilterGeoJson,
     ExportFilterKml,
+    // The journal archive on this computer: a read it could not keep, an
+    // erase it refuses, and the erase question's count of kept trips.
+    ArchiveNotKept,
+    EraseNotKeptInArchive,
+    TripsKeptInArchive,
 
     End  // not a message: marks the end, so new messages go above it
 };

@@ -147,7 +147,7 @@ void WriteJournal(const Journal& journal, ExportFormat format, std::ostream& out
 Outcome RunExport(const OperationContext& ctx, const ExportOptions& options, std::ostream& out)
 {
     UnitRead read;
-    const Outcome outcome = ReadUnit(ctx, {ExtentFor(options.limits.wholeMemory)}, read);
+    const Outcome outcome = ReadUnit(ctx, {ExtentFor(options.limits.wholeMemory), UnitIdQuery::Skip, AfterRead::Disconnect, &options.limits.keepRead}, read);
     // An empty log is a journal without trips: its file is written all the
     // same, so whatever reads it finds a valid one. Read or not, the unit is
     // free while the file is written.

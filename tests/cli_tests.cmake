@@ -48,3 +48,11 @@ lumvik_add_gtest(cli_output_test
   LIBS lumvik_triplog lumvik_sim lumvik_test_support)
 target_compile_definitions(cli_output_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
 add_dependencies(cli_output_test lumvik-cli)
+
+# The journal archive from the command line: import, trips, set, history,
+# seal, verify, and the reads that keep what they read.
+lumvik_add_gtest(cli_journal_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_journal_test.cpp
+  LIBS lumvik_triplog lumvik_sim lumvik_test_support)
+target_compile_definitions(cli_journal_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
+add_dependencies(cli_journal_test lumvik-cli)

@@ -7,8 +7,65 @@
 #include "triplog/operations.h"
 #include "triplog/trip_record.h"
 #include "triplog/triplog_area.h"
+#include "triplog/triplog_read.h"
+#include "triplog/unit_read.h"
 
 namespace lumvik {
+
+namespace {
+
+// The user interface of the read before an erase: its report lines (count,
+// address, area) are not the erase's, but the reason of a failed read is.
+class QuietLines : public OperationUi {
+public:
+    explicit QuietLines(OperationUi& ui) : ui_(ui) {}
+    void ClearLog() override {}
+    void AddLine(const QString& line) override { last_ = line; }
+    bool AskYesNo(const QString& text, QuestionKind kind, bool defaultYes) override
+    {
+        return ui_.AskYesNo(text, kind, defaultYes);
+    }
+    void ShowError(const QString& text) override { ui_.ShowError(text); }
+    void SetProgressMaximum(int64_t maximum) override { ui_.SetProgressMaximum(maximum); }
+    void SetProgressPosition(int64_t position) override { ui_.SetProgressPosition(position); }
+    void SetProgressPhase(ProgressPhase phase) override { ui_.SetProgressPhase(phase); }
+    const QString& last() const { return last_; }
+
+private:
+    OperationUi& ui_;
+    QString last_;
+};
+
+// Reads the stored records and gives them to `keep`; `kept` becomes the
+// question's sentence of how many trips are kept. Not completed: the unit is
+// disconnected and the report says why.
+Outcome KeepLogFirst(const OperationContext& ctx, const ReadKeeper& keep, QString& kept)
+{
+    LumvikDevice& dev = ctx.device;
+    QuietLines quiet(ctx.ui);
+    const OperationContext reading{dev, quiet, ctx.catalogue, ctx.locale, ctx.clock, ctx.stop, ctx.backups};
+    TripLogRead log;
+    if (Outcome read = ReadTripLogRecords(reading, TripLogExtent::StoredRecords, log); !read.completed()) {
+        if (!quiet.last().isEmpty())
+            ctx.ui.AddLine(quiet.last());
+        return read;
+    }
+    UnitRead unitRead;
+    if (dev.ReadDeviceId() == Status::Ok)
+        unitRead.unitId = dev.deviceId();
+    unitRead.firmwareMajor = dev.identity().firmwareMajor;
+    unitRead.firmwareMinor = dev.identity().firmwareMinor;
+    unitRead.area = log.area;
+    unitRead.records = std::move(log.records);
+    const KeptRead result = keep(unitRead);
+    if (!result.kept)
+        return ctx.StopWith(Reason::WriteRefused,
+                            ctx.Text(Msg::EraseNotKeptInArchive).arg(QString::fromStdString(result.why)));
+    kept = " " + ctx.Text(Msg::TripsKeptInArchive).arg(FormatCount(ctx.locale, static_cast<int64_t>(result.tripsKept)));
+    return Outcome::Done();
+}
+
+}  // namespace
 
 Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
 {
@@ -26,10 +83,19 @@ Outcome RunErase(const OperationContext& ctx, const EraseOptions& options)
     // after the user has said yes.
     if (Outcome ready = CheckBackupFolder(ctx); !ready.completed())
         return ctx.Stop(ready);
+    // The log is kept on this computer before anything is written: a log
+    // that cannot be kept is not erased.
+    QString kept;
+    if (options.keepJournal) {
+        Outcome keeping = KeepLogFirst(ctx, options.keepJournal, kept);
+        if (!keeping.completed())
+            return keeping;
+    }
     // A full erase cannot be undone: its question says so and defaults to No.
-    const bool asked = options.fullOverwrite
-                           ? ctx.ui.AskYesNo(ctx.Text(Msg::EraseFullQuestion), QuestionKind::Confirmation, false)
-                           : ctx.ui.AskYesNo(ctx.Text(Msg::ReallyEraseTripLogQuestion), QuestionKind::Confirmation, true);
+    const bool asked =
+        options.fullOverwrite
+            ? ctx.ui.AskYesNo(ctx.Text(Msg::EraseFullQuestion) + kept, QuestionKind::Confirmation, false)
+            : ctx.ui.AskYesNo(ctx.Text(Msg::ReallyEraseTripLogQuestion) + kept, QuestionKind::Confirmation, true);
     if (!asked)
         return ctx.Stop(Reason::UserDeclined);
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/operation_context.h"
+#include "triplog/read_keeper.h"
 #include "triplog/repair_limits.h"
 
 namespace lumvik {
@@ -19,6 +20,9 @@ struct RepairOptions {
     // changed while the unit is being read still counts. Called on the
     // operation's thread.
     std::function<RepairLimits()> limitsAtCheck = {};
+    // When set, every read of the log is kept with it (before a repair
+    // writes); a read it cannot keep is said in one line and the work goes on.
+    ReadKeeper keepRead = {};
 };
 
 // The options with the limits as they stand now: from limitsAtCheck when it
@@ -32,6 +36,10 @@ inline RepairOptions WithLimitsNow(RepairOptions options)
 
 struct EraseOptions {
     bool fullOverwrite = false;  // also overwrite the whole trip-log area with 0xFF
+    // When set, the log is read and kept with it before anything is written;
+    // the question then says how many trips are kept, and a log that cannot
+    // be kept is not erased.
+    ReadKeeper keepJournal = {};
 };
 
 Outcome RunRepair(const OperationContext& ctx, const RepairOptions& options);

@@ -343,7 +343,7 @@ RepairCheckResult RepairInMemory(TripRecord* records, std::size_t count, const R
 Outcome RunRepair(const OperationContext& ctx, const RepairOptions& given)
 {
     UnitRead read;
-    const UnitReadRequest request{ExtentFor(given.wholeMemory), UnitIdQuery::Skip, AfterRead::StayConnected};
+    const UnitReadRequest request{ExtentFor(given.wholeMemory), UnitIdQuery::Skip, AfterRead::StayConnected, &given.keepRead};
     if (Outcome outcome = ReadUnit(ctx, request, read); !outcome.completed())
         return outcome;
     // The check phase begins: the limits as they stand now.

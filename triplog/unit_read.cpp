@@ -9,12 +9,18 @@ Outcome ReadUnit(const OperationContext& ctx, const UnitReadRequest& request, Un
         return outcome;
     LumvikDevice& dev = ctx.device;
     read.unitId.reset();
-    if (request.unitId == UnitIdQuery::Ask && dev.ReadDeviceId() == Status::Ok)
+    const bool keeping = request.keep && *request.keep;
+    if ((request.unitId == UnitIdQuery::Ask || keeping) && dev.ReadDeviceId() == Status::Ok)
         read.unitId = dev.deviceId();
     read.firmwareMajor = dev.identity().firmwareMajor;
     read.firmwareMinor = dev.identity().firmwareMinor;
     read.area = log.area;
     read.records = std::move(log.records);
+    if (keeping) {
+        const KeptRead kept = (*request.keep)(read);
+        if (!kept.kept)
+            ctx.ui.AddLine(ctx.Text(Msg::ArchiveNotKept).arg(QString::fromStdString(kept.why)));
+    }
     if (request.after == AfterRead::Disconnect)
         dev.Disconnect();
     return Outcome::Done();

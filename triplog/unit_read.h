@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/operation_context.h"
+#include "triplog/read_keeper.h"
 #include "device/flash_index.h"
 #include "triplog/trip_record.h"
 #include "triplog/triplog_read.h"
@@ -35,6 +36,8 @@ struct UnitReadRequest {
     TripLogExtent extent = TripLogExtent::StoredRecords;
     UnitIdQuery unitId = UnitIdQuery::Skip;
     AfterRead after = AfterRead::Disconnect;
+    // Keeps the read (the unit ID is then always asked); none: nothing kept.
+    const ReadKeeper* keep = nullptr;
 };
 
 // The extent the whole-memory option asks for.
@@ -44,7 +47,9 @@ inline TripLogExtent ExtentFor(bool wholeMemory)
 }
 
 // Reads the unit as ReadTripLogFromUnit does, with its report lines, then the
-// identity block when asked, then lets the unit go when asked. On failure the
+// identity block when asked, then keeps the read when a keeper is given (a
+// read it cannot keep gets one line in the report, and still counts), then
+// lets the unit go when asked. On failure the
 // unit is disconnected and `read` holds nothing that counts.
 Outcome ReadUnit(const OperationContext& ctx, const UnitReadRequest& request, UnitRead& read);
 

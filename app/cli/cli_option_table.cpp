@@ -159,6 +159,8 @@ std::vector<CliOption> MakeTable()
          [](CliParseState& s, std::string_view, const Value&) -> Error { s.options.noBackup = true; return {}; }},
         {"--from-dump", "", "FILE", {}, {{{}, "read a service dump (.LumvikEEFlash) instead of a unit"}}, K::Value,
          [](CliParseState& s, std::string_view n, const Value& v) { return TakeText(s.options.fromDump, n, v); }},
+        {"--journal", "", "FILE", {}, {{{}, "the journal archive that keeps every read (default\n~/.local/share/lumvik-repair/journal.sqlite)"}}, K::Value,
+         [](CliParseState& s, std::string_view n, const Value& v) { return TakeText(s.options.archivePath, n, v); }},
         {"--help", "-h", "", {}, {{{}, "print this text"}}, K::Help, nullptr},
         {"--version", "", "", {}, {{{}, "print the version"}}, K::Version, nullptr},
 
@@ -229,6 +231,7 @@ const std::vector<CliCommandEntry>& CliCommandTable()
         {C::Info, "info", "info", "with --from-dump: the unit's identity, EEPROM and flash index"},
         {C::Export, "export", "export", "write the journal, one trip a row or track, and nothing to the unit"},
         {C::Report, "report", "report", "print the journal for the tax office as an A4 PDF, and write\nnothing to the unit"},
+        {C::Journal, "journal", "journal ACTION", "the archive on this computer of every trip read (below)"},
     };
     return table;
 }

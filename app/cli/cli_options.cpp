@@ -1,5 +1,6 @@
 #include "app/cli/cli_options.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -39,6 +40,7 @@ public:
     }
     const std::string& Name() const { return name_; }
     const std::string& Whole() const { return args_[i_]; }
+    std::size_t Index() const { return i_; }
     bool HasInlineValue() const { return inlineValue_.has_value(); }
     std::optional<std::string> Value()
     {
@@ -150,6 +152,21 @@ CliParseResult ParseCliArguments(const std::vector<std::string>& args)
 
     for (ArgumentWalk walk(args); walk.Next();) {
         const std::string& name = walk.Name();
+        // The journal's actions have options of their own: the rest is theirs.
+        if (!command && name == "journal") {
+            o.command = CliCommand::Journal;
+            const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(walk.Index()) + 1, args.end());
+            if (std::find(rest.begin(), rest.end(), "--help") != rest.end() ||
+                std::find(rest.begin(), rest.end(), "-h") != rest.end()) {
+                result.outcome = CliParseResult::Outcome::Help;
+                return result;
+            }
+            if (std::string error = ParseJournalArguments(rest, o); !error.empty())
+                return Usage(error);
+            o.command = CliCommand::Journal;
+            result.outcome = CliParseResult::Outcome::Run;
+            return result;
+        }
         const CliOption* option = CliOptionNamed(name);
         if (option && option->IsGlobal()) {
             if (auto stop = TakeOption(*option, command, walk, state, seen))

@@ -13,6 +13,7 @@
 //     backups
 //     undo [FILE]
 //     info                 (with --from-dump FILE)
+//     journal ACTION ...   (journal_cli_options.h)
 //     report --output FILE.pdf [--from DATE] [--to DATE] [--min-speed KMH] [--min-distance METRES]
 //            [--max-speed KMH] [--whole-memory]
 //
@@ -21,13 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/journal_cli_options.h"
 #include "journal/date_range.h"
 #include "journal/export.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
 
-enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info, Export, Report };
+enum class CliCommand { Repair, Erase, Restore, Dump, Scramble, Backups, Undo, Info, Export, Report, Journal };
 
 struct CliOptions {
     std::string port;       // empty: find the unit by its USB identity
@@ -46,6 +48,8 @@ struct CliOptions {
     std::string undoFile;      // undo: the backup to write back; empty: the unit's newest
     bool noBackup = false;     // write even when no backup can be stored
     std::string fromDump;      // a service dump to read instead of a unit; empty: the unit
+    std::string archivePath;   // --journal: the archive that keeps every read; empty: the default
+    JournalCliOptions journal; // journal: what to do with the archive
 };
 
 struct CliParseResult {

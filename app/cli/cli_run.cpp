@@ -12,6 +12,7 @@
 #include "app/cli/backup_listing.h"
 #include "app/cli/cli_outcome.h"
 #include "app/cli/dump_info.h"
+#include "app/cli/journal_cli_run.h"
 #include "app/cli/secret_input.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
@@ -20,6 +21,8 @@
 #include "device/lumvik_device.h"
 #include "link/link_factory.h"
 #include "link/tracing_link.h"
+#include "journal/archive/archive_keeper.h"
+#include "journal/archive/archive_location.h"
 #include "journal/export.h"
 #include "journal/view/journal_report.h"
 #include "triplog/operations.h"
@@ -161,20 +164,6 @@ int RunScramble(const CliOptions& options, TerminalUi::Streams streams)
     return 0;
 }
 
-// The report paints its pages with Qt's fonts, which want a GUI application;
-// it never shows anything, so it needs no display.
-std::unique_ptr<QGuiApplication> MakePaintingApplication()
-{
-    if (QCoreApplication::instance())
-        return nullptr;
-    static int argc = 3;
-    static char name[] = "lumvik-cli";
-    static char platformOption[] = "-platform";
-    static char platform[] = "offscreen";
-    static char* argv[] = {name, platformOption, platform, nullptr};
-    return std::make_unique<QGuiApplication>(argc, argv);
-}
-
 // The line to the unit, or to the service dump played as one. Empty when
 // it cannot be had; what went wrong is told on `err`.
 std::optional<MadeLink> OpenLink(const CliOptions& options, std::FILE* err)
@@ -220,6 +209,7 @@ Outcome RunOperation(const OperationContext& ctx, const CliOptions& options, std
     case CliCommand::Report:
         return RunReport(ctx, {options.repair, options.range, QString::fromStdString(options.outputPath), &outputFile});
     case CliCommand::Scramble:
+    case CliCommand::Journal:
     case CliCommand::Backups:
     case CliCommand::Info: break;
     }
@@ -227,6 +217,20 @@ Outcome RunOperation(const OperationContext& ctx, const CliOptions& options, std
 }
 
 }  // namespace
+
+// The report paints its pages with Qt's fonts, which want a GUI application;
+// it never shows anything, so it needs no display.
+std::unique_ptr<QGuiApplication> MakePaintingApplication()
+{
+    if (QCoreApplication::instance())
+        return nullptr;
+    static int argc = 3;
+    static char name[] = "lumvik-cli";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {name, platformOption, platform, nullptr};
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
 
 int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool progressBar)
 {
@@ -238,6 +242,9 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
 
     if (options.command == CliCommand::Info)
         return RunDumpInfo(options.fromDump, streams.out, streams.err);
+
+    if (options.command == CliCommand::Journal)
+        return RunJournalCommand(options, streams.out, streams.err);
 
     // The export's or the report's file is opened before the unit is
     // touched, so a path that cannot be written costs no connection. It
@@ -280,7 +287,13 @@ int RunCliCommand(const CliOptions& options, TerminalUi::Streams streams, bool p
     ctx.stop = watch.token();
     ctx.backups = options.noBackup || !options.fromDump.empty() ? nullptr : &store;
 
-    Outcome result = RunOperation(ctx, options, streams.err, watch, exportOut, outputFile);
+    // Every read is kept in the journal archive, and the erase keeps the log first.
+    CliOptions keeping = options;
+    const std::filesystem::path archive =
+        options.archivePath.empty() ? DefaultArchivePath() : std::filesystem::path(options.archivePath);
+    keeping.repair.keepRead = MakeArchiveKeeper(archive, options.repair, ctx.clock);
+    keeping.erase.keepJournal = MakeArchiveKeeper(archive, RepairOptions{}, ctx.clock);
+    Outcome result = RunOperation(ctx, keeping, streams.err, watch, exportOut, outputFile);
     ui.EndProgress();
     device.Disconnect();
     if (exporting && toFile && result.completed() && !watch.signalNumber()) {

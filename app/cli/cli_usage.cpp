@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/cli/cli_option_table.h"
+#include "app/cli/journal_cli_options.h"
 #include "app/cli/cli_options.h"
 
 namespace lumvik {
@@ -101,6 +102,7 @@ std::string CliUsage()
         AppendEntry(out, 2, command.synopsis, kCommandColumn, command.help);
         AppendOptions(out, command.command, 4, kCommandOptionColumn);
     }
+    out += "\nThe journal archive:\n" + JournalUsage();
     out += "\nOptions:\n";
     AppendOptions(out, std::nullopt, 2, kGlobalOptionColumn);
     out += kTail;

@@ -300,7 +300,7 @@ void JournalWindow::Read()
     job->kind = Job::Read;
     Start(job, [](const OperationContext& ctx, Job& job) {
         UnitRead read;
-        if (Outcome outcome = ReadUnit(ctx, {ExtentFor(job.options.wholeMemory), UnitIdQuery::Ask}, read);
+        if (Outcome outcome = ReadUnit(ctx, {ExtentFor(job.options.wholeMemory), UnitIdQuery::Ask, AfterRead::Disconnect, &job.options.keepRead}, read);
             !outcome.completed())
             return outcome;
         if (read.unitId)

@@ -32,6 +32,8 @@
 #include "core/undo.h"
 #include "link/link_factory.h"
 #include "lumvik_version.h"
+#include "journal/archive/archive_keeper.h"
+#include "journal/archive/archive_location.h"
 #include "journal/export.h"
 #include "triplog/operations.h"
 #include "ui_main_window.h"
@@ -554,6 +556,8 @@ RepairOptions MainWindow::RepairOptionsInControls() const
     RepairOptions options;
     options.limits = LimitsInFields();
     options.wholeMemory = ui_->wholeMemoryCheck->isChecked();
+    // Every read is kept in the journal archive (LUMVIK_JOURNAL, else the default).
+    options.keepRead = MakeArchiveKeeper(ArchivePathFromEnvironment(), options, SystemClock());
     return options;
 }
 
@@ -594,6 +598,7 @@ void MainWindow::StartErase()
         return;
     EraseOptions options;
     options.fullOverwrite = ui_->fullEraseCheck->isChecked();
+    options.keepJournal = MakeArchiveKeeper(ArchivePathFromEnvironment(), RepairOptions{}, SystemClock());
     StartOperation([options](const OperationContext& ctx) { return RunErase(ctx, options); }, ui_->eraseButton);
 }
 

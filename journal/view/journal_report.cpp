@@ -329,7 +329,7 @@ ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, c
 Outcome RunReport(const OperationContext& ctx, const ReportRun& run)
 {
     UnitRead read;
-    if (Outcome outcome = ReadUnit(ctx, {ExtentFor(run.limits.wholeMemory), UnitIdQuery::Ask}, read); !outcome.completed())
+    if (Outcome outcome = ReadUnit(ctx, {ExtentFor(run.limits.wholeMemory), UnitIdQuery::Ask, AfterRead::Disconnect, &run.limits.keepRead}, read); !outcome.completed())
         return outcome;
     ReportHeader header;
     if (read.unitId)

@@ -21,6 +21,7 @@ namespace {
 
 using Outcome = CliParseResult::Outcome;
 using Names = std::set<std::string>;
+using Args = std::vector<std::string>;
 
 // The options each section of the usage text names: "Options" for the
 // global ones, otherwise the command a section starts with.
@@ -89,6 +90,9 @@ TEST(CliOptionTable, ParserUsageAndCompletionAgree)
         const std::string cmd(command.name);
         SCOPED_TRACE(cmd);
         commandNames.insert(cmd);
+        // The journal's actions have options of their own (below).
+        if (command.command == CliCommand::Journal)
+            continue;
         Names expected = global;
         for (const CliOption& option : CliOptionTable()) {
             const std::string name(option.name);
@@ -117,6 +121,50 @@ TEST(CliOptionTable, ParserUsageAndCompletionAgree)
         EXPECT_EQ(Completed("lumvik-cli " + cmd + " -"), expected);
     }
     EXPECT_EQ(Completed("lumvik-cli ''"), commandNames);
+}
+
+// Each journal action: the completion offers the options the parser takes
+// for it, and --help names them.
+TEST(CliOptionTable, JournalActionsCompleteWhatTheyTake)
+{
+    const Names actions{"units", "trips", "import", "history", "seal", "verify", "set", "export", "report"};
+    EXPECT_EQ(Completed("lumvik-cli journal ''"), actions);
+    const std::map<std::string, Args> valid{
+        {"units", {}}, {"verify", {}}, {"history", {"3"}}, {"import", {"d.LumvikEEFlash"}},
+        {"seal", {"2024-03"}}, {"set", {"4"}}, {"trips", {}}, {"export", {}}, {"report", {"--output", "r.pdf"}}};
+    const std::map<std::string, std::string> values{
+        {"--journal", "j.sqlite"}, {"--unit", "0123456789ABCDEF"}, {"--from", "2024-03-01"}, {"--to", "2024-03-31"},
+        {"--format", "csv"}, {"--output", "out.csv"}, {"--purpose", "x"}, {"--contact", "x"}, {"--driver", "x"},
+        {"--note", "x"}, {"--min-speed", "5"}, {"--min-distance", "100"}, {"--max-speed", "150"}};
+    const auto usage = OptionsNamedInUsage();
+    for (const std::string& action : actions) {
+        SCOPED_TRACE(action);
+        const Names offered = Completed("lumvik-cli journal " + action + " -");
+        EXPECT_TRUE(offered.count("--journal"));
+        for (const std::string& option : offered) {
+            Args args{"journal", action};
+            args.insert(args.end(), valid.at(action).begin(), valid.at(action).end());
+            if (action == "report" && option == "--output")
+                args.resize(2);
+            args.push_back(option);
+            if (values.count(option))
+                args.push_back(values.at(option));
+            if (action == "set" && option == "--journal")
+                args.push_back("--private");  // something to set
+            const CliParseResult r = ParseCliArguments(args);
+            EXPECT_EQ(r.outcome, Outcome::Run) << option << ": " << r.error;
+            EXPECT_TRUE(usage.at("journal").count(option)) << option << " in --help";
+        }
+    }
+    EXPECT_EQ(ParseCliArguments({"journal", "frobnicate"}).error, "unknown journal action 'frobnicate'");
+    EXPECT_EQ(ParseCliArguments({"journal", "units", "--unit", "12"}).error, "journal units takes no --unit");
+    EXPECT_EQ(ParseCliArguments({"journal", "set", "4"}).error.rfind("journal set needs something to set", 0), 0u);
+    EXPECT_EQ(ParseCliArguments({"journal", "seal", "2024-13"}).error,
+              "journal seal needs the month as YYYY-MM, not '2024-13'");
+    EXPECT_EQ(ParseCliArguments({"journal", "trips", "--unit", "xyz"}).error,
+              "--unit must be a unit ID of 16 hexadecimal digits, not 'xyz'");
+    EXPECT_EQ(ParseCliArguments({"journal", "export", "--from-dump", "d"}).error,
+              "journal export reads the archive, not a unit or a dump");
 }
 
 // --format offers, parses and names in --help exactly the formats of the

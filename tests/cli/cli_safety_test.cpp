@@ -344,8 +344,10 @@ TEST(CliSafety, AKilledWriteIsReportedNextTimeAndUndone)
         const auto undo = RunOn(rig, {"undo"}, options);
         EXPECT_EQ(undo.status, stored ? 0 : 1) << undo.out << undo.err;
         EXPECT_TRUE(SameMemory(rig.State(), before));
+        // Backups and the journal archive's daily copies, and no temporary file.
         for (const std::string& name : data.Names(backups))
-            EXPECT_TRUE(name.ends_with(".lvkbackup")) << name;
+            EXPECT_TRUE(name.ends_with(".lvkbackup") || (name.starts_with("journal-") && name.ends_with(".sqlite")))
+                << name;
     }
 }
 

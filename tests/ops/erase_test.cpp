@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "tests/ops/ops_support.h"
+#include "triplog/unit_read.h"
 
 namespace lumvik::ops_test {
 namespace {
@@ -107,6 +108,46 @@ TEST(Erase, AnsweringNoChangesNothing)
     EXPECT_FALSE(rig.device->isConnected());
     EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
     EXPECT_EQ(rig.State().eeprom, before.eeprom);
+}
+
+// The log is kept before an erase writes: both erases ask with the count of
+// trips kept, and a log that cannot be kept is not erased.
+TEST(Erase, KeepsTheLogFirstAndErasesNothingWhenItCannot)
+{
+    for (const bool full : {false, true}) {
+        for (const bool keeps : {true, false}) {
+            SCOPED_TRACE(std::string(full ? "full" : "normal") + (keeps ? ", kept" : ", not kept"));
+            const sim::UnitState before = UnitWithLog(SomeRecords(40), 40, kCurrent);
+            InProcessRig rig(before);
+            rig.ui.answers = {true};
+            std::size_t recordsSeen = 0;
+            std::optional<uint64_t> unitSeen;
+            EraseOptions options;
+            options.fullOverwrite = full;
+            options.keepJournal = [&](const UnitRead& read) {
+                recordsSeen = read.records.size();
+                unitSeen = read.unitId;
+                return keeps ? KeptRead{true, 24, {}} : KeptRead{false, 0, "the disk is full"};
+            };
+            const Outcome outcome = RunErase(rig.Context(), options);
+            EXPECT_EQ(recordsSeen, 41u);  // the stored records and the current point
+            EXPECT_TRUE(unitSeen.has_value());
+            if (keeps) {
+                EXPECT_EQ(outcome, Ending::Completed);
+                ASSERT_EQ(rig.ui.questions.size(), 1u);
+                EXPECT_TRUE(rig.ui.questions[0].text.endsWith(" 24 resor finns kvar i arkivet på den här datorn."))
+                    << rig.ui.questions[0].text.toStdString();
+                EXPECT_EQ(StoredCount(rig.State()), 0);
+            } else {
+                EXPECT_EQ(outcome, Outcome::Because(Reason::WriteRefused));
+                EXPECT_TRUE(rig.ui.questions.empty());
+                EXPECT_TRUE(rig.ui.lines.back().contains("the disk is full"));
+                EXPECT_EQ(HeardLetters(*rig.unit).find_first_of("df"), std::string::npos);
+                EXPECT_EQ(rig.State().eeprom, before.eeprom);
+                EXPECT_FALSE(rig.device->isConnected());
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -69,6 +69,35 @@ TEST(UnitRead, AsksForTheIdOnlyWhenToldAndLetsTheUnitGoAsTold)
     }
 }
 
+// A keeper is given every read with the unit's ID, asked for or not; one it
+// fails says why in one line and the read still counts.
+TEST(UnitRead, AKeeperKeepsEachReadAndAFailedOneStopsNothing)
+{
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "kept" : "not kept");
+        test::InProcessRig rig(NoisyUnit());
+        std::optional<uint64_t> idSeen;
+        std::size_t recordsSeen = 0;
+        const ReadKeeper keeper = [&](const UnitRead& r) {
+            idSeen = r.unitId;
+            recordsSeen = r.records.size();
+            return keeps ? KeptRead{true, 7, {}} : KeptRead{false, 0, "the disk is full"};
+        };
+        UnitRead read;
+        const Outcome outcome = ReadUnit(
+            rig.Context(), {TripLogExtent::StoredRecords, UnitIdQuery::Skip, AfterRead::Disconnect, &keeper}, read);
+        EXPECT_TRUE(outcome.completed());
+        EXPECT_EQ(idSeen, kUnitId);
+        EXPECT_EQ(recordsSeen, 1235u);
+        EXPECT_EQ(read.records.size(), 1235u);
+        EXPECT_EQ(rig.ui.lines.contains(QStringLiteral(
+                      "Resorna sparades inte i arkivet på den här datorn: the disk is full")),
+                  !keeps)
+            << rig.ui.lines.join('\n').toStdString();
+        EXPECT_FALSE(rig.device->isConnected());
+    }
+}
+
 // The dump played as a unit, read the way the front ends read one.
 Outcome ReadThroughLink(const std::vector<uint8_t>& bytes, const std::string& name, TripLogExtent extent,
                         UnitRead& read)

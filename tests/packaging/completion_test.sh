@@ -46,13 +46,13 @@ check() {
 
 d=$work/dev
 f=$work/files
-global="--from-dump --help --no-backup --port --trace --version --via-ftdi --yes"
+global="--from-dump --help --journal --no-backup --port --trace --version --via-ftdi --yes"
 
 # Commands, and the reading ones alone with a dump.
-check "backups dump erase export info repair report restore scramble undo" lumvik-cli ""
+check "backups dump erase export info journal repair report restore scramble undo" lumvik-cli ""
 check "repair report restore" lumvik-cli re
 check "export info repair report" lumvik-cli --from-dump "$f/unit.LumvikEEFlash" ""
-check "backups dump erase export info repair report restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
+check "backups dump erase export info journal repair report restore scramble undo" lumvik-cli --port "$d/ttyUSB0" --yes ""
 check "" lumvik-cli repair ""
 # scramble's text: nothing, not even after a dash or where a file name could go.
 check "" lumvik-cli scramble ""
@@ -62,10 +62,15 @@ check "" lumvik-cli scramble --port ""
 
 # Options: the global ones, then those of the command given.
 check "$global" lumvik-cli -
-check "--dry-run --from-dump --help --max-speed --min-distance --min-speed --no-backup --port --trace --version --via-ftdi --whole-memory --yes" lumvik-cli repair -
-check "--format --from --from-dump --help --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli export --
-check "--from --from-dump --help --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli report --
+check "--dry-run --from-dump --help --journal --max-speed --min-distance --min-speed --no-backup --port --trace --version --via-ftdi --whole-memory --yes" lumvik-cli repair -
+check "--format --from --from-dump --help --journal --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli export --
+check "--from --from-dump --help --journal --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli report --
 check "" lumvik-cli report --from ""
+check "export history import report seal set trips units verify" lumvik-cli journal ""
+check "--business --contact --driver --journal --note --private --purpose" lumvik-cli journal set 4 -
+check "--format --from --journal --to --unit" lumvik-cli --journal "$f/j" journal trips -
+check "csv text" lumvik-cli journal trips --format ""
+check "$f/unit.LumvikEEFlash" lumvik-cli journal import "$f/u"
 check "--from-dump --full" lumvik-cli erase --f
 check "--max-speed --min-distance --min-speed" lumvik-cli --yes repair --min-speed 10 --m
 check "--no-backup" lumvik-cli restore --no

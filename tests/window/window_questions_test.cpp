@@ -82,7 +82,10 @@ void WindowQuestionsTest::eraseOnlyOnYes()
     std::vector<SeenBox> seen = rig.Run("eraseButton", {Answer::PressEscape});
     QCOMPARE(seen.size(), std::size_t(1));
     QCOMPARE(seen[0].icon, QMessageBox::Question);  // a confirmation
-    QCOMPARE(seen[0].text, QStringLiteral("Vill du verkligen radera körjournalen?"));
+    // The log is kept in the archive first, and the question says so.
+    QVERIFY2(seen[0].text.startsWith(QStringLiteral("Vill du verkligen radera körjournalen? ")) &&
+                 seen[0].text.endsWith(QStringLiteral(" resor finns kvar i arkivet på den här datorn.")),
+             qPrintable(seen[0].text));
     QVERIFY(seen[0].defaultIsYes);
     QVERIFY(!seen[0].windowButtonsEnabled);
     QCOMPARE(rig.Log(), QStringList{kConnected});

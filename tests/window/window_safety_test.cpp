@@ -269,7 +269,7 @@ void WindowSafetyTest::closeDuringQuestionIsNotLost()
     // No question of the window's own on top of the operation's.
     QVERIFY(!boxOnTop);
     QCOMPARE(answerer.seen.size(), std::size_t(1));
-    QCOMPARE(answerer.seen[0].text, QStringLiteral("Vill du verkligen radera körjournalen?"));
+    QVERIFY(answerer.seen[0].text.startsWith(QStringLiteral("Vill du verkligen radera körjournalen? ")));
     QCOMPARE(finished.count(), 1);
     // The erase went through to its end before the window closed.
     QCOMPARE(rig.Log(), (QStringList{kConnected, kCloseNote, QStringLiteral("Raderar...")}));

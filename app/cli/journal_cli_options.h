@@ -1,0 +1,48 @@
+#pragma once
+// lumvik-cli journal: the archive on this computer.
+//
+//   lumvik-cli journal units
+//   lumvik-cli journal trips [--unit ID] [--from DATE] [--to DATE] [--format text|csv]
+//   lumvik-cli journal import DUMP...
+//   lumvik-cli journal history [TRIP-ID]
+//   lumvik-cli journal seal YYYY-MM [--unit ID]
+//   lumvik-cli journal verify
+//   lumvik-cli journal set TRIP-ID... [--business|--private] [--purpose TEXT] [--contact TEXT]
+//                                     [--driver TEXT] [--note TEXT]
+//   lumvik-cli journal export|report [the export's and report's options] [--unit ID]
+// and --journal FILE with each.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/archive/archive.h"
+
+namespace lumvik {
+
+struct CliOptions;
+
+enum class JournalAction { Units, Trips, Import, History, Seal, Verify, Set, Export, Report };
+
+struct JournalCliOptions {
+    JournalAction action = JournalAction::Units;
+    std::string archivePath;          // --journal; empty: the default file
+    std::optional<uint64_t> unitId;   // --unit
+    bool csv = false;                 // trips --format csv
+    std::vector<std::string> dumps;   // import
+    std::optional<int64_t> trip;      // history TRIP-ID
+    std::vector<int64_t> tripIds;     // set
+    TripEdit edit;                    // set
+    int sealYear = 0, sealMonth = 0;  // seal
+};
+
+// Parses the arguments after "journal" into `options` (its journal part,
+// and for export and report the export's and report's own options); an
+// empty string, or the usage error.
+std::string ParseJournalArguments(const std::vector<std::string>& args, CliOptions& options);
+
+// The lines of --help for the journal commands.
+std::string JournalUsage();
+
+}  // namespace lumvik

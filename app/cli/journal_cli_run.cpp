@@ -1,0 +1,270 @@
+#include "app/cli/journal_cli_run.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <cinttypes>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "app/cli/cli_run.h"
+#include "core/catalogue.h"
+#include "core/output_file.h"
+#include "device/hex_text.h"
+#include "journal/archive/archive_location.h"
+#include "journal/dump_read.h"
+#include "journal/export.h"
+#include "journal/view/journal_report.h"
+
+namespace lumvik {
+
+namespace {
+
+std::string Iso(const std::optional<JournalTime>& t)
+{
+    if (!t)
+        return {};
+    const std::time_t local = static_cast<std::time_t>(t->utcSeconds + t->offsetSeconds);
+    std::tm tm{};
+    gmtime_r(&local, &tm);
+    const int offset = t->offsetSeconds;
+    const int a = offset < 0 ? -offset : offset;
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, offset < 0 ? '-' : '+', a / 3600, a / 60 % 60);
+    return text;
+}
+
+std::string Fixed(const std::optional<double>& v, int decimals)
+{
+    if (!v)
+        return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", decimals, *v);
+    return text;
+}
+
+// RFC 4180: a field with a comma, quote or line break in quotes.
+std::string Csv(const std::string& field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string::npos)
+        return field;
+    std::string quoted = "\"";
+    for (const char c : field)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// The query of --unit, --from and --to: local dates to UTC instants.
+TripQuery QueryOf(const CliOptions& o)
+{
+    TripQuery q;
+    q.unitId = o.journal.unitId;
+    return q;
+}
+
+std::vector<ArchivedTrip> SelectedTrips(JournalArchive& archive, const CliOptions& o, std::string& error)
+{
+    std::vector<ArchivedTrip> trips = archive.Trips(QueryOf(o), error);
+    if (!o.range.IsWhole())
+        std::erase_if(trips, [&](const ArchivedTrip& t) { return !o.range.Contains(t.Figures().startTime); });
+    return trips;
+}
+
+int ListTrips(JournalArchive& archive, const CliOptions& o, std::FILE* out, std::FILE* err)
+{
+    std::string error;
+    const std::vector<ArchivedTrip> trips = SelectedTrips(archive, o, error);
+    if (!error.empty()) {
+        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+        return 1;
+    }
+    if (o.journal.csv)
+        std::fputs("id,unit,start,end,km,start_lat,start_lon,end_lat,end_lon,check,class,purpose,contact,driver,note\r\n",
+                   out);
+    for (const ArchivedTrip& t : trips) {
+        const JournalTrip f = t.Figures();
+        const std::string check = t.verdict ? CheckFindingName(*t.verdict) : "ok";
+        const auto degrees = [](const std::optional<float>& v) {
+            return v ? Fixed(double{*v}, 6) : std::string();
+        };
+        if (o.journal.csv)
+            std::fprintf(out, "%" PRId64 ",%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\r\n", t.id,
+                         UnitIdText(t.unitId).c_str(), Iso(f.startTime).c_str(), Iso(f.endTime).c_str(),
+                         Fixed(f.distanceKm, 2).c_str(), degrees(f.startLatitude).c_str(),
+                         degrees(f.startLongitude).c_str(), degrees(f.endLatitude).c_str(),
+                         degrees(f.endLongitude).c_str(), Csv(check).c_str(), TripClassName(t.tripClass),
+                         Csv(t.purpose).c_str(), Csv(t.contact).c_str(), Csv(t.driver).c_str(), Csv(t.note).c_str());
+        else
+            std::fprintf(out, "%6" PRId64 "  %s  %-25s  %-25s  %8s km  %-8s  %s\n", t.id, UnitIdText(t.unitId).c_str(),
+                         Iso(f.startTime).c_str(), Iso(f.endTime).c_str(), Fixed(f.distanceKm, 2).c_str(),
+                         TripClassName(t.tripClass), t.purpose.c_str());
+    }
+    return 0;
+}
+
+int ImportDumps(JournalArchive& archive, const CliOptions& o, std::FILE* out, std::FILE* err)
+{
+    int status = 0;
+    for (const std::string& path : o.journal.dumps) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        UnitRead read;
+        std::string error;
+        const std::string name = std::filesystem::path(path).filename().string();
+        if (!in.good() && !in.eof()) {
+            std::fprintf(err, "lumvik-cli: cannot read %s\n", path.c_str());
+            status = 1;
+            continue;
+        }
+        const DumpReadFault fault = ReadUnitFromDump(bytes, name, ExtentFor(o.repair.wholeMemory), read, error);
+        if (fault != DumpReadFault::None || !read.unitId) {
+            std::fprintf(err, "lumvik-cli: %s: %s\n", path.c_str(),
+                         fault == DumpReadFault::NotADump ? error.c_str()
+                         : !read.unitId && fault == DumpReadFault::None
+                             ? "its name carries no unit ID, so its trips cannot be kept under one"
+                             : "no trip log can be read from it");
+            status = 1;
+            continue;
+        }
+        const Journal journal = BuildJournal(std::move(read.records), o.repair, SystemClock());
+        ImportResult result;
+        if (!archive.Import(*read.unitId, read.firmwareMajor, read.firmwareMinor, journal, result, error)) {
+            std::fprintf(err, "lumvik-cli: %s: %s\n", path.c_str(), error.c_str());
+            status = 1;
+            continue;
+        }
+        std::fprintf(out, "%s: %zu trips added, %zu of unit %s in the archive\n", path.c_str(), result.added,
+                     result.unitTrips, UnitIdText(*read.unitId).c_str());
+    }
+    return status;
+}
+
+std::string LocalStamp(int64_t utc)
+{
+    return Iso(JournalTime{utc, LocalOffsetAt(utc)});
+}
+
+int ShowHistory(JournalArchive& archive, const CliOptions& o, std::FILE* out, std::FILE* err)
+{
+    std::string error;
+    const std::vector<HistoryEntry> entries = archive.History(o.journal.trip, error);
+    if (!error.empty()) {
+        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+        return 1;
+    }
+    for (const HistoryEntry& e : entries) {
+        std::string what;
+        if (e.kind == "import")
+            what = "import of trips " + e.field + " of unit " + (e.unitId ? UnitIdText(*e.unitId) : "") + " (" +
+                   e.newValue.substr(0, 16) + ")";
+        else if (e.kind == "seal")
+            what = "seal of " + e.field + (e.unitId ? " for unit " + UnitIdText(*e.unitId) : " for all units") +
+                   ": " + e.newValue;
+        else
+            what = "trip " + std::to_string(e.trip.value_or(0)) + " " + e.field + ": '" + e.oldValue + "' -> '" +
+                   e.newValue + "'" + (e.afterSeal ? "  [changed after its month was sealed; was '" + e.oldValue + "']" : "");
+        std::fprintf(out, "%6" PRId64 "  %s  %s\n", e.seq, LocalStamp(e.time).c_str(), what.c_str());
+    }
+    return 0;
+}
+
+int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* out, std::FILE* err)
+{
+    std::string error;
+    const std::vector<ArchivedTrip> trips = archive.Trips(QueryOf(o), error);
+    if (!error.empty()) {
+        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+        return 1;
+    }
+    const Journal journal = JournalOf(trips);
+    OutputFile file;
+    if (!o.outputPath.empty() && !file.Open(o.outputPath, error)) {
+        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
+        return 1;
+    }
+    if (o.journal.action == JournalAction::Export) {
+        if (o.outputPath.empty()) {
+            std::ostringstream text;
+            WriteJournal(journal, o.exportFormat, text, o.range);
+            std::fputs(text.str().c_str(), out);
+            return std::ferror(out) ? 1 : 0;
+        }
+        WriteJournal(journal, o.exportFormat, file.stream(), o.range);
+        if (!file.Commit(error)) {
+            std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    const std::unique_ptr<QGuiApplication> painting = MakePaintingApplication();
+    ReportHeader header;
+    if (o.journal.unitId)
+        header.unitId = QString::fromStdString(UnitIdText(*o.journal.unitId));
+    header.period = o.range;
+    header.made = QDateTime::currentDateTime();
+    const Catalogue catalogue = Catalogue::FromEnvironment();
+    QString why;
+    if (WriteJournalReportPdf(file, journal, ReportTrips(journal, o.range), header, catalogue, LocaleFromEnvironment(),
+                              {}, why) != ReportWrite::Written) {
+        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), why.toUtf8().constData());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
+{
+    const std::string& given = o.journal.archivePath.empty() ? o.archivePath : o.journal.archivePath;
+    const std::filesystem::path path = given.empty() ? DefaultArchivePath() : std::filesystem::path(given);
+    std::string error;
+    std::optional<JournalArchive> archive = JournalArchive::Open(path, error);
+    if (!archive) {
+        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+        return 1;
+    }
+    switch (o.journal.action) {
+    case JournalAction::Units: {
+        const std::vector<ArchivedUnit> units = archive->Units(error);
+        for (const ArchivedUnit& u : units)
+            std::fprintf(out, "%s  firmware %-6s %zu trips\n", UnitIdText(u.unitId).c_str(), u.firmware.c_str(), u.trips);
+        break;
+    }
+    case JournalAction::Trips: return ListTrips(*archive, o, out, err);
+    case JournalAction::Import: return ImportDumps(*archive, o, out, err);
+    case JournalAction::History: return ShowHistory(*archive, o, out, err);
+    case JournalAction::Seal: {
+        std::string hash;
+        if (archive->Seal(o.journal.sealYear, o.journal.sealMonth, o.journal.unitId, hash, error))
+            std::fprintf(out, "%04d-%02d sealed: %s\n", o.journal.sealYear, o.journal.sealMonth, hash.c_str());
+        break;
+    }
+    case JournalAction::Verify: {
+        const VerifyResult result = archive->Verify(error);
+        if (!error.empty())
+            break;
+        if (result.Intact()) {
+            std::fprintf(out, "%" PRId64 " entries, chain intact\n", result.entries);
+            return 0;
+        }
+        std::fprintf(out, "%s\n", result.why.c_str());
+        return 1;
+    }
+    case JournalAction::Set:
+        if (archive->Edit(o.journal.tripIds, o.journal.edit, error))
+            std::fprintf(out, "%zu trips changed\n", o.journal.tripIds.size());
+        break;
+    case JournalAction::Export:
+    case JournalAction::Report: return WriteFromArchive(*archive, o, out, err);
+    }
+    if (!error.empty()) {
+        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,128 @@
+#pragma once
+// The journal archive: every trip ever read from a unit, kept in one SQLite
+// file per user long after the unit has been erased, with what the user
+// wrote about each trip and a history of every change.
+//
+// The history is append-only (triggers refuse UPDATE and DELETE) and
+// hash-chained: each entry's SHA-256 covers the previous entry's hash and
+// its own content, so a row changed behind the tool's back breaks the chain
+// at that row, and a trip changed without an entry no longer agrees with the
+// history replayed.
+//
+// A trip is the same trip when unit, start time and start position are the
+// same: it keeps the points of the first read that held it.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "journal/archive/sqlite_handle.h"
+#include "journal/journal.h"
+
+namespace lumvik {
+
+enum class TripClass { Unset = 0, Business = 1, Private = 2 };
+const char* TripClassName(TripClass c);  // "", "business", "private"
+
+struct ArchivedTrip {
+    int64_t id = 0;
+    uint64_t unitId = 0;
+    std::vector<TripRecord> points;        // as first read
+    std::optional<CheckFinding> verdict;   // none: the trip passes the checks
+    TripClass tripClass = TripClass::Unset;
+    std::string purpose, contact, driver, note;
+    // Start, end, distance: the journal's own figures of the points.
+    JournalTrip Figures() const;
+};
+
+// The user's fields of a trip; what is not given is left as it is.
+struct TripEdit {
+    std::optional<TripClass> tripClass;
+    std::optional<std::string> purpose, contact, driver, note;
+    bool Empty() const { return !tripClass && !purpose && !contact && !driver && !note; }
+};
+
+struct ArchivedUnit {
+    uint64_t unitId = 0;
+    std::string firmware;
+    std::size_t trips = 0;
+};
+
+struct HistoryEntry {
+    int64_t seq = 0;
+    int64_t time = 0;          // UTC seconds
+    std::string kind;          // import, edit, seal
+    std::optional<uint64_t> unitId;
+    std::optional<int64_t> trip;
+    std::string field, oldValue, newValue;
+    bool afterSeal = false;    // an edit of a trip in a month sealed before it
+};
+
+struct ImportResult {
+    std::size_t added = 0;     // trips new to the archive
+    std::size_t unitTrips = 0; // the unit's trips in the archive afterwards
+};
+
+struct VerifyResult {
+    int64_t entries = 0;
+    // The first entry where the chain or the trips disagree; none: intact.
+    std::optional<int64_t> firstBadEntry;
+    std::string why;  // what disagrees, when something does
+    bool Intact() const { return why.empty(); }
+};
+
+struct TripQuery {
+    std::optional<uint64_t> unitId;
+    std::optional<int64_t> fromUtc, toUtc;  // start within [from, to)
+};
+
+class JournalArchive {
+public:
+    static constexpr int kSchemaVersion = 2;
+
+    // Opens the archive, creating it (mode 0600, folder 0700) when missing,
+    // migrating an older one after a copy. A damaged, foreign or untrusted
+    // file is left exactly as it is: false with what is wrong in `error`.
+    static std::optional<JournalArchive> Open(const std::filesystem::path& file, std::string& error);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Keeps a read's trips under `unitId` in one transaction.
+    bool Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firmwareMinor, const Journal& journal,
+                ImportResult& result, std::string& error);
+    // Sets the user's fields of each trip, all or none.
+    bool Edit(std::span<const int64_t> tripIds, const TripEdit& edit, std::string& error);
+    // Appends a seal of a local month's trips (of one unit or all) and gives
+    // the hash it holds.
+    bool Seal(int year, int month, std::optional<uint64_t> unitId, std::string& hashHex, std::string& error);
+
+    std::vector<ArchivedUnit> Units(std::string& error);
+    std::vector<ArchivedTrip> Trips(const TripQuery& query, std::string& error);
+    std::size_t TripCount(uint64_t unitId, std::string& error);
+    std::vector<HistoryEntry> History(std::optional<int64_t> trip, std::string& error);
+    // The sealed months ("YYYY-MM") and the unit each covers (none: all).
+    std::vector<std::pair<std::string, std::optional<uint64_t>>> Seals(std::string& error);
+    VerifyResult Verify(std::string& error);
+
+    SqliteDb& db() { return db_; }
+
+private:
+    explicit JournalArchive(std::filesystem::path path, SqliteDb db);
+    bool Append(HistoryEntry& entry, std::string& error);
+    std::optional<int64_t> UnitNumber(uint64_t unitId, bool add, const std::string& firmware, std::string& error);
+
+    std::filesystem::path path_;
+    SqliteDb db_;
+};
+
+// The archived trips as one journal (points back to back, each trip's
+// stored verdict), for the export and the report.
+Journal JournalOf(const std::vector<ArchivedTrip>& trips);
+
+// A SHA-256 as 64 lower-case hex digits.
+std::string Sha256Hex(std::span<const uint8_t> bytes);
+
+}  // namespace lumvik

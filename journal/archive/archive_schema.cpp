@@ -1,0 +1,53 @@
+#include "journal/archive/archive_schema.h"
+
+namespace lumvik {
+
+const std::vector<std::string_view>& ArchiveMigrations()
+{
+    static const std::vector<std::string_view> steps{
+        // 0 -> 1: units, trips and the history.
+        // A trip's points are its 19-byte records back to back, as read; its
+        // start time and position (bytes 0-7 and 12-17 of the first record)
+        // make it the same trip when read again. The import checks that
+        // under its write lock against the unit's trips in memory: an index
+        // of its own would make the file half as large again.
+        R"sql(
+CREATE TABLE units(
+  n INTEGER PRIMARY KEY,
+  unit_id INTEGER NOT NULL UNIQUE,
+  firmware TEXT NOT NULL DEFAULT '');
+CREATE TABLE trips(
+  id INTEGER PRIMARY KEY,
+  unit INTEGER NOT NULL REFERENCES units(n),
+  points BLOB NOT NULL,
+  verdict INTEGER,
+  class INTEGER NOT NULL DEFAULT 0,
+  purpose TEXT NOT NULL DEFAULT '',
+  contact TEXT NOT NULL DEFAULT '',
+  driver TEXT NOT NULL DEFAULT '',
+  note TEXT NOT NULL DEFAULT '');
+CREATE TABLE history(
+  seq INTEGER PRIMARY KEY,
+  time INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  unit INTEGER,
+  trip INTEGER,
+  field TEXT NOT NULL DEFAULT '',
+  old TEXT NOT NULL DEFAULT '',
+  new TEXT NOT NULL DEFAULT '',
+  hash BLOB NOT NULL);
+)sql",
+        // 1 -> 2: edits after a seal are marked; the history refuses changes.
+        R"sql(
+ALTER TABLE history ADD COLUMN sealed INTEGER NOT NULL DEFAULT 0;
+CREATE INDEX history_trip ON history(trip);
+CREATE TRIGGER history_no_update BEFORE UPDATE ON history
+  BEGIN SELECT RAISE(ABORT, 'the history is never changed'); END;
+CREATE TRIGGER history_no_delete BEFORE DELETE ON history
+  BEGIN SELECT RAISE(ABORT, 'the history is never deleted from'); END;
+)sql",
+    };
+    return steps;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,141 @@
+// lumvik-cli journal as a whole process: dumps imported once, the trips as
+// CSV, edits in the history, a seal that marks later changes, verify against
+// a row changed with the sqlite3 shell, and the reads that keep the journal.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "tests/ops/ops_support.h"
+#include "tests/support/cli_process.h"
+
+namespace lumvik::ops_test {
+namespace {
+
+struct JournalRig {
+    QTemporaryDir folder;
+    std::string archive = folder.filePath(QStringLiteral("journal.sqlite")).toStdString();
+    std::string dump;
+
+    JournalRig()
+    {
+        // Three trips in March 2024; the current point ends the last.
+        const sim::UnitState state =
+            UnitWithLog({Point(kStart, 59.0f, 18.0f, 0, {2024, 3, 5, 8, 0, 0}),
+                         Point(kEnd, 59.005f, 18.0f, 5000, {2024, 3, 5, 8, 10, 0}),
+                         Point(kStart, 59.1f, 18.1f, 0, {2024, 3, 6, 9, 0, 0}),
+                         Point(kEnd, 59.2f, 18.1f, 14250, {2024, 3, 6, 9, 20, 0}),
+                         Point(kStart, 59.3f, 18.2f, 0, {2024, 4, 2, 7, 0, 0})},
+                        5, AsCurrentPoint(Point(kEnd, 59.31f, 18.2f, 2500, {2024, 4, 2, 7, 10, 0})));
+        uint64_t id = 0;
+        for (int i = 7; i >= 0; --i)
+            id = (id << 8) | state.idBlock[static_cast<std::size_t>(i)];
+        char name[64];
+        std::snprintf(name, sizeof name, "%016llX_1.12c0_0001.LumvikEEFlash", static_cast<unsigned long long>(id));
+        dump = folder.filePath(QString::fromLatin1(name)).toStdString();
+        std::vector<uint8_t> bytes(state.flash.begin(), state.flash.end());
+        bytes.insert(bytes.end(), state.eeprom.begin(), state.eeprom.end());
+        bytes.resize(bytes.size() + 256 - state.eeprom.size(), 0);
+        std::ofstream(dump, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    test::CliProcessResult Run(std::vector<std::string> args) const
+    {
+        test::CliProcessOptions options;
+        options.env = {"XDG_DATA_HOME=" + folder.filePath(QStringLiteral("data")).toStdString()};
+        args.insert(args.begin(), {"--journal", archive});
+        return test::RunCliProcess(LUMVIK_CLI_PATH, args, options);
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line.ends_with('\r') ? line.substr(0, line.size() - 1) : line);
+    return lines;
+}
+
+TEST(CliJournal, ImportsOnceListsEditsSealsAndVerifies)
+{
+    const JournalRig rig;
+    test::CliProcessResult r = rig.Run({"journal", "import", rig.dump});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(": 3 trips added, 3 of unit"), std::string::npos) << r.out;
+    r = rig.Run({"journal", "import", rig.dump});
+    EXPECT_NE(r.out.find(": 0 trips added, 3 of unit"), std::string::npos) << r.out;
+
+    r = rig.Run({"journal", "trips", "--format", "csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out);
+    ASSERT_EQ(rows.size(), 4u) << r.out;
+    EXPECT_TRUE(rows[0].starts_with("id,unit,start,end,km,")) << rows[0];
+    EXPECT_TRUE(std::regex_search(rows[1], std::regex("^1,[0-9A-F]{16},2024-03-05T08:00:00\\+00:00,"
+                                                      "2024-03-05T08:10:00\\+00:00,5\\.00,")))
+        << rows[1];
+    EXPECT_TRUE(std::regex_search(rows[3], std::regex("^3,[0-9A-F]{16},2024-04-02T07:00:00\\+00:00,")))
+        << rows[3];
+    r = rig.Run({"journal", "trips", "--from", "2024-04-01"});
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+
+    r = rig.Run({"journal", "seal", "2024-03"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("^2024-03 sealed: [0-9a-f]{64}\n$"))) << r.out;
+    r = rig.Run({"journal", "set", "1", "3", "--business", "--purpose", "Kund, Malmö"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = rig.Run({"journal", "history", "1"});
+    EXPECT_NE(r.out.find("trip 1 purpose: '' -> 'Kund, Malmö'  [changed after its month was sealed"),
+              std::string::npos)
+        << r.out;
+    r = rig.Run({"journal", "history", "3"});
+    EXPECT_EQ(r.out.find("sealed"), std::string::npos) << r.out;
+    r = rig.Run({"journal", "trips", "--format", "csv"});
+    EXPECT_NE(r.out.find(",business,\"Kund, Malmö\","), std::string::npos) << r.out;
+
+    // An unknown trip changes none of the others.
+    r = rig.Run({"journal", "set", "2", "99", "--private"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no trip 99"), std::string::npos) << r.err;
+
+    r = rig.Run({"journal", "verify"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "6 entries, chain intact\n");
+
+    // The purpose of trip 3 changed in its entry with the sqlite3 shell.
+    const std::string sql = "DROP TRIGGER history_no_update; UPDATE history SET new = 'Semester' "
+                            "WHERE trip = 3 AND field = 'purpose';";
+    ASSERT_EQ(std::system(("sqlite3 '" + rig.archive + "' \"" + sql + "\"").c_str()), 0);
+    r = rig.Run({"journal", "verify"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.out.starts_with("entry 6 (edit) does not match its hash")) << r.out;
+}
+
+TEST(CliJournal, EveryReadOfTheDumpKeepsItsTripsAndAnArchiveThatCannotBeUsedStopsNoRead)
+{
+    const JournalRig rig;
+    const std::string csv = rig.folder.filePath(QStringLiteral("out.csv")).toStdString();
+    test::CliProcessResult r = rig.Run({"--from-dump", rig.dump, "export", "--output", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = rig.Run({"journal", "units"});
+    EXPECT_NE(r.out.find("firmware 1.12   3 trips"), std::string::npos) << r.out;
+
+    // Others may change the archive: the read goes on, and one line says why.
+    ::chmod(rig.archive.c_str(), 0666);
+    r = rig.Run({"--from-dump", rig.dump, "repair", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE((r.out + r.err).find("The trips were not kept in the archive on this computer: the journal archive " +
+                         rig.archive + " can be changed by other users; make it private with \"chmod 600"),
+              std::string::npos)
+        << r.out << r.err;
+    r = rig.Run({"journal", "units"});
+    EXPECT_EQ(r.status, 1);
+}
+
+}  // namespace
+}  // namespace lumvik::ops_test
