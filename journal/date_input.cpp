@@ -13,8 +13,9 @@ std::optional<LocalDay> DayOf(const QDate& date)
     return MakeLocalDay(date.year(), date.month(), date.day());
 }
 
-// The short format as the table writes it, and the same with a four-digit
-// year where it writes two: a user may well type the whole year.
+// The short format as the table writes it, the same with a four-digit year
+// where it writes two (a user may well type the whole year), and each of
+// them without leading zeros ("4/3/2024").
 QStringList ShortFormats(const QLocale& locale)
 {
     const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
@@ -23,6 +24,12 @@ QStringList ShortFormats(const QLocale& locale)
         QString full = shortFormat;
         full.replace(QLatin1String("yy"), QLatin1String("yyyy"));
         formats.prepend(full);
+    }
+    for (qsizetype i = 0, n = formats.size(); i < n; ++i) {
+        QString bare = formats[i];
+        bare.replace(QLatin1String("dd"), QLatin1String("d")).replace(QLatin1String("MM"), QLatin1String("M"));
+        if (bare != formats[i])
+            formats << bare;
     }
     return formats;
 }
