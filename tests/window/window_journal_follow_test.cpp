@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,12 +258,17 @@ void WindowJournalFollowTest::tableAndWindowDetails()
     QCOMPARE(model.index(0, TripTableModel::Duration).data().toString(), QStringLiteral("2 d 03:15"));
     QCOMPARE(model.index(1, TripTableModel::Duration).data().toString(), QStringLiteral("0:10:00"));
 
-    // Opened centred on the main window.
+    // Opened centred on the main window, as far as the screen lets it: the
+    // test screen is narrower than the window can be.
     journal->resize(400, 300);
     journal->show();
     QVERIFY(QTest::qWaitForWindowExposed(journal.get()));
-    const QPoint off = journal->frameGeometry().center() - main.frameGeometry().center();
-    QVERIFY2(off.manhattanLength() <= 4, qPrintable(QStringLiteral("%1,%2").arg(off.x()).arg(off.y())));
+    const QRect screen = main.screen()->availableGeometry();
+    const QRect frame = journal->frameGeometry();
+    QVERIFY(frame.height() < screen.height());
+    QVERIFY(std::abs(frame.center().y() - main.frameGeometry().center().y()) <= 2);
+    QCOMPARE(frame.left(), frame.width() < screen.width() ? main.frameGeometry().center().x() - frame.width() / 2
+                                                          : screen.left());
 
     // A cut cell carries its whole text as a tooltip; a whole one none.
     QTableView& table = journal->table();
@@ -290,13 +296,15 @@ void WindowJournalFollowTest::tableAndWindowDetails()
     // Ctrl+W closes it; its size and splitters are there the next time.
     journal->findChild<QSplitter*>("tableSplitter")->setSizes({100, 280});
     const QByteArray split = journal->findChild<QSplitter*>("tableSplitter")->saveState();
+    const QSize left = journal->size();  // as small as its controls let it be
+    QVERIFY(left != QSize(1180, 760));
     journal->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(journal.get()));
     QTest::keyClick(journal.get(), Qt::Key_W, Qt::ControlModifier);
     QVERIFY(!journal->isVisible());
     journal.reset();
     JournalWindow again(kCatalogue, kSwedish, JournalHost{}, &main);
-    QCOMPARE(again.size(), QSize(400, 300));
+    QCOMPARE(again.size(), left);
     QCOMPARE(again.findChild<QSplitter*>("tableSplitter")->saveState(), split);
 }
 
