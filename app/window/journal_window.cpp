@@ -294,13 +294,9 @@ QString JournalWindow::Count(std::size_t value) const
 void JournalWindow::LayOut()
 {
     auto* filters = new QHBoxLayout;
-    auto* fromLabel = new QLabel(Text(Msg::JournalFrom), this);
-    fromLabel->setBuddy(dates_->from());
-    filters->addWidget(fromLabel);
+    filters->addWidget(new QLabel(Text(Msg::JournalFrom), this));
     filters->addWidget(dates_->from());
-    auto* toLabel = new QLabel(Text(Msg::JournalTo), this);
-    toLabel->setBuddy(dates_->to());
-    filters->addWidget(toLabel);
+    filters->addWidget(new QLabel(Text(Msg::JournalTo), this));
     filters->addWidget(dates_->to());
     filters->addWidget(dates_->quickRanges());
     filters->addWidget(onlyFindings_);
