@@ -118,8 +118,9 @@ struct Shown {
 Shown Open(std::vector<TripRecord> records, const RepairOptions& limits, const Catalogue& catalogue,
            const QLocale& locale, TripTableModel& model, QTableView& table)
 {
-    Journal journal = BuildJournal(std::move(records), limits, SystemClock());
-    auto checks = std::make_shared<RepairPreview>(PreviewRepairInPlace(journal, limits, catalogue, locale, SystemClock()));
+    Journal journal = BuildJournal(records, limits, SystemClock());
+    auto checks =
+        std::make_shared<RepairPreview>(PreviewRepair(journal, std::move(records), limits, catalogue, locale, SystemClock()));
     Shown shown{std::make_shared<Journal>(std::move(journal)), checks};
     model.SetJournal(shown.journal, shown.checks);
     table.repaint();

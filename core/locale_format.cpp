@@ -48,6 +48,12 @@ QString FormatCount(const QLocale&, int64_t value) {
     return QString::number(value);
 }
 
+QString FormatGroupedCount(const QLocale& locale, int64_t value) {
+    QLocale grouped = locale;
+    grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return grouped.toString(static_cast<qlonglong>(value));
+}
+
 QString FormatAddress(const QLocale&, uint32_t address) {
     return QStringLiteral("%1").arg(address, 6, 16, QLatin1Char('0')).toUpper() + QLatin1Char('h');
 }

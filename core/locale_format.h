@@ -13,6 +13,10 @@ namespace lumvik {
 // Decimal, no grouping, no padding: 5000, never "5 000". The locale is not used.
 QString FormatCount(const QLocale& locale, int64_t value);
 
+// A count for the windows rather than the log: with the locale's digit
+// grouping from 1,000 on (Swedish "882 796", English "882,796").
+QString FormatGroupedCount(const QLocale& locale, int64_t value);
+
 // Upper-case hexadecimal of at least six digits followed by "h": "001000h".
 // The locale is not used.
 QString FormatAddress(const QLocale& locale, uint32_t address);

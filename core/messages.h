@@ -184,6 +184,8 @@ enum class Msg : unsigned short {
     ProgressReading,
     ProgressWriting,
     ProgressSending,
+    ProgressBuildingJournal,
+    MenuStop,
     WriteFailedWhileClosing,
     NoUnitPortMissing,
     NoUnitNoPermission,
@@ -287,6 +289,22 @@ enum class Msg : unsigned short {
     // The export dialog's date range.
     ExportOnlyTripsStartingFrom,
     ExportRangeTo,
+    // Dates as the user writes them, quick ranges, the journal window
+    // following its source, a trip's duration of days.
+    DateNotADate,
+    DateNoSuchDay,
+    DateRangeReversed,
+    DateQuickRanges,
+    DateThisMonth,
+    DateLastMonth,
+    DateThisYear,
+    DateLastYear,
+    DateAll,
+    JournalRepairNeedsUnit,
+    JournalSourceDumpOpened,
+    JournalSourceDumpClosed,
+    JournalUnitChanged,
+    JournalDurationDays,
     // A write that stopped half way, said at once; messages that name the
     // cause of a failure; the journal when no trip is in it.
     WriteStoppedUndoCommand,

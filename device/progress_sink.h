@@ -6,8 +6,9 @@
 
 namespace lumvik {
 
-// What the transfer being counted does; a bar may name it.
-enum class ProgressPhase { Reading, Writing, Sending };
+// What the transfer being counted does; a bar may name it. Building: the
+// work on what was read, after the transfer (the journal's build).
+enum class ProgressPhase { Reading, Writing, Sending, Building };
 
 class ProgressSink {
 public:

@@ -170,6 +170,7 @@ JournalTrip Journal::Trip(std::size_t k) const
 Journal BuildJournal(std::vector<TripRecord> records, const RepairOptions& limits, const Clock& clock)
 {
     Journal journal;  // reads the time zone
+    journal.wholeMemory = limits.wholeMemory;
     if (limits.wholeMemory)
         SortDatedRecords(records);
 

@@ -69,6 +69,8 @@ struct Journal {
     std::vector<uint32_t> tripStarts;
     // Each trip's verdict (see JournalTrip::failure).
     std::vector<std::optional<CheckFinding>> tripFailures;
+    // Built from a whole-memory read, sorted by time.
+    bool wholeMemory = false;
 
     std::size_t TripCount() const { return tripStarts.size(); }
     // Trip k (from 0), numbered k + 1, with its figures.

@@ -16,23 +16,25 @@ std::optional<QString> RepairPreview::LineFor(std::size_t record) const
     return it->line;
 }
 
-namespace {
-
-// The checks over `records`, which are already in the repair's order (sorted
-// for the whole-memory search): they run on them as they stand.
-RepairPreview Preview(std::vector<TripRecord>& records, const RepairOptions& limits, const Catalogue& catalogue,
-                      const QLocale& locale, const Clock& clock)
+RepairPreview PreviewRepair(const Journal& journal, std::vector<TripRecord> asRead, const RepairOptions& options,
+                            const Catalogue& catalogue, const QLocale& locale, const Clock& clock)
 {
+    RepairOptions asJournal = options;
+    asJournal.wholeMemory = journal.wholeMemory;
     RepairPreview preview;
-    std::vector<TripRecord> output(records.size());
+    preview.records = asRead.size();
+    std::vector<TripRecord> output(asRead.size());
     DateAdjustment adjustment;
     const RepairCheckEnvironment env{catalogue, locale, clock, adjustment};
     QString lastLine;
     std::vector<RepairPreview::Dropped> dropped;
-    const RepairCheckResult result = CheckTripLog(
-        records.data(), records.size(), limits, env, output.data(), [&](const QString& line) { lastLine = line; },
+    // The records end up as the repair leaves them: sorted for the
+    // whole-memory search, then corrected by the checks. Sorted, the records
+    // with a date come first in the journal's order, those without last.
+    const RepairCheckResult result = RepairInMemory(
+        asRead.data(), asRead.size(), asJournal, env, output.data(), [&](const QString& line) { lastLine = line; },
         [&](const CheckFindingAt& f) {
-            if (FindingDropsRecords(f.finding) && f.record < records.size())
+            if (FindingDropsRecords(f.finding) && f.record < journal.records.size())
                 dropped.push_back({f.record, lastLine});
         });
     preview.kept = result.kept;
@@ -40,10 +42,11 @@ RepairPreview Preview(std::vector<TripRecord>& records, const RepairOptions& lim
 
     // The kept records are the output, in log order: match them back to
     // their places. Identical records are interchangeable.
-    preview.keptRecords.assign(records.size(), 0);
+    const std::size_t marked = std::min(asRead.size(), journal.records.size());
+    preview.keptRecords.assign(marked, 0);
     std::size_t next = 0;
-    for (std::size_t i = 0; i < records.size() && next < result.kept; ++i) {
-        if (std::memcmp(&records[i], &output[next], sizeof(TripRecord)) == 0) {
+    for (std::size_t i = 0; i < marked && next < result.kept; ++i) {
+        if (std::memcmp(&asRead[i], &output[next], sizeof(TripRecord)) == 0) {
             preview.keptRecords[i] = 1;
             ++next;
         }
@@ -58,21 +61,6 @@ RepairPreview Preview(std::vector<TripRecord>& records, const RepairOptions& lim
                   dropped.end());
     preview.dropped = std::move(dropped);
     return preview;
-}
-
-}  // namespace
-
-RepairPreview PreviewRepair(const Journal& journal, const RepairOptions& limits, const Catalogue& catalogue,
-                            const QLocale& locale, const Clock& clock)
-{
-    std::vector<TripRecord> records = journal.records;
-    return Preview(records, limits, catalogue, locale, clock);
-}
-
-RepairPreview PreviewRepairInPlace(Journal& journal, const RepairOptions& limits, const Catalogue& catalogue,
-                                   const QLocale& locale, const Clock& clock)
-{
-    return Preview(journal.records, limits, catalogue, locale, clock);
 }
 
 TripVerdict VerdictOf(const Journal& journal, std::size_t k, const RepairPreview& preview)

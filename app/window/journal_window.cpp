@@ -14,16 +14,25 @@
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QToolButton>
 #include <QAction>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <atomic>
 
+#include "app/window/cut_cell_tips.h"
+#include "app/window/date_fields.h"
 #include "app/window/speed_profile_view.h"
 #include "app/window/trip_map_view.h"
+#include "app/window/window_mnemonics.h"
+#include "core/locale_format.h"
 #include "journal/view/journal_report.h"
 #include "journal/journal_summary.h"
 #include "journal/repair_preview.h"
@@ -36,9 +45,13 @@ namespace lumvik {
 struct JournalWindow::Job {
     enum Kind { Read, Preview, Report } kind = Read;
     RepairOptions options;  // with the limits asked for when the checks begin
+    PreviewMarks marksAfter = PreviewMarks::Hidden;  // a read: show the preview after it
     std::atomic<int64_t> maximum{0}, position{0};
+    std::atomic<int> phase{static_cast<int>(ProgressPhase::Reading)};
     bool ok = false;
+    Reason reason = Reason::None;
     std::shared_ptr<Journal> journal;
+    std::shared_ptr<const std::vector<TripRecord>> asRead;
     std::shared_ptr<RepairPreview> checks;
     RepairLimits limits;  // the limits the checks ran with
     QString unitId;
@@ -53,8 +66,9 @@ namespace {
 // window's own bar.
 class ProgressKeepingUi : public OperationUi {
 public:
-    ProgressKeepingUi(OperationUi& inner, std::atomic<int64_t>& maximum, std::atomic<int64_t>& position)
-        : inner_(inner), maximum_(maximum), position_(position)
+    ProgressKeepingUi(OperationUi& inner, std::atomic<int64_t>& maximum, std::atomic<int64_t>& position,
+                      std::atomic<int>& phase)
+        : inner_(inner), maximum_(maximum), position_(position), phase_(phase)
     {
     }
     void ClearLog() override { inner_.ClearLog(); }
@@ -77,12 +91,28 @@ public:
         position_ = position;
         inner_.SetProgressPosition(position);
     }
+    void SetProgressPhase(ProgressPhase phase) override
+    {
+        phase_ = static_cast<int>(phase);
+        inner_.SetProgressPhase(phase);
+    }
 
 private:
     OperationUi& inner_;
     std::atomic<int64_t>& maximum_;
     std::atomic<int64_t>& position_;
+    std::atomic<int>& phase_;
 };
+
+Msg PhaseText(ProgressPhase phase)
+{
+    return phase == ProgressPhase::Building ? Msg::ProgressBuildingJournal : Msg::ProgressReading;
+}
+
+// Where the window's size and splitters are kept between runs.
+const QString kSizeKey = QStringLiteral("journalWindow/size");
+const QString kTableSplitKey = QStringLiteral("journalWindow/tableSplit");
+const QString kSideSplitKey = QStringLiteral("journalWindow/sideSplit");
 
 RepairLimits LimitsOf(const RepairOptions& o)
 {
@@ -107,6 +137,8 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
     connect(model_, &QAbstractItemModel::modelReset, this, &JournalWindow::UpdateSummary);
     connect(model_, &QAbstractItemModel::modelReset, this, &JournalWindow::CollectTableTrips);
     connect(map_, &TripMapView::TripClicked, this, &JournalWindow::SelectTrip);
+    SetUpKeys();
+    RestoreSettings();
 
     progressTimer_ = new QTimer(this);
     progressTimer_->setInterval(50);
@@ -115,6 +147,7 @@ JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, Journal
             return;
         progress_->setMaximum(static_cast<int>(std::min<int64_t>(job_->maximum, INT32_MAX)));
         progress_->setValue(static_cast<int>(std::min<int64_t>(job_->position, INT32_MAX)));
+        progress_->setFormat(Text(PhaseText(static_cast<ProgressPhase>(job_->phase.load()))));
     });
     UpdateControls();
 }
@@ -147,6 +180,8 @@ void JournalWindow::MakeViews()
                                                 table_->fontMetrics().horizontalAdvance(
                                                     model_->headerData(column, Qt::Horizontal).toString()) + 24));
     table_->setWordWrap(false);
+    cellTips_ = new CutCellTips(table_);
+    table_->setItemDelegate(cellTips_);
 
     map_ = new TripMapView(this);
     map_->SetLocale(locale_);
@@ -172,15 +207,8 @@ void JournalWindow::MakeViews()
 // The date filter, the buttons, the progress bar and the status line.
 void JournalWindow::MakeControls()
 {
-    from_ = new QLineEdit(this);
-    from_->setObjectName(QStringLiteral("fromDate"));
-    to_ = new QLineEdit(this);
-    to_->setObjectName(QStringLiteral("toDate"));
-    for (QLineEdit* date : {from_, to_}) {
-        date->setPlaceholderText(Text(Msg::JournalDatePlaceholder));
-        date->setMaximumWidth(110);
-        connect(date, &QLineEdit::textChanged, this, &JournalWindow::ApplyFilter);
-    }
+    dates_ = new DateFields(catalogue_, locale_, this);
+    connect(dates_, &DateFields::Changed, this, &JournalWindow::ApplyFilter);
     onlyFindings_ = new QCheckBox(Text(Msg::JournalOnlyFindings), this);
     onlyFindings_->setObjectName(QStringLiteral("onlyFindings"));
     connect(onlyFindings_, &QCheckBox::toggled, this, &JournalWindow::ApplyFilter);
@@ -206,6 +234,79 @@ void JournalWindow::MakeControls()
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("journalStatus"));
     status_->setWordWrap(true);
+
+    // Alt + a letter for each button, in either language.
+    const QList<QAbstractButton*> buttons{readButton_, previewButton_, repairButton_, printButton_,
+                                          cancelButton_, onlyFindings_, dates_->quickRanges()};
+    QStringList texts;
+    for (QAbstractButton* b : buttons)
+        texts << b->text();
+    const QStringList marked = WithMnemonics(texts);
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        buttons[i]->setText(marked[i]);
+}
+
+void JournalWindow::SetUpKeys()
+{
+    const struct {
+        QKeySequence keys;
+        const char* name;
+        std::function<void()> run;
+    } keys[] = {
+        {QKeySequence(Qt::Key_F5), "readShortcut", [this] { if (readButton_->isEnabled()) Read(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), "printShortcut", [this] { if (printButton_->isEnabled()) Print(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_W), "closeShortcut", [this] { close(); }},
+    };
+    for (const auto& k : keys) {
+        auto* shortcut = new QShortcut(k.keys, this);
+        shortcut->setObjectName(QString::fromLatin1(k.name));
+        connect(shortcut, &QShortcut::activated, this, k.run);
+    }
+}
+
+void JournalWindow::RestoreSettings()
+{
+    const QSettings settings;
+    if (const QSize size = settings.value(kSizeKey).toSize(); size.isValid())
+        resize(size);
+    split_->restoreState(settings.value(kTableSplitKey).toByteArray());
+    side_->restoreState(settings.value(kSideSplitKey).toByteArray());
+}
+
+void JournalWindow::SaveSettings() const
+{
+    QSettings settings;
+    settings.setValue(kSizeKey, size());
+    settings.setValue(kTableSplitKey, split_->saveState());
+    settings.setValue(kSideSplitKey, side_->saveState());
+}
+
+void JournalWindow::showEvent(QShowEvent* event)
+{
+    // The first time: centred on the main window, on its screen.
+    if (!placed_ && parentWidget()) {
+        placed_ = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(parentWidget()->window()->frameGeometry().center());
+        if (const QScreen* screen = parentWidget()->screen()) {
+            const QRect room = screen->availableGeometry();
+            frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() - frame.width())));
+            frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() - frame.height())));
+        }
+        move(frame.topLeft());
+    }
+    QWidget::showEvent(event);
+}
+
+void JournalWindow::hideEvent(QHideEvent* event)
+{
+    SaveSettings();
+    QWidget::hideEvent(event);
+}
+
+QString JournalWindow::Count(std::size_t value) const
+{
+    return FormatGroupedCount(locale_, static_cast<int64_t>(value));
 }
 
 // The filter row over the table beside the map, profile and summary, and
@@ -214,9 +315,10 @@ void JournalWindow::LayOut()
 {
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(Text(Msg::JournalFrom), this));
-    filters->addWidget(from_);
+    filters->addWidget(dates_->from());
     filters->addWidget(new QLabel(Text(Msg::JournalTo), this));
-    filters->addWidget(to_);
+    filters->addWidget(dates_->to());
+    filters->addWidget(dates_->quickRanges());
     filters->addWidget(onlyFindings_);
     filters->addStretch(1);
     filters->addWidget(readButton_);
@@ -238,12 +340,16 @@ void JournalWindow::LayOut()
     mapLayout->addLayout(mapButtons);
     mapLayout->addWidget(map_, 1);
     auto* right = new QSplitter(Qt::Vertical, this);
+    right->setObjectName(QStringLiteral("sideSplitter"));
+    side_ = right;
     right->addWidget(mapPanel);
     right->addWidget(profile_);
     right->addWidget(summary_);
     right->setStretchFactor(0, 3);
     right->setStretchFactor(1, 1);
     auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("tableSplitter"));
+    split_ = split;
     split->addWidget(table_);
     split->addWidget(right);
     split->setStretchFactor(0, 3);
@@ -255,6 +361,7 @@ void JournalWindow::LayOut()
     progressRow->addWidget(cancelButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
+    layout->addWidget(dates_->problem());
     layout->addWidget(split, 1);
     layout->addLayout(progressRow);
     layout->addWidget(status_);
@@ -277,12 +384,13 @@ void JournalWindow::Start(std::shared_ptr<Job> job, std::function<Outcome(const 
     job->options = host_.options ? host_.options() : RepairOptions{};
     job_ = job;
     const bool started = host_.run([job, work = std::move(work)](const OperationContext& ctx) {
-        ProgressKeepingUi ui(ctx.ui, job->maximum, job->position);
+        ProgressKeepingUi ui(ctx.ui, job->maximum, job->position, job->phase);
         OperationContext mine{ctx.device, ui, ctx.catalogue, ctx.locale, ctx.clock};
         mine.stop = ctx.stop;
         mine.backups = nullptr;  // nothing here writes
         Outcome outcome = work(mine, *job);
         job->ok = outcome.completed();
+        job->reason = outcome.reason;
         return outcome;
     });
     if (!started) {
@@ -296,8 +404,14 @@ void JournalWindow::Start(std::shared_ptr<Job> job, std::function<Outcome(const 
 
 void JournalWindow::Read()
 {
+    ReadJournal(PreviewMarks::Hidden);
+}
+
+void JournalWindow::ReadJournal(PreviewMarks marks)
+{
     auto job = std::make_shared<Job>();
     job->kind = Job::Read;
+    job->marksAfter = marks;
     Start(job, [](const OperationContext& ctx, Job& job) {
         UnitRead read;
         if (Outcome outcome = ReadUnit(ctx, {ExtentFor(job.options.wholeMemory), UnitIdQuery::Ask, AfterRead::Disconnect, &job.options.keepRead}, read);
@@ -306,10 +420,18 @@ void JournalWindow::Read()
         if (read.unitId)
             job.unitId = QString::fromStdString(UnitIdText(*read.unitId));
         const RepairOptions limits = WithLimitsNow(job.options);
-        Journal journal = BuildJournal(std::move(read.records), limits, ctx.clock);
-        job.checks = std::make_shared<RepairPreview>(
-            PreviewRepairInPlace(journal, limits, ctx.catalogue, ctx.locale, ctx.clock));
+        // The journal's build and the repair's count after the read: a
+        // phase of the bar of their own.
+        ctx.ui.SetProgressPhase(ProgressPhase::Building);
+        ctx.ui.SetProgressMaximum(2);
+        ctx.ui.SetProgressPosition(0);
+        auto asRead = std::make_shared<const std::vector<TripRecord>>(std::move(read.records));
+        Journal journal = BuildJournal(*asRead, limits, ctx.clock);
+        ctx.ui.SetProgressPosition(1);
+        job.checks = std::make_shared<RepairPreview>(PreviewRepair(journal, *asRead, limits, ctx.catalogue, ctx.locale, ctx.clock));
+        ctx.ui.SetProgressPosition(2);
         job.journal = std::make_shared<Journal>(std::move(journal));
+        job.asRead = std::move(asRead);
         job.limits = LimitsOf(limits);
         ctx.Log(Msg::Done);
         return Outcome::Done();
@@ -318,18 +440,27 @@ void JournalWindow::Read()
 
 void JournalWindow::Preview()
 {
-    if (!journal_)
+    if (!journal_ || !asRead_)
         return;
+    // The count is the repair's for the whole-memory choice as it stands:
+    // another choice than the journal's needs another read.
+    if (host_.options && host_.options().wholeMemory != journal_->wholeMemory) {
+        ReadJournal(PreviewMarks::Shown);
+        return;
+    }
     auto job = std::make_shared<Job>();
     job->kind = Job::Preview;
-    Start(job, [journal = journal_](const OperationContext& ctx, Job& job) {
+    Start(job, [journal = journal_, asRead = asRead_](const OperationContext& ctx, Job& job) {
         const RepairOptions limits = WithLimitsNow(job.options);
-        job.checks = std::make_shared<RepairPreview>(PreviewRepair(*journal, limits, ctx.catalogue, ctx.locale, ctx.clock));
+        job.checks = std::make_shared<RepairPreview>(PreviewRepair(*journal, *asRead, limits, ctx.catalogue, ctx.locale, ctx.clock));
         job.limits = LimitsOf(limits);
+        const RepairPreview& c = *job.checks;
+        const QLocale& l = ctx.locale;
         ctx.ui.AddLine(ctx.Text(Msg::JournalPreviewResult)
-                           .arg(job.checks->kept)
-                           .arg(journal->records.size())
-                           .arg(job.checks->errorCount));
+                           .arg(FormatGroupedCount(l, static_cast<int64_t>(c.kept)),
+                                FormatGroupedCount(l, static_cast<int64_t>(c.records)),
+                                FormatGroupedCount(l, static_cast<int64_t>(c.DroppedCount())),
+                                FormatGroupedCount(l, static_cast<int64_t>(c.errorCount))));
         return Outcome::Done();
     });
 }
@@ -338,8 +469,7 @@ void JournalWindow::RepairNow()
 {
     if (!journal_ || !checks_ || job_ || (host_.dumpOpen && host_.dumpOpen()) || !host_.repair)
         return;
-    const QString question =
-        Text(Msg::JournalRepairQuestion).arg(checks_->kept).arg(journal_->records.size());
+    const QString question = Text(Msg::JournalRepairQuestion).arg(Count(checks_->kept), Count(checks_->records));
     const bool yes = host_.confirm ? host_.confirm(question)
                                    : QMessageBox::question(this, Text(Msg::JournalRepairNow), question,
                                                            QMessageBox::Yes | QMessageBox::No,
@@ -360,10 +490,7 @@ void JournalWindow::Print()
                                                             Text(Msg::ReportPdfFilter));
     if (path.isEmpty())
         return;
-    DateRange range{ParseLocalDay(from_->text().trimmed().toStdString()),
-                    ParseLocalDay(to_->text().trimmed().toStdString())};
-    if (!range.IsValid())
-        range = {};
+    DateRange range = dates_->Input().range;
     ReportHeader header{unitId_, range, QDateTime::currentDateTime()};
     auto job = std::make_shared<Job>();
     job->kind = Job::Report;
@@ -395,10 +522,11 @@ void JournalWindow::Print()
 void JournalWindow::OperationEnded()
 {
     if (!job_) {
+        // The repair has ended; when it changed the unit the main window
+        // says so (SourceChanged).
         if (repairing_) {
-            // The repair has ended: show what the unit holds now.
             repairing_ = false;
-            Read();
+            UpdateControls();
         }
         return;
     }
@@ -410,12 +538,15 @@ void JournalWindow::OperationEnded()
         if (job->ok) {
             journal_ = job->journal;
             checks_ = job->checks;
+            asRead_ = job->asRead;
             unitId_ = job->unitId;
             setWindowTitle(Text(Msg::JournalWindowTitle).arg(job->unitId.isEmpty() ? Text(Msg::ReportTitle) : job->unitId));
             ShowJournal(journal_, checks_, job->limits);
             status_->clear();
+            if (job->marksAfter == PreviewMarks::Shown)
+                ShowPreview(checks_, job->limits);
         } else {
-            status_->setText(Text(Msg::JournalReadFailed));
+            ShowReadFailure(*job);
         }
         break;
     case Job::Preview:
@@ -431,24 +562,61 @@ void JournalWindow::OperationEnded()
     emit JournalShown();
 }
 
+void JournalWindow::ShowReadFailure(const Job& job)
+{
+    // No journal is shown rather than one of another source. A log with
+    // nothing in it is said as the main window says it.
+    journal_.reset();
+    checks_.reset();
+    asRead_.reset();
+    unitId_.clear();
+    setWindowTitle(Text(Msg::ReportTitle));
+    model_->SetJournal(nullptr, nullptr);
+    SelectionChanged();
+    status_->setText(Text(job.reason == Reason::NoData ? Msg::NoLoggerData : Msg::JournalReadFailed));
+}
+
+void JournalWindow::SourceChanged(Msg why)
+{
+    if (job_)
+        return;  // its own read is of the source as it is now
+    journal_.reset();
+    checks_.reset();
+    asRead_.reset();
+    unitId_.clear();
+    setWindowTitle(Text(Msg::ReportTitle));
+    marks_ = PreviewMarks::Hidden;
+    model_->SetJournal(nullptr, nullptr);
+    SelectionChanged();
+    status_->setText(Text(why));
+    UpdateControls();
+    if (isVisible())
+        Read();
+}
+
+DateRange JournalWindow::JournalDays() const
+{
+    if (!journal_)
+        return {};
+    std::optional<LocalDay> first, last;
+    for (const TripRow& row : model_->AllRows()) {
+        if (!row.start)
+            continue;
+        const LocalDay day = LocalDayOf(*row.start);
+        first = first ? std::min(*first, day) : day;
+        last = last ? std::max(*last, day) : day;
+    }
+    return {first, last};
+}
+
 void JournalWindow::ApplyFilter()
 {
-    const auto day = [](QLineEdit* field, bool& ok) -> std::optional<LocalDay> {
-        const std::string text = field->text().trimmed().toStdString();
-        if (text.empty())
-            return std::nullopt;
-        const std::optional<LocalDay> d = ParseLocalDay(text);
-        ok = ok && d.has_value();
-        return d;
-    };
-    bool ok = true;
-    TripFilter filter;
-    filter.dates = {day(from_, ok), day(to_, ok)};
-    ok = ok && filter.dates.IsValid();
-    for (QLineEdit* field : {from_, to_})
-        field->setStyleSheet(ok ? QString() : QStringLiteral("background: #f8d0d0"));
-    if (!ok)
+    const RangeInput dates = dates_->Input();
+    // A refused date leaves the table as it was; the fields say why.
+    if (!dates.Accepted())
         return;
+    TripFilter filter;
+    filter.dates = dates.range;
     filter.findings = onlyFindings_->isChecked() ? FindingsFilter::OnlyWithFindings : FindingsFilter::AllTrips;
     model_->SetFilter(filter);
     SelectionChanged();
@@ -465,9 +633,8 @@ void JournalWindow::ShowPreview(std::shared_ptr<const RepairPreview> checks, con
     model_->SetMarks(PreviewMarks::Shown);
     map_->SetMarks(checks_);
     status_->setText(Text(Msg::JournalPreviewResult)
-                         .arg(checks_->kept)
-                         .arg(journal_->records.size())
-                         .arg(checks_->errorCount));
+                         .arg(Count(checks_->kept), Count(checks_->records), Count(checks_->DroppedCount()),
+                              Count(checks_->errorCount)));
     SelectionChanged();
 }
 
@@ -574,14 +741,14 @@ void JournalWindow::UpdateSummary()
         return d ? locale_.toString(QDate(1970, 1, 1).addDays(*d), QLocale::ShortFormat) : QStringLiteral("–");
     };
     QStringList lines{Text(Msg::JournalSummary)
-                          .arg(totals.trips)
+                          .arg(Count(totals.trips))
                           .arg(locale_.toString(totals.km, 'f', 2))
                           .arg(day(totals.first), day(totals.last))};
     for (const MonthTotal& m : totals.months) {
         const QString month = m.year == 0 ? QStringLiteral("–")
                                           : locale_.standaloneMonthName(m.month) + QLatin1Char(' ') +
                                                 QString::number(m.year);
-        lines << Text(Msg::JournalMonthSummary).arg(month).arg(m.trips).arg(locale_.toString(m.km, 'f', 2));
+        lines << Text(Msg::JournalMonthSummary).arg(month).arg(Count(m.trips)).arg(locale_.toString(m.km, 'f', 2));
     }
     summary_->setPlainText(lines.join(QLatin1Char('\n')));
 }
@@ -592,7 +759,10 @@ void JournalWindow::UpdateControls()
     const bool loaded = journal_ != nullptr;
     readButton_->setEnabled(!busy);
     previewButton_->setEnabled(!busy && loaded);
-    repairButton_->setEnabled(!busy && loaded && !(host_.dumpOpen && host_.dumpOpen()));
+    // A dump is never written to: the button says why it is off.
+    const bool dump = host_.dumpOpen && host_.dumpOpen();
+    repairButton_->setEnabled(!busy && loaded && !dump);
+    repairButton_->setToolTip(dump ? Text(Msg::JournalRepairNeedsUnit) : QString());
     printButton_->setEnabled(!busy && loaded);
     cancelButton_->setEnabled(job_ != nullptr && job_->kind == Job::Read);
     progress_->setVisible(job_ != nullptr);

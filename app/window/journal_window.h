@@ -18,6 +18,13 @@
 //    window (with its backup) and reads the journal again;
 //  - "Print journal…": the trips shown in the date range as an A4 PDF, and
 //    to a printer where there is one.
+//
+// The window follows its source: when the main window opens or closes a
+// service dump, or changes the unit (repair, erase, restore, undo), the
+// journal shown is dropped with a line that says why and, while the window
+// is open, read again. It opens centred on the main window with the size
+// and splitter positions it was last left with. F5 reads again, Ctrl+P
+// prints, Ctrl+W closes.
 
 #include <QLocale>
 #include <QWidget>
@@ -27,6 +34,7 @@
 
 #include "core/catalogue.h"
 #include "core/operation_context.h"
+#include "journal/date_range.h"
 #include "triplog/operations.h"
 #include "journal/view/trip_table_model.h"
 
@@ -38,11 +46,14 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QTimer;
 
 namespace lumvik {
 
+class CutCellTips;
+class DateFields;
 class SpeedProfileView;
 class TripMapView;
 
@@ -89,11 +100,19 @@ public:
                      const RepairLimits& limits);
     // Shows the verdicts of a preview run with `limits`: what a repair would drop marked.
     void ShowPreview(std::shared_ptr<const RepairPreview> checks, const RepairLimits& limits);
+    // What the journal was read from has changed (`why` says how): the
+    // journal shown is dropped and, while the window is open, read again.
+    void SourceChanged(Msg why);
+    // The local days of the journal's first and last trip; the whole range
+    // when no journal is shown.
+    DateRange JournalDays() const;
 
     TripTableModel& model() { return *model_; }
     TripMapView& map() { return *map_; }
     SpeedProfileView& profile() { return *profile_; }
     QTableView& table() { return *table_; }
+    CutCellTips& cellTips() { return *cellTips_; }
+    DateFields& dates() { return *dates_; }
     // The line under the table: the preview's result, or a failed read.
     QString StatusText() const;
     bool Busy() const { return job_ != nullptr; }
@@ -102,12 +121,24 @@ signals:
     // A read or a preview has been shown.
     void JournalShown();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void MakeViews();
     void MakeControls();
     void LayOut();
     struct Job;
     void Start(std::shared_ptr<Job> job, std::function<Outcome(const OperationContext&, Job&)> work);
+    // Reads the journal; `marks` shown: the preview's marks and line after it.
+    void ReadJournal(PreviewMarks marks);
+    void ShowReadFailure(const Job& job);
+    void SetUpKeys();
+    void RestoreSettings();
+    void SaveSettings() const;
+    // A count as the window writes counts: grouped from 1,000 on.
+    QString Count(std::size_t value) const;
     void ApplyFilter();
     void SelectionChanged();
     void CollectTableTrips();
@@ -124,11 +155,14 @@ private:
     JournalHost host_;
     std::shared_ptr<const Journal> journal_;
     std::shared_ptr<const RepairPreview> checks_;
+    // The records as the unit gave them, for the preview's count.
+    std::shared_ptr<const std::vector<TripRecord>> asRead_;
     std::shared_ptr<Job> job_;
     bool repairing_ = false;  // the main window's repair runs; read when it ends
     PreviewMarks marks_ = PreviewMarks::Hidden;
     RepairLimits limits_;  // the limits the verdicts were made with
     QString unitId_;       // as the last read found it
+    bool placed_ = false;  // centred on the main window once
 
     TripTableModel* model_ = nullptr;
     QTableView* table_ = nullptr;
@@ -139,8 +173,10 @@ private:
     bool keepMapView_ = false;          // a selection made on the map does not move it
     SpeedProfileView* profile_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
-    QLineEdit* from_ = nullptr;
-    QLineEdit* to_ = nullptr;
+    CutCellTips* cellTips_ = nullptr;
+    DateFields* dates_ = nullptr;
+    QSplitter* split_ = nullptr;
+    QSplitter* side_ = nullptr;
     QCheckBox* onlyFindings_ = nullptr;
     QPushButton* readButton_ = nullptr;
     QPushButton* previewButton_ = nullptr;

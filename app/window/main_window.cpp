@@ -128,6 +128,7 @@ MainWindow::MainWindow(WindowConfig config, QWidget* parent)
     connect(undoAction_, &QAction::triggered, this, [this] { StartUndo(); });
     connect(backupsAction_, &QAction::triggered, this, &MainWindow::ShowBackups);
     connect(quitAction_, &QAction::triggered, this, &MainWindow::close);
+    connect(stopAction_, &QAction::triggered, this, &MainWindow::StopOperation);
     connect(aboutAction_, &QAction::triggered, this, &MainWindow::ShowAbout);
     // Enter presses the focused button (eventFilter).
     for (QPushButton* b : {ui_->repairButton, ui_->dumpButton, ui_->eraseButton, ui_->restoreButton})
@@ -172,6 +173,9 @@ void MainWindow::SetUpMenu()
     backupsAction_ = file->addAction(Text(Msg::BackupsMenu));
     backupsAction_->setObjectName(QStringLiteral("backupsAction"));
     file->addSeparator();
+    stopAction_ = file->addAction(Text(Msg::MenuStop));
+    stopAction_->setObjectName(QStringLiteral("stopAction"));
+    file->addSeparator();
     quitAction_ = file->addAction(Text(Msg::MenuQuit));
     quitAction_->setObjectName(QStringLiteral("quitAction"));
 
@@ -184,11 +188,12 @@ void MainWindow::SetUpMenu()
     openDumpAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     quitAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     journalAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    stopAction_->setShortcut(QKeySequence(Qt::Key_Escape));
     // The menus' entries are attached to the window, so their shortcuts work
     // wherever the focus is in it.
-    for (QAction* action : {exportAction_, journalAction_, openDumpAction_, quitAction_})
+    for (QAction* action : {exportAction_, journalAction_, openDumpAction_, stopAction_, quitAction_})
         action->setShortcutContext(Qt::WindowShortcut);
-    addActions({exportAction_, journalAction_, openDumpAction_, quitAction_});
+    addActions({exportAction_, journalAction_, openDumpAction_, stopAction_, quitAction_});
 }
 
 void MainWindow::ShowAbout()
@@ -374,11 +379,27 @@ void MainWindow::WithdrawCancelQuestion()
 
 void MainWindow::WritingChanged(bool writing)
 {
-    if (!writing || !running_)
+    if (!running_)
+        return;
+    writingNow_ = writing;
+    UpdateControls();
+    if (!writing)
         return;
     // From here on the operation runs to its end: no cancel is offered.
     wroteToUnit_ = true;
     WithdrawCancelQuestion();
+}
+
+void MainWindow::StopOperation()
+{
+    if (!running_ || writingNow_ || stop_.stop_requested())
+        return;
+    // The device ends at its next block; the operation disconnects and
+    // ends, and its questions meanwhile answer No.
+    stop_.request_stop();
+    bridge_->DeclineQuestions(true);
+    WithdrawCancelQuestion();
+    UpdateControls();
 }
 
 void MainWindow::ReleaseDevice()
@@ -401,6 +422,7 @@ void MainWindow::UpdateControls()
     journalAction_->setEnabled(idle);
     openDumpAction_->setEnabled(idle);
     closeDumpAction_->setEnabled(idle && !unit);
+    stopAction_->setEnabled(running_ && !writingNow_ && !stop_.stop_requested());
     if (backupsDialog_)
         backupsDialog_->SetUndoAllowed(idle && unit);
 }
@@ -422,6 +444,7 @@ void MainWindow::StartOperation(Operation operation, QWidget* origin)
     running_ = true;
     workerEnded_ = false;
     wroteToUnit_ = false;
+    writingNow_ = false;
     undoAfter_ = false;
     stop_ = std::stop_source();
     focusOrigin_ = origin ? origin : QApplication::focusWidget();
@@ -497,6 +520,10 @@ void MainWindow::DeliverOutput()
     // empty again however it ended.
     deliveryTimer_.stop();
     running_ = false;
+    writingNow_ = false;
+    // What the unit holds has changed: the journal window reads it again
+    // once no other operation follows.
+    journalStale_ = journalStale_ || wroteToUnit_;
     bridge_->ResetProgress(false);
     WithdrawCancelQuestion();
     UpdateControls();
@@ -528,6 +555,11 @@ void MainWindow::DeliverOutput()
                 return RunUndo(ctx, options);
             },
             focusOrigin_);
+    }
+    if (journalStale_ && !running_) {
+        journalStale_ = false;
+        if (journal_)
+            journal_->SourceChanged(Msg::JournalUnitChanged);
     }
 }
 
@@ -626,7 +658,9 @@ void MainWindow::StartExport()
     if (running_ || !device_)
         return;
     const std::optional<ExportTarget> target =
-        config_.chooseExportFile ? config_.chooseExportFile() : AskExportTarget(this, catalogue_);
+        config_.chooseExportFile ? config_.chooseExportFile()
+                                 : AskExportTarget(this, catalogue_, config_.locale,
+                                                   journal_ ? journal_->JournalDays() : DateRange{});
     if (!target || target->path.isEmpty())
         return;
     // The option as it stands now, the limits as they stand when the checks
@@ -659,6 +693,8 @@ void MainWindow::OpenServiceDump()
     dumpName_ = QFileInfo(path).fileName();
     UpdateTitle();
     UpdateControls();
+    if (journal_)
+        journal_->SourceChanged(Msg::JournalSourceDumpOpened);
 }
 
 void MainWindow::CloseServiceDump()
@@ -669,6 +705,8 @@ void MainWindow::CloseServiceDump()
     dumpName_.clear();
     UpdateTitle();
     UpdateControls();
+    if (journal_)
+        journal_->SourceChanged(Msg::JournalSourceDumpClosed);
 }
 
 void MainWindow::ShowBackups()

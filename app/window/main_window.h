@@ -22,6 +22,11 @@
 // dump button sends the dump's memory to the service server again). Close
 // service dump returns to the unit.
 //
+// File > Stop (Esc) ends a running operation as an interrupt ends the
+// command-line tool's: it is enabled while an operation runs and is not in
+// a write phase, asks the operation to stop at its next block, and its
+// questions meanwhile answer No. A write is never stopped half way.
+//
 // The repair's three limits are read from their fields when its checks
 // begin, after the log has been read: a value typed meanwhile counts.
 //
@@ -150,6 +155,8 @@ public:
     // the journal into it.
     void ShowJournal();
     JournalWindow* JournalView() const;
+    // File > Stop: asks the running operation to stop; ignored in a write phase.
+    void StopOperation();
 
 signals:
     // An operation has ended and everything it reported is on screen.
@@ -214,6 +221,7 @@ private:
     QAction* undoAction_ = nullptr;
     QAction* backupsAction_ = nullptr;
     QAction* quitAction_ = nullptr;
+    QAction* stopAction_ = nullptr;
     QAction* aboutAction_ = nullptr;
     QPointer<BackupsDialog> backupsDialog_;
     QAction* journalAction_ = nullptr;
@@ -229,6 +237,8 @@ private:
     Outcome outcome_;  // the ended operation's
     bool closeRequested_ = false;
     bool wroteToUnit_ = false;  // the running operation has entered a write phase
+    bool writingNow_ = false;   // ... and is in it now
+    bool journalStale_ = false; // the unit changed since the journal window read it
     bool undoAfter_ = false;    // Undo now was chosen: undo when the operation has ended
     QPointer<QMessageBox> cancelQuestion_;
     QTimer deliveryTimer_;

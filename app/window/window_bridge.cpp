@@ -163,9 +163,21 @@ void WindowBridge::Present(const Box& box)
 {
     // The box opens only after every line queued before it is in the log pane.
     Deliver(std::chrono::milliseconds::zero());
+    // While a question waits nothing is being read or written: the bar is
+    // empty and says nothing, and is as it was once the question is answered.
+    const int value = progress_->value();
+    const bool textShown = progress_->isTextVisible();
+    if (box.question) {
+        progress_->setValue(progress_->minimum());
+        progress_->setTextVisible(false);
+    }
     ++boxesOpen_;
     const bool answer = box.show();
     --boxesOpen_;
+    if (box.question) {
+        progress_->setValue(value);
+        progress_->setTextVisible(textShown);
+    }
     Answer(box, answer);
 }
 
@@ -264,9 +276,10 @@ void WindowBridge::ApplyPosition(int64_t position)
 
 void WindowBridge::ApplyPhase(ProgressPhase phase)
 {
-    const Msg msg = phase == ProgressPhase::Writing   ? Msg::ProgressWriting
-                      : phase == ProgressPhase::Sending ? Msg::ProgressSending
-                                                        : Msg::ProgressReading;
+    const Msg msg = phase == ProgressPhase::Writing    ? Msg::ProgressWriting
+                      : phase == ProgressPhase::Sending  ? Msg::ProgressSending
+                      : phase == ProgressPhase::Building ? Msg::ProgressBuildingJournal
+                                                         : Msg::ProgressReading;
     progress_->setFormat(catalogue_.Text(msg));
 }
 

@@ -6,7 +6,8 @@
 //    in small time slices (Deliver), so a burst of thousands of lines never
 //    holds the event loop;
 //  - a question or an error is shown as a standard message box on the
-//    window's thread while the worker waits for the answer. Everything queued
+//    window's thread while the worker waits for the answer; while a
+//    question is open the progress bar is empty and without text. Everything queued
 //    before it is shown first. While the window asks a question of its own
 //    (HoldBoxes) the operation's boxes wait unseen; once the operation is to
 //    stop its questions answer No without being shown (DeclineQuestions);

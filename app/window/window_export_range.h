@@ -1,13 +1,17 @@
 #pragma once
-// The date range of the export's save dialog: a box "Only trips starting
-// from" with two date fields (both dates included), below the dialog's own
-// fields. Unticked, as it opens, it stands for the whole journal.
+// The date range of the export's save dialog: "Only trips starting from"
+// two date fields (both dates included), below the dialog's own fields, with
+// the quick ranges and the line that says why a date is refused. The fields
+// start at the journal's first and last day when the journal window knows
+// them, else empty: an empty field leaves that end open, so two empty fields
+// stand for the whole journal.
 
+#include <QLocale>
+
+#include "app/window/date_fields.h"
 #include "core/catalogue.h"
 #include "journal/date_range.h"
 
-class QCheckBox;
-class QDateEdit;
 class QFileDialog;
 
 namespace lumvik {
@@ -15,20 +19,15 @@ namespace lumvik {
 class ExportRangeFields {
 public:
     // Adds the fields to a dialog that draws itself (not the desktop's own).
-    ExportRangeFields(QFileDialog& dialog, const Catalogue& catalogue);
+    ExportRangeFields(QFileDialog& dialog, const Catalogue& catalogue, const QLocale& locale,
+                      const DateRange& journalDays = {});
 
-    // The range the fields show; with the box unticked the whole journal.
-    // A range that ends before it begins is put the right way round.
-    DateRange Range() const;
-
-    QCheckBox* box() const { return box_; }
-    QDateEdit* from() const { return from_; }
-    QDateEdit* to() const { return to_; }
+    // What the fields say: the range, or why a date is refused.
+    RangeInput Input() const { return fields_->Input(); }
+    DateFields& fields() const { return *fields_; }
 
 private:
-    QCheckBox* box_;
-    QDateEdit* from_;
-    QDateEdit* to_;
+    DateFields* fields_;
 };
 
 }  // namespace lumvik

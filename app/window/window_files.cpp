@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <functional>
 
 #include "app/window/window_export_range.h"
 
@@ -32,6 +33,21 @@ LastChoice& LastDump()
     return last;
 }
 
+// The save dialog that is not accepted while its date range is refused:
+// the range's line already says why.
+class ExportDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    std::function<bool()> rangeAccepted;
+
+    void accept() override
+    {
+        if (rangeAccepted && !rangeAccepted())
+            return;
+        QFileDialog::accept();
+    }
+};
+
 }  // namespace
 
 QString ExportFilterText(const Catalogue& catalogue, ExportFormat format)
@@ -58,9 +74,10 @@ ExportTarget ExportTargetFor(const QString& path, ExportFormat filterFormat)
     return target;
 }
 
-std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue)
+std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue, const QLocale& locale,
+                                            const DateRange& journalDays)
 {
-    QFileDialog dialog(parent, catalogue.Text(Msg::ExportJournalTitle));
+    ExportDialog dialog(parent, catalogue.Text(Msg::ExportJournalTitle));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
@@ -74,7 +91,8 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
     dialog.selectNameFilter(filter);
     // The date range's fields go into the dialog itself.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    const ExportRangeFields range(dialog, catalogue);
+    const ExportRangeFields range(dialog, catalogue, locale, journalDays);
+    dialog.rangeAccepted = [&range] { return range.Input().Accepted(); };
     // The dialog adds the chosen format's extension itself, so it can ask
     // before replacing the file that will really be written.
     dialog.setDefaultSuffix(SuffixOf(ExportFormatOfFilter(catalogue, filter)));
@@ -85,7 +103,7 @@ std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& ca
         return std::nullopt;
     ExportTarget target = ExportTargetFor(dialog.selectedFiles().constFirst(),
                                           ExportFormatOfFilter(catalogue, dialog.selectedNameFilter()));
-    target.range = range.Range();
+    target.range = range.Input().range;
     last = {QFileInfo(target.path).absolutePath(), dialog.selectedNameFilter()};
     return target;
 }

@@ -2,6 +2,7 @@
 // The files the window's File menu asks for: where a journal export goes and
 // in which format, and which service dump to open.
 
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -29,8 +30,11 @@ struct ExportTarget {
 ExportTarget ExportTargetFor(const QString& path, ExportFormat filterFormat);
 
 // The save dialog for the export, offering every format; nothing when it is cancelled. It opens in
-// the folder and with the filter chosen last while the program runs.
-std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue);
+// the folder and with the filter chosen last while the program runs; its
+// date fields start at `journalDays` (empty: the whole journal) and take
+// dates as `locale` writes them.
+std::optional<ExportTarget> AskExportTarget(QWidget* parent, const Catalogue& catalogue,
+                                            const QLocale& locale = QLocale(), const DateRange& journalDays = {});
 
 // The open dialog for a service dump, in the folder of the dump opened last;
 // an empty path when it is cancelled.

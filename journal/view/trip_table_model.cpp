@@ -19,12 +19,23 @@ QDateTime LocalOf(const JournalTime& t)
     return QDateTime::fromSecsSinceEpoch(t.utcSeconds + t.offsetSeconds, Qt::UTC);
 }
 
-QString Duration(int64_t seconds)
+constexpr int64_t kDaySeconds = 86400;
+
+QString TwoDigits(int64_t value)
 {
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
+}
+
+// Under a day "3:15:08"; from a day on days and minutes, "2 d 03:15":
+// seconds no longer matter there and hours beyond 23 are hard to read.
+QString Duration(const Catalogue& catalogue, int64_t seconds)
+{
+    if (seconds >= kDaySeconds) {
+        const int64_t minutes = seconds % kDaySeconds / 60;
+        return catalogue.Text(Msg::JournalDurationDays)
+            .arg(QString::number(seconds / kDaySeconds), TwoDigits(minutes / 60) + QLatin1Char(':') + TwoDigits(minutes % 60));
+    }
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(TwoDigits(seconds / 60 % 60), TwoDigits(seconds % 60));
 }
 
 // Sort key of a value that may be missing: missing values sort first.
@@ -199,7 +210,7 @@ QString TripTableModel::Text(const TripRow& row, int column) const
     case Date: return row.start ? locale_.toString(LocalOf(*row.start).date(), QLocale::ShortFormat) : QString();
     case Start: return row.start ? LocalOf(*row.start).time().toString(QStringLiteral("HH:mm:ss")) : QString();
     case End: return row.end ? LocalOf(*row.end).time().toString(QStringLiteral("HH:mm:ss")) : QString();
-    case Duration: return row.durationSeconds >= 0 ? lumvik::Duration(row.durationSeconds) : QString();
+    case Duration: return row.durationSeconds >= 0 ? lumvik::Duration(catalogue_, row.durationSeconds) : QString();
     case Distance: return number(row.distanceKm, 2);
     case Straight: return number(row.straightKm, 2);
     case Average: return number(row.averageKmh, 1);

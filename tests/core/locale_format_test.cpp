@@ -51,6 +51,29 @@ TEST(LocaleFormat, NumbersFollowTheDecimalSeparatorButNeverGroup) {
     }
 }
 
+TEST(LocaleFormat, WindowCountsGroupFromAThousandOn) {
+    struct Case {
+        const char* locale;
+        int64_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"sv_SE", 999, "999"},
+        {"sv_SE", 1000, "1\u00a0000"},
+        {"sv_SE", 882796, "882\u00a0796"},
+        {"en_GB", 882796, "882,796"},
+        {"en_GB", 1234567, "1,234,567"},
+        {"de_DE", 906834, "906.834"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QLocale l(QString::fromLatin1(c.locale));
+        // A locale told to leave groups out still groups a window's count.
+        l.setNumberOptions(QLocale::OmitGroupSeparator);
+        EXPECT_EQ(FormatGroupedCount(l, c.value), QString::fromUtf8(c.text));
+    }
+}
+
 TEST(LocaleFormat, DatesUseTheRegionalShortDateAndLongTime) {
     const QLocale sv(QLocale::Swedish, QLocale::Sweden);
     const QLocale us(QLocale::English, QLocale::UnitedStates);

@@ -49,7 +49,7 @@ Known Read(const Catalogue& catalogue)
 {
     const RepairOptions limits;
     Journal journal = BuildJournal(KnownLog(), limits, FixedClock(kRigNow));
-    RepairPreview preview = PreviewRepair(journal, limits, catalogue, kSwedish, FixedClock(kRigNow));
+    RepairPreview preview = PreviewRepair(journal, KnownLog(), limits, catalogue, kSwedish, FixedClock(kRigNow));
     return {std::move(journal), std::move(preview)};
 }
 
@@ -135,12 +135,12 @@ TEST(TripTable, AVerdictIsWhatTheRepairKeepsOfTheTrip)
     // A trip whose special point fails but whose end point passes keeps its
     // end point and loses its start: the trip is gone. One whose second end
     // point fails keeps the rest.
-    Journal journal = BuildJournal(
-        {Point(kStart, kLat, kLon, 0, At(8)), Point(kSpecial, kLat, kLon, 20, At(8, 0, 10)),
-         Point(kEnd, kLat + 0.03f, kLon, 6000, At(8, 10)), Point(kStart, kLat, kLon, 0, At(9)),
-         Point(kEnd, kLat + 0.03f, kLon, 6000, At(9, 10)), Point(kEnd, kLat + 0.03f, kLon, 6000, At(8, 59))},
-        {}, FixedClock(kRigNow));
-    const RepairPreview checks = PreviewRepairInPlace(journal, {}, catalogue, kSwedish, FixedClock(kRigNow));
+    const std::vector<TripRecord> log{
+        Point(kStart, kLat, kLon, 0, At(8)), Point(kSpecial, kLat, kLon, 20, At(8, 0, 10)),
+        Point(kEnd, kLat + 0.03f, kLon, 6000, At(8, 10)), Point(kStart, kLat, kLon, 0, At(9)),
+        Point(kEnd, kLat + 0.03f, kLon, 6000, At(9, 10)), Point(kEnd, kLat + 0.03f, kLon, 6000, At(8, 59))};
+    Journal journal = BuildJournal(log, {}, FixedClock(kRigNow));
+    const RepairPreview checks = PreviewRepair(journal, log, {}, catalogue, kSwedish, FixedClock(kRigNow));
     EXPECT_EQ(checks.kept, 3u);
     EXPECT_EQ(VerdictOf(journal, 0, checks), TripVerdict::TripDropped);
     EXPECT_EQ(VerdictOf(journal, 1, checks), TripVerdict::PointsDropped);

@@ -16,6 +16,7 @@
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -196,7 +197,7 @@ private slots:
     void commandLine();
     void exportTargetFollowsExtensionOrFilter_data();
     void exportTargetFollowsExtensionOrFilter();
-    void exportDialogsRangeIsWholeUntilTicked();
+    void exportDialogsRangeStartsAtTheJournalsDays();
 };
 
 void WindowFormTest::formTexts_data()
@@ -243,7 +244,7 @@ void WindowFormTest::formTexts()
     }
     QCOMPARE(window.windowTitle(), QStringLiteral("Lumvik Logger Repair, " LUMVIK_VERSION));
 
-    // The menu bar holds File, with its entries in four groups, and Help;
+    // The menu bar holds File, with its entries in five groups, and Help;
     // every entry has a mnemonic of its own.
     const QList<QAction*> menus = window.findChild<QMenuBar*>("menuBar")->actions();
     QCOMPARE(menus.size(), 2);
@@ -259,11 +260,12 @@ void WindowFormTest::formTexts()
         english ? QStringList{QStringLiteral("&Export journal…"), QStringLiteral("&View journal…"), QStringLiteral("--"),
                               QStringLiteral("&Open service dump…"), QStringLiteral("&Close service dump"),
                               QStringLiteral("--"), QStringLiteral("&Undo last change…"), QStringLiteral("&Backups…"),
-                              QStringLiteral("--"), QStringLiteral("&Quit")}
+                              QStringLiteral("--"), QStringLiteral("&Stop"), QStringLiteral("--"), QStringLiteral("&Quit")}
                 : QStringList{QStringLiteral("&Exportera körjournal…"), QStringLiteral("&Visa körjournal…"),
                               QStringLiteral("--"), QStringLiteral("&Öppna servicedump…"), QStringLiteral("&Stäng servicedump"),
                               QStringLiteral("--"), QStringLiteral("&Ångra senaste ändringen…"),
-                              QStringLiteral("S&äkerhetskopior…"), QStringLiteral("--"), QStringLiteral("&Avsluta")};
+                              QStringLiteral("S&äkerhetskopior…"), QStringLiteral("--"), QStringLiteral("S&toppa"),
+                              QStringLiteral("--"), QStringLiteral("&Avsluta")};
     QCOMPARE(entries, expectedEntries);
 }
 
@@ -938,27 +940,45 @@ void WindowFormTest::exportTargetFollowsExtensionOrFilter()
     QCOMPARE(target.format == ExportFormat::Gpx, gpx);
 }
 
-void WindowFormTest::exportDialogsRangeIsWholeUntilTicked()
+void WindowFormTest::exportDialogsRangeStartsAtTheJournalsDays()
 {
+    const Catalogue catalogue(Language::English);
+    const QLocale gb(QLocale::English, QLocale::UnitedKingdom);
+    {
+        // No journal known: both fields empty, the whole journal.
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const ExportRangeFields range(dialog, catalogue, gb);
+        QVERIFY(range.fields().from()->text().isEmpty() && range.fields().to()->text().isEmpty());
+        QVERIFY(range.Input().Accepted() && range.Input().range.IsWhole());
+    }
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    const Catalogue catalogue(Language::Swedish);
-    const ExportRangeFields fields(dialog, catalogue);
-    QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("exportRangeBox")));
-    QVERIFY(fields.Range().IsWhole());
-    QVERIFY(!fields.from()->isEnabled());
+    const DateRange days{ParseLocalDay("2024-03-04"), ParseLocalDay("2024-04-30")};
+    const ExportRangeFields range(dialog, catalogue, gb, days);
+    DateFields& fields = range.fields();
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("exportFromDate")));
+    // As the table writes dates in this locale.
+    QCOMPARE(fields.from()->text(), QStringLiteral("04/03/2024"));
+    QCOMPARE(fields.to()->text(), QStringLiteral("30/04/2024"));
+    QCOMPARE(range.Input().range.from, days.from);
+    QCOMPARE(range.Input().range.to, days.to);
 
-    fields.box()->setChecked(true);
-    QVERIFY(fields.from()->isEnabled() && fields.to()->isEnabled());
-    fields.from()->setDate(QDate(2024, 3, 5));
-    fields.to()->setDate(QDate(2024, 3, 6));
-    QCOMPARE(fields.Range().from, ParseLocalDay("2024-03-05"));
-    QCOMPARE(fields.Range().to, ParseLocalDay("2024-03-06"));
-    // Dates the wrong way round are the same range.
-    fields.from()->setDate(QDate(2024, 3, 6));
-    fields.to()->setDate(QDate(2024, 3, 5));
-    QCOMPARE(fields.Range().from, ParseLocalDay("2024-03-05"));
-    QCOMPARE(fields.Range().to, ParseLocalDay("2024-03-06"));
+    // ISO is taken too; a refused date says why, and the quick ranges fill
+    // both fields.
+    fields.to()->setText(QStringLiteral("2024-03-31"));
+    QCOMPARE(range.Input().range.to, ParseLocalDay("2024-03-31"));
+    QVERIFY(fields.problem()->text().isEmpty());
+    fields.to()->setText(QStringLiteral("31/02/2024"));
+    QVERIFY(!range.Input().Accepted());
+    QVERIFY(fields.problem()->text().startsWith(QStringLiteral("Write the date as ")));
+    QCOMPARE(fields.to()->toolTip(), fields.problem()->text());
+    QVERIFY(fields.from()->toolTip().isEmpty());
+    fields.SetToday([] { return QDate(2024, 1, 15); });
+    fields.ApplyQuickRange(QuickRange::LastMonth);
+    QCOMPARE(fields.from()->text(), QStringLiteral("01/12/2023"));
+    QCOMPARE(fields.to()->text(), QStringLiteral("31/12/2023"));
+    QVERIFY(range.Input().Accepted() && fields.problem()->text().isEmpty());
 }
 
 QTEST_MAIN(WindowFormTest)

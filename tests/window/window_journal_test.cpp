@@ -112,7 +112,8 @@ void WindowJournalTest::readsSelectsPreviewsAndRepairs()
     journal->findChild<QPushButton*>(QStringLiteral("previewButton"))->click();
     QVERIFY(shown.wait(30000));
     QCOMPARE(journal->StatusText(),
-             QStringLiteral("Förhandsgranskning: 7 av 13 poster skulle behållas (7 fel); inget skrivs."));
+             QStringLiteral("Förhandsgranskning: 7 av 13 poster skulle behållas och 6 tas bort. Antal fel funna: 7. "
+                            "Inget skrivs."));
     for (int row = 0; row < 6; ++row)
         QCOMPARE(model.index(row, 0).data(Qt::BackgroundRole).isValid(), expected[row] != TripVerdict::Kept);
     table.clearSelection();

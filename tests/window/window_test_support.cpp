@@ -22,7 +22,8 @@ namespace lumvik::window_test {
 
 namespace {
 
-// The temporary XDG_DATA_HOME of the whole test program (see FreshDataHome).
+// The temporary XDG_DATA_HOME of the whole test program (see FreshDataHome),
+// and its XDG_CONFIG_HOME beside it, where the windows keep their sizes.
 struct ProgramDataHome {
     QTemporaryDir dir;
     ProgramDataHome()
@@ -32,6 +33,7 @@ struct ProgramDataHome {
             std::abort();
         }
         qputenv("XDG_DATA_HOME", QFile::encodeName(dir.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
     }
 };
 const ProgramDataHome kProgramDataHome;

@@ -152,7 +152,8 @@ QByteArray FileBytes(const QString& path);
 // ---- the environment --------------------------------------------------------
 
 // Every window test program keeps unit backups in a temporary XDG_DATA_HOME
-// of its own, set before main() runs, so no test writes to the user's home.
+// of its own, and window settings in a temporary XDG_CONFIG_HOME, both set
+// before main() runs, so no test writes to the user's home.
 // A test that needs an empty backup store makes one with FreshDataHome; the
 // window reads the variable when it is built.
 class FreshDataHome {
