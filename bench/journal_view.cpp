@@ -192,8 +192,10 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
 {
     RepairOptions whole;
     whole.wholeMemory = true;
-    Journal built = BuildJournal(FullAreaRecords(), whole, SystemClock());
-    auto checks = std::make_shared<RepairPreview>(PreviewRepairInPlace(built, whole, catalogue, locale, SystemClock()));
+    std::vector<TripRecord> asRead = FullAreaRecords();
+    Journal built = BuildJournal(asRead, whole, SystemClock());
+    auto checks = std::make_shared<RepairPreview>(
+        PreviewRepair(built, std::move(asRead), whole, catalogue, locale, SystemClock()));
     auto journal = std::make_shared<const Journal>(std::move(built));
     std::printf("full area: %zu records, %zu trips\n", journal->records.size(), journal->TripCount());
 

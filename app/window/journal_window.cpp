@@ -238,12 +238,18 @@ void JournalWindow::MakeControls()
     // Alt + a letter for each button, in either language.
     const QList<QAbstractButton*> buttons{readButton_, previewButton_, repairButton_, printButton_,
                                           cancelButton_, onlyFindings_, dates_->quickRanges()};
+    // The map's two fitting actions show as buttons over the map too.
+    const QList<QAction*> actions{fitSelection_, fitAll_};
     QStringList texts;
     for (QAbstractButton* b : buttons)
         texts << b->text();
+    for (QAction* a : actions)
+        texts << a->text();
     const QStringList marked = WithMnemonics(texts);
     for (qsizetype i = 0; i < buttons.size(); ++i)
         buttons[i]->setText(marked[i]);
+    for (qsizetype i = 0; i < actions.size(); ++i)
+        actions[i]->setText(marked[buttons.size() + i]);
 }
 
 void JournalWindow::SetUpKeys()
@@ -332,6 +338,8 @@ void JournalWindow::LayOut()
     for (QAction* action : {fitSelection_, fitAll_}) {
         auto* button = new QToolButton(mapPanel);
         button->setDefaultAction(action);
+        // A tool button shows the action's icon text, which drops the mnemonic.
+        button->setText(action->text());
         mapButtons->addWidget(button);
     }
     mapButtons->addStretch(1);
@@ -657,9 +665,11 @@ void JournalWindow::ShowJournal(std::shared_ptr<const Journal> journal, std::sha
 // the rows change, so that a selection need not walk them.
 void JournalWindow::CollectTableTrips()
 {
-    std::vector<uint8_t> shown(journal_ ? journal_->TripCount() : 0, 0);
+    // Sized by the model's rows: the model may be given a journal directly.
+    std::vector<uint8_t> shown(model_->AllRows().size(), 0);
     for (const uint32_t i : model_->ShownRows())
-        shown[model_->AllRows()[i].trip] = 1;
+        if (const uint32_t trip = model_->AllRows()[i].trip; trip < shown.size())
+            shown[trip] = 1;
     tableTrips_.clear();
     for (uint32_t k = 0; k < shown.size(); ++k)
         if (shown[k])

@@ -253,8 +253,8 @@ void WindowJournalFollowTest::tableAndWindowDetails()
         At(0x01, 59.5f, 0, start.addDays(3)), At(0x07, 59.55f, 6000, start.addDays(3).addSecs(600))};
     auto built = std::make_shared<Journal>(BuildJournal(records, {}, {}));
     auto checks = std::make_shared<RepairPreview>(PreviewRepair(*built, records, {}, kCatalogue, kSwedish, {}));
+    journal->ShowJournal(built, checks, RepairLimits{});
     TripTableModel& model = journal->model();
-    model.SetJournal(built, checks);
     QCOMPARE(model.index(0, TripTableModel::Duration).data().toString(), QStringLiteral("2 d 03:15"));
     QCOMPARE(model.index(1, TripTableModel::Duration).data().toString(), QStringLiteral("0:10:00"));
 

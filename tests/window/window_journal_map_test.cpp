@@ -62,8 +62,10 @@ struct Shown {
 Shown RoadsJournal(const Catalogue& catalogue)
 {
     const RepairOptions options;
-    Journal journal = BuildJournal(Roads(), options, SystemClock());
-    auto checks = std::make_shared<RepairPreview>(PreviewRepairInPlace(journal, options, catalogue, kSwedish, SystemClock()));
+    std::vector<TripRecord> asRead = Roads();
+    Journal journal = BuildJournal(asRead, options, SystemClock());
+    auto checks = std::make_shared<RepairPreview>(
+        PreviewRepair(journal, std::move(asRead), options, catalogue, kSwedish, SystemClock()));
     return {std::make_shared<const Journal>(std::move(journal)), checks};
 }
 
