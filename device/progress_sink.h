@@ -7,7 +7,7 @@
 namespace lumvik {
 
 // What the transfer being counted does; a bar may name it.
-enum class ProgressPhase { Reading, Writing, Sending };
+enum class ProgressPhase { Reading, Writing, Sending, Printing };
 
 class ProgressSink {
 public:

@@ -75,6 +75,7 @@ public:
         position_ = position;
         inner_.SetProgressPosition(position);
     }
+    void SetProgressPhase(ProgressPhase phase) override { inner_.SetProgressPhase(phase); }
 
 private:
     OperationUi& inner_;
@@ -321,23 +322,51 @@ void JournalWindow::Print()
 {
     if (!journal_ || job_)
         return;
+    // A red date field: the table does not show what the fields ask for.
+    if (!dateProblem_.isEmpty()) {
+        status_->setText(Text(Msg::ReportBlockedByDate).arg(dateProblem_));
+        return;
+    }
+    // Exactly the trips the table shows, in its order, marked as it marks them.
+    std::vector<std::size_t> trips;
+    ReportExtras extras;
+    trips.reserve(model_->ShownRows().size());
+    for (const uint32_t i : model_->ShownRows()) {
+        const TripRow& row = model_->AllRows()[i];
+        trips.push_back(row.trip);
+        if (marks_ == PreviewMarks::Shown)
+            extras.marks.push_back(row.verdict);
+    }
+    const int pages = ReportPageCount(*journal_, trips);
+    if (pages > kPagesWithoutAsking && !PrintAllPages(pages, trips.size())) {
+        from_->setFocus();
+        from_->selectAll();
+        return;
+    }
     const QString path = host_.chooseReportFile
                              ? host_.chooseReportFile()
                              : QFileDialog::getSaveFileName(this, Text(Msg::JournalPrint), QStringLiteral("korjournal.pdf"),
                                                             Text(Msg::ReportPdfFilter));
     if (path.isEmpty())
         return;
-    DateRange range{ParseLocalDay(from_->text().trimmed().toStdString()),
-                    ParseLocalDay(to_->text().trimmed().toStdString())};
-    if (!range.IsValid())
-        range = {};
-    ReportHeader header{unitId_, range, QDateTime::currentDateTime()};
+    // Where a printer exists, the same pages go to it too, after the file.
+    std::shared_ptr<QPrinter> printer;
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            printer.reset();
+    }
+    ReportHeader header{unitId_, model_->Filter().dates, QDateTime::currentDateTime()};
     auto job = std::make_shared<Job>();
     job->kind = Job::Report;
     job->reportPath = path;
-    Start(job, [journal = journal_, header, path](const OperationContext& ctx, Job& job) {
-        switch (WriteJournalReportPdf(path, *journal, ReportTrips(*journal, header.period), header, ctx.catalogue,
-                                      ctx.locale, ctx.stop, job.error)) {
+    Start(job, [journal = journal_, trips = std::move(trips), extras = std::move(extras), header, path,
+                printer](const OperationContext& ctx, Job& job) {
+        ReportExtras withProgress = extras;
+        withProgress.progress = &ctx.ui;
+        switch (WriteJournalReportPdf(path, *journal, trips, header, ctx.catalogue, ctx.locale, ctx.stop, job.error,
+                                      withProgress)) {
         case ReportWrite::Written: break;
         case ReportWrite::Stopped:
             job.stopped = true;
@@ -348,15 +377,21 @@ void JournalWindow::Print()
             return Outcome::Because(Reason::OutputNotWritten, job.error.toStdString());
         }
         ctx.ui.AddLine(ctx.Text(Msg::ReportSaved).arg(path));
+        if (printer)
+            PaintJournalReport(*printer, *journal, trips, header, ctx.catalogue, ctx.locale, ctx.stop, withProgress);
         return Outcome::Done();
     });
-    // Where a printer exists, the same pages go to it too.
-    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted)
-            PaintJournalReport(printer, *journal_, ReportTrips(*journal_, range), header, catalogue_, locale_);
-    }
+}
+
+bool JournalWindow::PrintAllPages(int pages, std::size_t trips)
+{
+    const QString question =
+        Text(Msg::ReportPagesQuestion).arg(locale_.toString(pages), locale_.toString(static_cast<qulonglong>(trips)));
+    QMessageBox box(QMessageBox::Question, Text(Msg::JournalPrint), question, QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(Text(Msg::ReportPrintAllPages).arg(locale_.toString(pages)));
+    box.button(QMessageBox::No)->setText(Text(Msg::ReportNarrowFilter));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void JournalWindow::OperationEnded()
@@ -415,17 +450,22 @@ void JournalWindow::OperationEnded()
 
 void JournalWindow::ApplyFilter()
 {
-    const auto day = [](QLineEdit* field, bool& ok) -> std::optional<LocalDay> {
+    dateProblem_.clear();
+    const auto day = [this](QLineEdit* field, bool& ok) -> std::optional<LocalDay> {
         const std::string text = field->text().trimmed().toStdString();
         if (text.empty())
             return std::nullopt;
         const std::optional<LocalDay> d = ParseLocalDay(text);
+        if (!d && ok)
+            dateProblem_ = Text(Msg::ReportDateUnreadable).arg(field->text().trimmed());
         ok = ok && d.has_value();
         return d;
     };
     bool ok = true;
     TripFilter filter;
     filter.dates = {day(from_, ok), day(to_, ok)};
+    if (ok && !filter.dates.IsValid())
+        dateProblem_ = Text(Msg::ReportDatesReversed).arg(from_->text().trimmed(), to_->text().trimmed());
     ok = ok && filter.dates.IsValid();
     for (QLineEdit* field : {from_, to_})
         field->setStyleSheet(ok ? QString() : QStringLiteral("background: #f8d0d0"));
@@ -480,7 +520,7 @@ void JournalWindow::UpdateControls()
     previewButton_->setEnabled(!busy && loaded);
     repairButton_->setEnabled(!busy && loaded && !(host_.dumpOpen && host_.dumpOpen()));
     printButton_->setEnabled(!busy && loaded);
-    cancelButton_->setEnabled(job_ != nullptr && job_->kind == Job::Read);
+    cancelButton_->setEnabled(job_ != nullptr && job_->kind != Job::Preview);
     progress_->setVisible(job_ != nullptr);
     cancelButton_->setVisible(job_ != nullptr);
 }

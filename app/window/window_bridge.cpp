@@ -264,9 +264,10 @@ void WindowBridge::ApplyPosition(int64_t position)
 
 void WindowBridge::ApplyPhase(ProgressPhase phase)
 {
-    const Msg msg = phase == ProgressPhase::Writing   ? Msg::ProgressWriting
-                      : phase == ProgressPhase::Sending ? Msg::ProgressSending
-                                                        : Msg::ProgressReading;
+    const Msg msg = phase == ProgressPhase::Writing    ? Msg::ProgressWriting
+                      : phase == ProgressPhase::Sending  ? Msg::ProgressSending
+                      : phase == ProgressPhase::Printing ? Msg::ProgressPrinting
+                                                         : Msg::ProgressReading;
     progress_->setFormat(catalogue_.Text(msg));
 }
 
