@@ -337,7 +337,7 @@ void JournalWindow::Print()
         if (marks_ == PreviewMarks::Shown)
             extras.marks.push_back(row.verdict);
     }
-    const int pages = ReportPageCount(*journal_, trips);
+    const int pages = ReportPageCount(model_->AllRows(), model_->ShownRows());
     if (pages > kPagesWithoutAsking && !PrintAllPages(pages, trips.size())) {
         from_->setFocus();
         from_->selectAll();

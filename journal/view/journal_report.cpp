@@ -393,20 +393,36 @@ void PaintRow(Sheet& sheet, const Line& line, double top, const TripTexts& texts
 
 }  // namespace
 
-int ReportPageCount(const Journal& journal, const std::vector<std::size_t>& trips)
+namespace {
+
+// As MakeReportRows counts its lines: the trips, a subtotal per run of one
+// month, the grand total.
+template <typename StartOf>
+int PageCount(std::size_t trips, StartOf startOf)
 {
-    // As MakeReportRows counts its lines: the trips, a subtotal per run of
-    // one month, the grand total.
-    std::size_t lines = trips.size() + 1;
+    std::size_t lines = trips + 1;
     std::optional<MonthTotal> last;
-    for (const std::size_t k : trips) {
-        const MonthTotal month = MonthOf(PointTime(journal.records[journal.tripStarts[k]]));
+    for (std::size_t i = 0; i < trips; ++i) {
+        const MonthTotal month = MonthOf(startOf(i));
         if (!last || !SameMonth(*last, month))
             ++lines;
         last = month;
     }
     const std::size_t perPage = static_cast<std::size_t>(RowsPerPage());
     return std::max(1, static_cast<int>((lines + perPage - 1) / perPage));
+}
+
+}  // namespace
+
+int ReportPageCount(const Journal& journal, const std::vector<std::size_t>& trips)
+{
+    return PageCount(trips.size(),
+                     [&](std::size_t i) { return PointTime(journal.records[journal.tripStarts[trips[i]]]); });
+}
+
+int ReportPageCount(const std::vector<TripRow>& rows, const std::vector<uint32_t>& which)
+{
+    return PageCount(which.size(), [&](std::size_t i) { return rows[which[i]].start; });
 }
 
 int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,

@@ -25,6 +25,7 @@
 #include "journal/date_range.h"
 #include "journal/journal.h"
 #include "journal/journal_texts.h"
+#include "journal/trip_row.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
@@ -50,6 +51,9 @@ struct ReportExtras {
 
 // The number of pages the report of `trips` fills.
 int ReportPageCount(const Journal& journal, const std::vector<std::size_t>& trips);
+// The same for the rows `which` of a trip table, from their start times
+// taken once (quick enough for the GUI thread on any journal).
+int ReportPageCount(const std::vector<TripRow>& rows, const std::vector<uint32_t>& which);
 
 // Paints the report of `trips` (indexes into the journal's trips, in the
 // order given) onto `device`, which is set to A4 landscape first. Returns
