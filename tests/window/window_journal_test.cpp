@@ -260,10 +260,9 @@ void WindowJournalTest::printHoldsWhatTheTableShows()
 {
     sim::PtyUnit unit(DamagedUnit());
     PrintRig rig(unit);
+    QVERIFY(rig.journal && rig.shown->wait(30000));
     JournalWindow* journal = rig.journal;
-    QVERIFY(journal);
     QSignalSpy& shown = *rig.shown;
-    QVERIFY(shown.wait(30000));
     const QString& reportPath = rig.reportPath;
     journal->findChild<QPushButton*>(QStringLiteral("previewButton"))->click();
     QVERIFY(shown.wait(30000));
@@ -325,10 +324,9 @@ void WindowJournalTest::aLongPrintAsksFirstAndCanBeCancelled()
 {
     sim::PtyUnit unit(UnitWithManyTrips());
     PrintRig rig(unit);
+    QVERIFY(rig.journal && rig.shown->wait(30000));
     JournalWindow* journal = rig.journal;
-    QVERIFY(journal);
     QSignalSpy& shown = *rig.shown;
-    QVERIFY(shown.wait(30000));
     const QString& reportPath = rig.reportPath;
     TripTableModel& model = journal->model();
     QCOMPARE(model.rowCount(), 1200);
