@@ -494,10 +494,18 @@ int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const 
         double top = sheet.bodyTop;
         for (std::size_t i = begin; i < end; ++i, top += sheet.rowHeight)
             PaintRow(sheet, rows.lines[i], top, texts, catalogue, locale);
-        // Column rules, so the hand-filled columns have their boxes.
+        // Column rules, so the hand-filled columns have their boxes; a
+        // total's label spans the columns before the distance, uncrossed.
         painter.setPen(sheet.thin);
         for (std::size_t c = 1; c < sheet.columns.size(); ++c)
-            painter.drawLine(QPointF(sheet.columns[c].x, sheet.titleTop), QPointF(sheet.columns[c].x, top));
+            painter.drawLine(QPointF(sheet.columns[c].x, sheet.titleTop), QPointF(sheet.columns[c].x, sheet.bodyTop));
+        double rowTop = sheet.bodyTop;
+        for (std::size_t i = begin; i < end; ++i, rowTop += sheet.rowHeight) {
+            const int firstRule = rows.lines[i].kind == Line::Trip ? 1 : std::max(1, sheet.distance);
+            for (std::size_t c = static_cast<std::size_t>(firstRule); c < sheet.columns.size(); ++c)
+                painter.drawLine(QPointF(sheet.columns[c].x, rowTop),
+                                 QPointF(sheet.columns[c].x, rowTop + sheet.rowHeight));
+        }
 
         painter.setPen(Qt::black);
         painter.setFont(sheet.body);
