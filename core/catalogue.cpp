@@ -239,6 +239,7 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::ProgressSending, "Skickar %p %", "Sending %p%"},
     {Msg::ProgressBuildingJournal, "Bygger körjournalen %p %", "Building the journal %p%"},
     {Msg::MenuStop, "Stoppa", "Stop"},
+    {Msg::ProgressPrinting, "Skriver ut %p %", "Printing %p%"},
     {Msg::WriteFailedWhileClosing,
      "Skrivningen till enheten slutade inte väl, så fönstret stängs inte. Enheten behöver åtgärdas; loggen visar vad som hände.",
      "The write to the unit did not end well, so the window stays open. The unit needs attention; the log shows what happened."},
@@ -321,14 +322,14 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::ReportUnit, "Enhet: %1", "Unit: %1"},
     {Msg::ReportPeriod, "Period: %1 – %2", "Period: %1 – %2"},
     {Msg::ReportMade, "Utskriven: %1", "Made: %1"},
-    {Msg::ReportColumnDate, "Datum", "Date"},
-    {Msg::ReportColumnStart, "Start", "Start"},
-    {Msg::ReportColumnEnd, "Slut", "End"},
     {Msg::ReportColumnFrom, "Från (lat, lon)", "From (lat, lon)"},
     {Msg::ReportColumnTo, "Till (lat, lon)", "To (lat, lon)"},
     {Msg::ReportColumnKm, "km", "km"},
     {Msg::ReportColumnPurpose, "Ärende", "Purpose"},
     {Msg::ReportColumnNote, "Anteckning", "Note"},
+    {Msg::ReportColumnMark, "Rep.", "Rep."},
+    {Msg::ReportMarkLegend, "Rep.: × resan tas bort vid en reparation, – punkter i resan tas bort",
+     "Rep.: × a repair drops the trip, – a repair drops points of the trip"},
     {Msg::ReportMonthTotal, "Summa %1", "Total %1"},
     {Msg::ReportGrandTotal, "Totalt", "Grand total"},
     {Msg::ReportPage, "Sida %1 av %2", "Page %1 of %2"},
@@ -337,9 +338,14 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::ReportStopped, "Rapporten avbröts innan den var klar; %1 har inte ersatts.",
      "The report was stopped before it was complete; %1 has not been replaced."},
     {Msg::ReportPdfFilter, "PDF (*.pdf)", "PDF (*.pdf)"},
-    // Trustworthy backups: operation names as the texts use them, the
-    // states a backup can be in, undo's refusals and choices, the full
-    // erase's question; both languages.
+    {Msg::ReportPagesQuestion,
+     "Körjournalen blir %1 sidor (%2 resor). Vill du skriva ut alla, eller först avgränsa tabellen med filtret "
+     "(datum, bara resor med fel)? Utskriften tar med precis de resor tabellen visar.",
+     "The journal runs to %1 pages (%2 trips). Print them all, or first narrow the table with the filter (dates, "
+     "only trips with findings)? The print holds exactly the trips the table shows."},
+    {Msg::ReportPrintAllPages, "Skriv ut alla %1 sidor", "Print all %1 pages"},
+    {Msg::ReportNarrowFilter, "Avgränsa med filtret", "Narrow with the filter"},
+    {Msg::ReportBlockedByDate, "Inget skrivs ut: %1", "Nothing printed: %1"},
     {Msg::OperationRepair, "reparationen", "repair"},
     {Msg::OperationErase, "raderingen", "erase"},
     {Msg::OperationEraseFull, "den fullständiga raderingen", "full erase"},

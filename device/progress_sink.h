@@ -8,7 +8,7 @@ namespace lumvik {
 
 // What the transfer being counted does; a bar may name it. Building: the
 // work on what was read, after the transfer (the journal's build).
-enum class ProgressPhase { Reading, Writing, Sending, Building };
+enum class ProgressPhase { Reading, Writing, Sending, Building, Printing };
 
 class ProgressSink {
 public:

@@ -37,7 +37,7 @@ void WriteCsvText(ExportWriter& w, std::string_view value)
 void WriteCsvRow(ExportWriter& w, const JournalTrip& trip)
 {
     bool first = true;
-    for (const TripFieldInfo& field : TripFields()) {
+    for (const TripFieldInfo& field : TripFieldsIn(TripFieldUse::Export)) {
         if (!first)
             w << ',';
         first = false;
@@ -101,7 +101,7 @@ void WriteJournalCsv(const Journal& journal, std::ostream& out, const DateRange&
 {
     ExportWriter w(out);
     bool first = true;
-    for (const TripFieldInfo& field : TripFields()) {
+    for (const TripFieldInfo& field : TripFieldsIn(TripFieldUse::Export)) {
         w << (first ? "" : ",") << field.id;
         first = false;
     }

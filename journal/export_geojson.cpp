@@ -47,7 +47,7 @@ void WriteGeometry(ExportWriter& w, const Journal& journal, const std::vector<Tr
 void WriteProperties(ExportWriter& w, const JournalTrip& trip)
 {
     char separator = '{';
-    for (const TripFieldInfo& field : TripFields()) {
+    for (const TripFieldInfo& field : TripFieldsIn(TripFieldUse::Export)) {
         w << separator << '"' << field.id << "\":";
         separator = ',';
         if (!field.present(trip)) {

@@ -39,7 +39,7 @@ void WritePointPlacemark(ExportWriter& w, const TripRecord& point, std::size_t t
 void WriteDescription(ExportWriter& w, const JournalTrip& trip)
 {
     w << "<description>";
-    for (const TripFieldInfo& field : TripFields()) {
+    for (const TripFieldInfo& field : TripFieldsIn(TripFieldUse::Export)) {
         if (field.field == TripField::Number || field.field == TripField::Start || !field.present(trip))
             continue;
         w << field.id << ": ";

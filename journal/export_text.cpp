@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 
+#include "triplog/civil_date.h"
+
 namespace lumvik {
 
 namespace {
@@ -250,21 +252,12 @@ char* PutDegreesFast(char* p, float value)
 // to 2255, so four digits).
 void PutIsoDate(char* p, int64_t days)
 {
-    // Civil date from a day count (proleptic Gregorian).
-    const int64_t z = days + 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    p = PutDigits<uint32_t>(p, static_cast<uint32_t>(year), 4);
+    const CivilDate date = CivilFromDays(days);
+    p = PutDigits<uint32_t>(p, static_cast<uint32_t>(date.year), 4);
     *p++ = '-';
-    p = PutTwoDigits(p, static_cast<unsigned>(month));
+    p = PutTwoDigits(p, static_cast<unsigned>(date.month));
     *p++ = '-';
-    PutTwoDigits(p, static_cast<unsigned>(day));
+    PutTwoDigits(p, static_cast<unsigned>(date.day));
 }
 
 // 2024-03-05T08:10:00 from seconds since 1970.

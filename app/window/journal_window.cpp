@@ -492,20 +492,51 @@ void JournalWindow::Print()
 {
     if (!journal_ || job_)
         return;
+    // A red date field: the table does not show what the fields ask for.
+    if (!dates_->Input().Accepted()) {
+        status_->setText(Text(Msg::ReportBlockedByDate).arg(dates_->problem()->text()));
+        return;
+    }
+    // Exactly the trips the table shows, in its order, marked as it marks them.
+    std::vector<std::size_t> trips;
+    ReportExtras extras;
+    trips.reserve(model_->ShownRows().size());
+    for (const uint32_t i : model_->ShownRows()) {
+        const TripRow& row = model_->AllRows()[i];
+        trips.push_back(row.trip);
+        if (marks_ == PreviewMarks::Shown)
+            extras.marks.push_back(row.verdict);
+    }
+    const int pages = ReportPageCount(model_->AllRows(), model_->ShownRows());
+    if (pages > kPagesWithoutAsking && !PrintAllPages(pages, trips.size())) {
+        dates_->from()->setFocus();
+        dates_->from()->selectAll();
+        return;
+    }
     const QString path = host_.chooseReportFile
                              ? host_.chooseReportFile()
                              : QFileDialog::getSaveFileName(this, Text(Msg::JournalPrint), QStringLiteral("korjournal.pdf"),
                                                             Text(Msg::ReportPdfFilter));
     if (path.isEmpty())
         return;
-    DateRange range = dates_->Input().range;
-    ReportHeader header{unitId_, range, QDateTime::currentDateTime()};
+    // Where a printer exists, the same pages go to it too, after the file.
+    std::shared_ptr<QPrinter> printer;
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
+        printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(printer.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            printer.reset();
+    }
+    ReportHeader header{unitId_, model_->Filter().dates, QDateTime::currentDateTime()};
     auto job = std::make_shared<Job>();
     job->kind = Job::Report;
     job->reportPath = path;
-    Start(job, [journal = journal_, header, path](const OperationContext& ctx, Job& job) {
-        switch (WriteJournalReportPdf(path, *journal, ReportTrips(*journal, header.period), header, ctx.catalogue,
-                                      ctx.locale, ctx.stop, job.error)) {
+    Start(job, [journal = journal_, trips = std::move(trips), extras = std::move(extras), header, path,
+                printer](const OperationContext& ctx, Job& job) {
+        ReportExtras withProgress = extras;
+        withProgress.progress = &ctx.ui;
+        switch (WriteJournalReportPdf(path, *journal, trips, header, ctx.catalogue, ctx.locale, ctx.stop, job.error,
+                                      withProgress)) {
         case ReportWrite::Written: break;
         case ReportWrite::Stopped:
             job.stopped = true;
@@ -516,15 +547,21 @@ void JournalWindow::Print()
             return Outcome::Because(Reason::OutputNotWritten, job.error.toStdString());
         }
         ctx.ui.AddLine(ctx.Text(Msg::ReportSaved).arg(path));
+        if (printer)
+            PaintJournalReport(*printer, *journal, trips, header, ctx.catalogue, ctx.locale, ctx.stop, withProgress);
         return Outcome::Done();
     });
-    // Where a printer exists, the same pages go to it too.
-    if (!QPrinterInfo::availablePrinterNames().isEmpty()) {
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted)
-            PaintJournalReport(printer, *journal_, ReportTrips(*journal_, range), header, catalogue_, locale_);
-    }
+}
+
+bool JournalWindow::PrintAllPages(int pages, std::size_t trips)
+{
+    const QString question =
+        Text(Msg::ReportPagesQuestion).arg(locale_.toString(pages), locale_.toString(static_cast<qulonglong>(trips)));
+    QMessageBox box(QMessageBox::Question, Text(Msg::JournalPrint), question, QMessageBox::Yes | QMessageBox::No, this);
+    box.button(QMessageBox::Yes)->setText(Text(Msg::ReportPrintAllPages).arg(locale_.toString(pages)));
+    box.button(QMessageBox::No)->setText(Text(Msg::ReportNarrowFilter));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void JournalWindow::OperationEnded()
@@ -774,7 +811,7 @@ void JournalWindow::UpdateControls()
     repairButton_->setEnabled(!busy && loaded && !dump);
     repairButton_->setToolTip(dump ? Text(Msg::JournalRepairNeedsUnit) : QString());
     printButton_->setEnabled(!busy && loaded);
-    cancelButton_->setEnabled(job_ != nullptr && job_->kind == Job::Read);
+    cancelButton_->setEnabled(job_ != nullptr && job_->kind != Job::Preview);
     progress_->setVisible(job_ != nullptr);
     cancelButton_->setVisible(job_ != nullptr);
 }

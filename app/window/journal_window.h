@@ -16,8 +16,10 @@
 //    rows and points a repair would drop marked, and how many records it
 //    would keep; "Repair now…" asks, then runs the real repair of the main
 //    window (with its backup) and reads the journal again;
-//  - "Print journal…": the trips shown in the date range as an A4 PDF, and
-//    to a printer where there is one.
+//  - "Print journal…": exactly the trips the table shows, in its order and
+//    with its marks, as an A4 PDF (and to a printer where there is one), on
+//    the worker thread with progress and cancel; a journal of more than 50
+//    pages asks first, and a date field that cannot be read blocks it.
 //
 // The window follows its source: when the main window opens or closes a
 // service dump, or changes the unit (repair, erase, restore, undo), the
@@ -92,6 +94,8 @@ public:
     void RepairNow();
     // Writes the report of the trips shown to a PDF file (and a printer).
     void Print();
+    // A report longer than this asks before it is made.
+    static constexpr int kPagesWithoutAsking = 50;
 
     // The main window's operation has ended.
     void OperationEnded();
@@ -148,6 +152,8 @@ private:
     QString DescribeTrip(uint32_t trip) const;
     void UpdateSummary();
     void UpdateControls();
+    // Asks whether to print all `pages`; no: narrow the filter first.
+    bool PrintAllPages(int pages, std::size_t trips);
     QString Text(Msg msg) const;
 
     const Catalogue& catalogue_;

@@ -279,6 +279,7 @@ void WindowBridge::ApplyPhase(ProgressPhase phase)
     const Msg msg = phase == ProgressPhase::Writing    ? Msg::ProgressWriting
                       : phase == ProgressPhase::Sending  ? Msg::ProgressSending
                       : phase == ProgressPhase::Building ? Msg::ProgressBuildingJournal
+                      : phase == ProgressPhase::Printing ? Msg::ProgressPrinting
                                                          : Msg::ProgressReading;
     progress_->setFormat(catalogue_.Text(msg));
 }

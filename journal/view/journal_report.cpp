@@ -7,6 +7,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -14,36 +15,37 @@
 #include "core/output_device.h"
 #include "journal/journal_summary.h"
 #include "journal/no_trips_text.h"
+#include "journal/trip_fields.h"
 #include "triplog/unit_read.h"
 
 namespace lumvik {
 
 namespace {
 
-// Column widths in millimetres across the printable width (273 mm).
-struct Column {
-    Msg title;
-    double mm;
-    Qt::Alignment align;
-};
-constexpr Column kColumns[] = {
-    {Msg::ReportColumnDate, 24, Qt::AlignLeft},    {Msg::ReportColumnStart, 15, Qt::AlignLeft},
-    {Msg::ReportColumnEnd, 15, Qt::AlignLeft},     {Msg::ReportColumnFrom, 41, Qt::AlignLeft},
-    {Msg::ReportColumnTo, 41, Qt::AlignLeft},      {Msg::ReportColumnKm, 17, Qt::AlignRight},
-    {Msg::ReportColumnPurpose, 68, Qt::AlignLeft}, {Msg::ReportColumnNote, 52, Qt::AlignLeft},
-};
-constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
-constexpr int kKmColumn = 5;
 constexpr double kMarginMm = 12;
+constexpr double kPageWidthMm = 297 - 2 * kMarginMm;
+constexpr double kPageHeightMm = 210 - 2 * kMarginMm;
 constexpr double kRowMm = 6.5;      // room to write by hand
 constexpr double kHeaderMm = 24;    // title and the three header lines
 constexpr double kFooterMm = 8;
+constexpr double kPadMm = 1.2;      // on either side of a cell's text
+// The columns the driver fills in by hand share what the others leave, in
+// this proportion, but never less than kHandMinMm each.
+constexpr double kPurposeShare = 68.0 / (68 + 52);
+constexpr double kHandMinMm = 30;
+
+// Rows of a page below its head.
+constexpr int RowsPerPage()
+{
+    return static_cast<int>((kPageHeightMm - kFooterMm - kHeaderMm - kRowMm) / kRowMm);
+}
 
 // One printed row: a trip, a month's subtotal or the grand total.
 struct Line {
     enum Kind { Trip, Month, Total } kind;
     std::size_t trip = 0;
     MonthTotal month;
+    std::size_t order = 0;  // a trip's place among the trips printed (its mark)
 };
 
 QString Degrees(const std::optional<float>& latitude, const std::optional<float>& longitude)
@@ -69,6 +71,16 @@ QString MonthName(const QLocale& locale, const MonthTotal& m)
     if (m.year == 0)
         return QStringLiteral("–");
     return locale.standaloneMonthName(m.month, QLocale::LongFormat) + QLatin1Char(' ') + QString::number(m.year);
+}
+
+QString Mark(TripVerdict verdict)
+{
+    switch (verdict) {
+    case TripVerdict::TripDropped: return QStringLiteral("×");
+    case TripVerdict::PointsDropped: return QStringLiteral("–");
+    case TripVerdict::Kept: break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -97,6 +109,20 @@ std::vector<std::size_t> ReportTrips(const Journal& journal, const DateRange& ra
 
 namespace {
 
+// The month a trip's start falls in; (0, 0) without a valid start.
+MonthTotal MonthOf(const std::optional<JournalTime>& start)
+{
+    MonthTotal month;
+    if (start)
+        YearMonthOf(LocalDayOf(*start), month.year, month.month);
+    return month;
+}
+
+bool SameMonth(const MonthTotal& a, const MonthTotal& b)
+{
+    return a.year == b.year && a.month == b.month;
+}
+
 // The printed rows: trips, with a subtotal whenever the month of their start
 // changes, and the grand total; and the first and last day of a trip.
 struct ReportRows {
@@ -109,16 +135,16 @@ ReportRows MakeReportRows(const Journal& journal, const std::vector<std::size_t>
     ReportRows rows;
     std::vector<MonthTotal> months;
     double totalKm = 0;
-    for (const std::size_t k : trips) {
+    for (std::size_t i = 0; i < trips.size(); ++i) {
+        const std::size_t k = trips[i];
         const JournalTrip trip = journal.Trip(k);
-        MonthTotal month;
+        const MonthTotal month = MonthOf(trip.startTime);
         if (trip.startTime) {
             const LocalDay day = LocalDayOf(*trip.startTime);
             rows.first = rows.first ? std::min(*rows.first, day) : day;
             rows.last = rows.last ? std::max(*rows.last, day) : day;
-            YearMonthOf(day, month.year, month.month);
         }
-        if (months.empty() || months.back().year != month.year || months.back().month != month.month) {
+        if (months.empty() || !SameMonth(months.back(), month)) {
             if (!months.empty())
                 rows.lines.push_back({Line::Month, 0, months.back()});
             months.push_back(month);
@@ -127,7 +153,7 @@ ReportRows MakeReportRows(const Journal& journal, const std::vector<std::size_t>
         ++months.back().trips;
         months.back().km += km;
         totalKm += km;
-        rows.lines.push_back({Line::Trip, k, {}});
+        rows.lines.push_back({Line::Trip, k, {}, i});
     }
     if (!months.empty())
         rows.lines.push_back({Line::Month, 0, months.back()});
@@ -135,10 +161,65 @@ ReportRows MakeReportRows(const Journal& journal, const std::vector<std::size_t>
     return rows;
 }
 
-// A page's geometry, fonts and pens, measured once from the device, and the
-// drawing of one cell of a row.
+// What a trip row prints in each column.
+struct TripTexts {
+    const Journal& journal;
+    const QLocale& locale;
+    const std::vector<TripVerdict>& marks;
+
+    QString Of(TripField field, const JournalTrip& trip, std::size_t order) const
+    {
+        switch (field) {
+        case TripField::Mark: return order < marks.size() ? Mark(marks[order]) : QString();
+        case TripField::Date:
+            return trip.startTime ? locale.toString(LocalOf(*trip.startTime).date(), QLocale::ShortFormat) : QString();
+        case TripField::Start:
+            return trip.startTime ? LocalOf(*trip.startTime).time().toString(QStringLiteral("HH:mm")) : QString();
+        case TripField::End:
+            return trip.endTime ? LocalOf(*trip.endTime).time().toString(QStringLiteral("HH:mm")) : QString();
+        case TripField::From: return Degrees(trip.startLatitude, trip.startLongitude);
+        case TripField::To: return Degrees(trip.endLatitude, trip.endLongitude);
+        case TripField::Distance: return trip.distanceKm ? locale.toString(*trip.distanceKm, 'f', 2) : QString();
+        default: return {};
+        }
+    }
+};
+
+bool FilledByHand(TripField field)
+{
+    return field == TripField::Purpose || field == TripField::Note;
+}
+
+// The widest of many texts in a font. Digits are all as wide in the fonts
+// used, so texts of the same shape (every digit a '0') are measured once.
+class WidestText {
+public:
+    WidestText(const QFont& font, QPaintDevice* device) : metrics_(font, device) {}
+    void Add(const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        QString shape = text;
+        for (QChar& c : shape)
+            if (c.isDigit())
+                c = QLatin1Char('0');
+        if (seen_.contains(shape))
+            return;
+        seen_.insert(shape);
+        widest_ = std::max(widest_, metrics_.horizontalAdvance(text));
+    }
+    double Widest() const { return widest_; }
+
+private:
+    QFontMetricsF metrics_;
+    QSet<QString> seen_;
+    double widest_ = 0;
+};
+
+// A page's geometry, fonts, pens and columns, measured once from the device
+// and the rows to print, and the drawing of one cell of a row.
 struct Sheet {
-    Sheet(QPagedPaintDevice& device, QPainter& p) : painter(p)
+    Sheet(QPagedPaintDevice& device, QPainter& p, bool marked) : painter(p)
     {
         dotsPerMm = device.logicalDpiY() / 25.4;
         width = device.width();
@@ -146,36 +227,115 @@ struct Sheet {
         titleTop = kHeaderMm * dotsPerMm;
         bodyTop = titleTop + rowHeight;  // below the column titles
         bodyBottom = device.height() - kFooterMm * dotsPerMm;
-        rowsPerPage = std::max(1, static_cast<int>((bodyBottom - bodyTop) / rowHeight));
+        rowsPerPage = RowsPerPage();
         body.setPointSizeF(8);
         bold = body;
         bold.setBold(true);
         title = bold;
         title.setPointSizeF(14);
-        double totalMm = 0;
-        for (const Column& c : kColumns)
-            totalMm += c.mm;
-        columnX[0] = 0;
-        for (int c = 0; c < kColumnCount; ++c)
-            columnX[c + 1] = columnX[c] + kColumns[c].mm / totalMm * width;
-        pad = 1.2 * dotsPerMm;
+        pad = kPadMm * dotsPerMm;
         thin = QPen(Qt::gray, 0.15 * dotsPerMm);
         strong = QPen(Qt::black, 0.3 * dotsPerMm);
+        for (const TripFieldInfo& info : TripFieldsIn(TripFieldUse::Report))
+            if (info.field != TripField::Mark || marked)
+                columns.push_back({info.field, info.printedHeader, 0});
+        distance = ColumnOf(TripField::Distance);
+    }
+
+    struct Column {
+        TripField field;
+        Msg title;
+        double x = 0;  // its left edge
+    };
+
+    int ColumnOf(TripField field) const
+    {
+        for (std::size_t c = 0; c < columns.size(); ++c)
+            if (columns[c].field == field)
+                return static_cast<int>(c);
+        return -1;
+    }
+
+    // Widths from the widest title and value each column prints; the
+    // subtotals' labels span the columns before the distance and their
+    // figures stand in it. What is left goes to the hand-filled columns.
+    void MeasureColumns(QPagedPaintDevice& device, const Catalogue& catalogue, const std::vector<QString>& labels,
+                        const std::vector<std::vector<QString>>& values, const std::vector<QString>& totals)
+    {
+        std::vector<double> widths(columns.size(), 0);
+        const QFontMetricsF titles(bold, &device);
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            WidestText widest(body, &device);
+            for (const QString& value : values[c])
+                widest.Add(value);
+            widths[c] = std::max(widest.Widest(), titles.horizontalAdvance(catalogue.Text(columns[c].title))) + 2 * pad;
+        }
+        if (distance >= 0) {
+            WidestText widest(bold, &device);
+            for (const QString& total : totals)
+                widest.Add(total);
+            widths[static_cast<std::size_t>(distance)] =
+                std::max(widths[static_cast<std::size_t>(distance)], widest.Widest() + 2 * pad);
+            // A label wider than the columns it spans widens the last of them.
+            double label = 0;
+            for (const QString& text : labels)
+                label = std::max(label, titles.horizontalAdvance(text) + 2 * pad);
+            double spanned = 0;
+            for (int c = 0; c < distance; ++c)
+                spanned += widths[static_cast<std::size_t>(c)];
+            if (distance > 0 && label > spanned)
+                widths[static_cast<std::size_t>(distance - 1)] += label - spanned;
+        }
+        double fixed = 0;
+        std::vector<std::size_t> hand;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (FilledByHand(columns[c].field))
+                hand.push_back(c);
+            else
+                fixed += widths[c];
+        }
+        const double left = std::max(width - fixed, 2 * kHandMinMm * dotsPerMm);
+        if (hand.size() == 2) {
+            const double purpose = std::max(kHandMinMm * dotsPerMm, left * kPurposeShare);
+            widths[hand[0]] = purpose;
+            widths[hand[1]] = std::max(kHandMinMm * dotsPerMm, left - purpose);
+        } else {
+            for (const std::size_t c : hand)
+                widths[c] = left / static_cast<double>(hand.size());
+        }
+        double x = 0;
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            columns[c].x = x;
+            x += widths[c];
+        }
+        right = x;
+    }
+
+    double Left(int column) const { return columns[static_cast<std::size_t>(column)].x; }
+    double Right(int column) const
+    {
+        return column + 1 < static_cast<int>(columns.size()) ? columns[static_cast<std::size_t>(column) + 1].x : right;
     }
 
     void Cell(double top, int from, int to, const QString& value, Qt::Alignment align)
     {
-        const QRectF box(columnX[from] + pad, top, columnX[to + 1] - columnX[from] - 2 * pad, rowHeight);
+        const QRectF box(Left(from) + pad, top, Right(to) - Left(from) - 2 * pad, rowHeight);
         painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter), value);
     }
 
     QPainter& painter;
-    double dotsPerMm = 1, width = 0, rowHeight = 0, titleTop = 0, bodyTop = 0, bodyBottom = 0, pad = 0;
+    double dotsPerMm = 1, width = 0, rowHeight = 0, titleTop = 0, bodyTop = 0, bodyBottom = 0, pad = 0, right = 0;
     int rowsPerPage = 1;
     QFont body{QStringLiteral("DejaVu Sans")}, bold, title;
-    double columnX[kColumnCount + 1] = {};
+    std::vector<Column> columns;
+    int distance = -1;  // the distance column, where totals stand
     QPen thin, strong;
 };
+
+Qt::Alignment AlignOf(TripField field)
+{
+    return field == TripField::Distance ? Qt::AlignRight : Qt::AlignLeft;
+}
 
 // The page's head: the title, the unit, the period and when it was made,
 // then the column titles over a strong rule.
@@ -193,41 +353,39 @@ void PaintPageHead(Sheet& sheet, const Catalogue& catalogue, const QStringList& 
         painter.drawText(QRectF(0, 10 * mm + i * lineMm, sheet.width, lineMm), Qt::AlignLeft | Qt::AlignVCenter,
                          headLines[i]);
     painter.setFont(sheet.bold);
-    for (int c = 0; c < kColumnCount; ++c)
-        sheet.Cell(sheet.titleTop, c, c, catalogue.Text(kColumns[c].title), kColumns[c].align);
+    for (std::size_t c = 0; c < sheet.columns.size(); ++c)
+        sheet.Cell(sheet.titleTop, static_cast<int>(c), static_cast<int>(c), catalogue.Text(sheet.columns[c].title),
+                   AlignOf(sheet.columns[c].field));
     painter.setPen(sheet.strong);
     painter.drawLine(QPointF(0, sheet.bodyTop), QPointF(sheet.width, sheet.bodyTop));
 }
 
+QString TotalLabel(const Line& line, const Catalogue& catalogue, const QLocale& locale)
+{
+    return line.kind == Line::Month ? catalogue.Text(Msg::ReportMonthTotal).arg(MonthName(locale, line.month))
+                                    : catalogue.Text(Msg::ReportGrandTotal);
+}
+
 // One row at `top`, with the rule under it.
-void PaintRow(Sheet& sheet, const Line& line, double top, const Journal& journal, const Catalogue& catalogue,
+void PaintRow(Sheet& sheet, const Line& line, double top, const TripTexts& texts, const Catalogue& catalogue,
               const QLocale& locale)
 {
     QPainter& painter = sheet.painter;
     painter.setPen(Qt::black);
     if (line.kind == Line::Trip) {
         painter.setFont(sheet.body);
-        const JournalTrip trip = journal.Trip(line.trip);
-        if (trip.startTime) {
-            const QDateTime start = LocalOf(*trip.startTime);
-            sheet.Cell(top, 0, 0, locale.toString(start.date(), QLocale::ShortFormat), Qt::AlignLeft);
-            sheet.Cell(top, 1, 1, start.time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
+        const JournalTrip trip = texts.journal.Trip(line.trip);
+        for (std::size_t c = 0; c < sheet.columns.size(); ++c) {
+            const TripField field = sheet.columns[c].field;
+            if (const QString value = texts.Of(field, trip, line.order); !value.isEmpty())
+                sheet.Cell(top, static_cast<int>(c), static_cast<int>(c), value, AlignOf(field));
         }
-        if (trip.endTime)
-            sheet.Cell(top, 2, 2, LocalOf(*trip.endTime).time().toString(QStringLiteral("HH:mm")), Qt::AlignLeft);
-        sheet.Cell(top, 3, 3, Degrees(trip.startLatitude, trip.startLongitude), Qt::AlignLeft);
-        sheet.Cell(top, 4, 4, Degrees(trip.endLatitude, trip.endLongitude), Qt::AlignLeft);
-        if (trip.distanceKm)
-            sheet.Cell(top, kKmColumn, kKmColumn, locale.toString(*trip.distanceKm, 'f', 2), Qt::AlignRight);
         painter.setPen(sheet.thin);
     } else {
         painter.fillRect(QRectF(0, top, sheet.width, sheet.rowHeight), QColor(0xee, 0xee, 0xee));
         painter.setFont(sheet.bold);
-        const QString label = line.kind == Line::Month
-                                  ? catalogue.Text(Msg::ReportMonthTotal).arg(MonthName(locale, line.month))
-                                  : catalogue.Text(Msg::ReportGrandTotal);
-        sheet.Cell(top, 0, kKmColumn - 1, label, Qt::AlignLeft);
-        sheet.Cell(top, kKmColumn, kKmColumn, locale.toString(line.month.km, 'f', 2), Qt::AlignRight);
+        sheet.Cell(top, 0, sheet.distance - 1, TotalLabel(line, catalogue, locale), Qt::AlignLeft);
+        sheet.Cell(top, sheet.distance, sheet.distance, locale.toString(line.month.km, 'f', 2), Qt::AlignRight);
         painter.setPen(line.kind == Line::Total ? sheet.strong : sheet.thin);
     }
     painter.drawLine(QPointF(0, top + sheet.rowHeight), QPointF(sheet.width, top + sheet.rowHeight));
@@ -235,19 +393,78 @@ void PaintRow(Sheet& sheet, const Line& line, double top, const Journal& journal
 
 }  // namespace
 
+namespace {
+
+// As MakeReportRows counts its lines: the trips, a subtotal per run of one
+// month, the grand total.
+template <typename StartOf>
+int PageCount(std::size_t trips, StartOf startOf)
+{
+    std::size_t lines = trips + 1;
+    std::optional<MonthTotal> last;
+    for (std::size_t i = 0; i < trips; ++i) {
+        const MonthTotal month = MonthOf(startOf(i));
+        if (!last || !SameMonth(*last, month))
+            ++lines;
+        last = month;
+    }
+    const std::size_t perPage = static_cast<std::size_t>(RowsPerPage());
+    return std::max(1, static_cast<int>((lines + perPage - 1) / perPage));
+}
+
+}  // namespace
+
+int ReportPageCount(const Journal& journal, const std::vector<std::size_t>& trips)
+{
+    return PageCount(trips.size(),
+                     [&](std::size_t i) { return PointTime(journal.records[journal.tripStarts[trips[i]]]); });
+}
+
+int ReportPageCount(const std::vector<TripRow>& rows, const std::vector<uint32_t>& which)
+{
+    return PageCount(which.size(), [&](std::size_t i) { return rows[which[i]].start; });
+}
+
 int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
                        const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
-                       std::stop_token stop)
+                       std::stop_token stop, const ReportExtras& extras)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
     const auto text = [&](Msg msg) { return catalogue.Text(msg); };
     const ReportRows rows = MakeReportRows(journal, trips);
+    const bool marked = !extras.marks.empty();
+    const TripTexts texts{journal, locale, extras.marks};
 
     QPainter painter(&device);
-    Sheet sheet(device, painter);
+    Sheet sheet(device, painter, marked);
+    {
+        // Every value that will be printed, so each column fits its widest.
+        std::vector<std::vector<QString>> values(sheet.columns.size());
+        std::vector<QString> labels, totals;
+        for (const Line& line : rows.lines) {
+            if (line.kind == Line::Trip) {
+                const JournalTrip trip = journal.Trip(line.trip);
+                for (std::size_t c = 0; c < sheet.columns.size(); ++c)
+                    values[c].push_back(texts.Of(sheet.columns[c].field, trip, line.order));
+            } else {
+                labels.push_back(TotalLabel(line, catalogue, locale));
+                totals.push_back(locale.toString(line.month.km, 'f', 2));
+            }
+            if (stop.stop_requested()) {
+                painter.end();
+                return 0;
+            }
+        }
+        sheet.MeasureColumns(device, catalogue, labels, values, totals);
+    }
     const std::size_t perPage = static_cast<std::size_t>(sheet.rowsPerPage);
     const int pages = std::max(1, static_cast<int>((rows.lines.size() + perPage - 1) / perPage));
+    if (extras.progress) {
+        extras.progress->SetProgressPhase(ProgressPhase::Printing);
+        extras.progress->SetProgressMaximum(pages);
+        extras.progress->SetProgressPosition(0);
+    }
 
     // Without trips an open end has no date to show: the line says so instead.
     const QString period = trips.empty()
@@ -267,6 +484,8 @@ int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const 
             painter.end();
             return 0;
         }
+        if (extras.progress)
+            extras.progress->SetProgressPosition(page);
         if (page > 0)
             device.newPage();
         PaintPageHead(sheet, catalogue, headLines);
@@ -274,24 +493,36 @@ int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const 
         const std::size_t end = std::min(rows.lines.size(), begin + perPage);
         double top = sheet.bodyTop;
         for (std::size_t i = begin; i < end; ++i, top += sheet.rowHeight)
-            PaintRow(sheet, rows.lines[i], top, journal, catalogue, locale);
-        // Column rules, so the hand-filled columns have their boxes.
+            PaintRow(sheet, rows.lines[i], top, texts, catalogue, locale);
+        // Column rules, so the hand-filled columns have their boxes; a
+        // total's label spans the columns before the distance, uncrossed.
         painter.setPen(sheet.thin);
-        for (int c = 1; c < kColumnCount; ++c)
-            painter.drawLine(QPointF(sheet.columnX[c], sheet.titleTop), QPointF(sheet.columnX[c], top));
+        for (std::size_t c = 1; c < sheet.columns.size(); ++c)
+            painter.drawLine(QPointF(sheet.columns[c].x, sheet.titleTop), QPointF(sheet.columns[c].x, sheet.bodyTop));
+        double rowTop = sheet.bodyTop;
+        for (std::size_t i = begin; i < end; ++i, rowTop += sheet.rowHeight) {
+            const int firstRule = rows.lines[i].kind == Line::Trip ? 1 : std::max(1, sheet.distance);
+            for (std::size_t c = static_cast<std::size_t>(firstRule); c < sheet.columns.size(); ++c)
+                painter.drawLine(QPointF(sheet.columns[c].x, rowTop),
+                                 QPointF(sheet.columns[c].x, rowTop + sheet.rowHeight));
+        }
 
         painter.setPen(Qt::black);
         painter.setFont(sheet.body);
-        painter.drawText(QRectF(0, sheet.bodyBottom, sheet.width, kFooterMm * sheet.dotsPerMm),
-                         Qt::AlignRight | Qt::AlignBottom, text(Msg::ReportPage).arg(page + 1).arg(pages));
+        const QRectF foot(0, sheet.bodyBottom, sheet.width, kFooterMm * sheet.dotsPerMm);
+        if (marked)
+            painter.drawText(foot, Qt::AlignLeft | Qt::AlignBottom, text(Msg::ReportMarkLegend));
+        painter.drawText(foot, Qt::AlignRight | Qt::AlignBottom, text(Msg::ReportPage).arg(page + 1).arg(pages));
     }
+    if (extras.progress)
+        extras.progress->SetProgressPosition(pages);
     painter.end();
     return pages;
 }
 
 ReportWrite WriteJournalReportPdf(OutputFile& file, const Journal& journal, const std::vector<std::size_t>& trips,
                                   const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
-                                  std::stop_token stop, QString& error)
+                                  std::stop_token stop, QString& error, const ReportExtras& extras)
 {
     int pages = 0;
     {
@@ -300,7 +531,7 @@ ReportWrite WriteJournalReportPdf(OutputFile& file, const Journal& journal, cons
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("lumvik-repair"));
         writer.setTitle(catalogue.Text(Msg::ReportTitle));
-        pages = PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop);
+        pages = PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras);
     }
     // A stop that comes while the last page is painted still keeps FILE.
     if (pages == 0 || stop.stop_requested())
@@ -315,7 +546,7 @@ ReportWrite WriteJournalReportPdf(OutputFile& file, const Journal& journal, cons
 
 ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
                                   const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
-                                  std::stop_token stop, QString& error)
+                                  std::stop_token stop, QString& error, const ReportExtras& extras)
 {
     OutputFile file;
     std::string why;
@@ -323,7 +554,7 @@ ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, c
         error = QString::fromStdString(why);
         return ReportWrite::Failed;
     }
-    return WriteJournalReportPdf(file, journal, trips, header, catalogue, locale, stop, error);
+    return WriteJournalReportPdf(file, journal, trips, header, catalogue, locale, stop, error, extras);
 }
 
 Outcome RunReport(const OperationContext& ctx, const ReportRun& run)

@@ -49,18 +49,25 @@ double Key(const std::optional<JournalTime>& t)
     return t ? static_cast<double>(t->utcSeconds) : -std::numeric_limits<double>::infinity();
 }
 
+TripField FieldAt(int column)
+{
+    const std::span<const TripFieldInfo> fields = TripFieldsIn(TripFieldUse::Table);
+    return column >= 0 && static_cast<std::size_t>(column) < fields.size() ? fields[static_cast<std::size_t>(column)].field
+                                                                           : TripField::Number;
+}
+
 double SortKey(const TripRow& row, int column)
 {
-    switch (column) {
-    case TripTableModel::Date:
-    case TripTableModel::Start: return Key(row.start);
-    case TripTableModel::End: return Key(row.end);
-    case TripTableModel::Duration: return static_cast<double>(row.durationSeconds);
-    case TripTableModel::Distance: return Key(row.distanceKm);
-    case TripTableModel::Straight: return Key(row.straightKm);
-    case TripTableModel::Average: return Key(row.averageKmh);
-    case TripTableModel::Points: return row.points;
-    case TripTableModel::Check:
+    switch (FieldAt(column)) {
+    case TripField::Date:
+    case TripField::Start: return Key(row.start);
+    case TripField::End: return Key(row.end);
+    case TripField::Duration: return static_cast<double>(row.durationSeconds);
+    case TripField::Distance: return Key(row.distanceKm);
+    case TripField::Straight: return Key(row.straightKm);
+    case TripField::Average: return Key(row.averageKmh);
+    case TripField::Points: return row.points;
+    case TripField::Check:
         return static_cast<double>(row.verdict) * 256 + (row.finding ? static_cast<int>(*row.finding) : -1);
     default: return row.trip;
     }
@@ -205,17 +212,18 @@ QString TripTableModel::Text(const TripRow& row, int column) const
     const auto number = [&](float value, int decimals) {
         return std::isnan(value) ? QString() : locale_.toString(double{value}, 'f', decimals);
     };
-    switch (column) {
-    case Number: return QString::number(row.trip + 1);
-    case Date: return row.start ? locale_.toString(LocalOf(*row.start).date(), QLocale::ShortFormat) : QString();
-    case Start: return row.start ? LocalOf(*row.start).time().toString(QStringLiteral("HH:mm:ss")) : QString();
-    case End: return row.end ? LocalOf(*row.end).time().toString(QStringLiteral("HH:mm:ss")) : QString();
-    case Duration: return row.durationSeconds >= 0 ? lumvik::Duration(catalogue_, row.durationSeconds) : QString();
-    case Distance: return number(row.distanceKm, 2);
-    case Straight: return number(row.straightKm, 2);
-    case Average: return number(row.averageKmh, 1);
-    case Points: return QString::number(row.points);
-    case Check: return VerdictText(catalogue_, row.verdict, row.finding);
+    switch (FieldAt(column)) {
+    case TripField::Number: return QString::number(row.trip + 1);
+    case TripField::Date:
+        return row.start ? locale_.toString(LocalOf(*row.start).date(), QLocale::ShortFormat) : QString();
+    case TripField::Start: return row.start ? LocalOf(*row.start).time().toString(QStringLiteral("HH:mm:ss")) : QString();
+    case TripField::End: return row.end ? LocalOf(*row.end).time().toString(QStringLiteral("HH:mm:ss")) : QString();
+    case TripField::Duration: return row.durationSeconds >= 0 ? lumvik::Duration(catalogue_, row.durationSeconds) : QString();
+    case TripField::Distance: return number(row.distanceKm, 2);
+    case TripField::Straight: return number(row.straightKm, 2);
+    case TripField::Average: return number(row.averageKmh, 1);
+    case TripField::Points: return QString::number(row.points);
+    case TripField::Check: return VerdictText(catalogue_, row.verdict, row.finding);
     default: return {};
     }
 }
@@ -228,7 +236,8 @@ QVariant TripTableModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: return Text(row, index.column());
     case Qt::TextAlignmentRole:
-        return index.column() == Check || index.column() == Date
+        // Words and dates from the left, figures from the right.
+        return FieldAt(index.column()) == TripField::Check || FieldAt(index.column()) == TripField::Date
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::BackgroundRole:
@@ -246,13 +255,9 @@ QVariant TripTableModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static constexpr Msg kTitles[ColumnCount] = {
-        Msg::JournalColumnTrip,     Msg::JournalColumnDate,     Msg::JournalColumnStart,   Msg::JournalColumnEnd,
-        Msg::JournalColumnDuration, Msg::JournalColumnDistance, Msg::JournalColumnStraight, Msg::JournalColumnAverage,
-        Msg::JournalColumnPoints,   Msg::JournalColumnCheck};
     if (section < 0 || section >= ColumnCount)
         return {};
-    return catalogue_.Text(kTitles[section]);
+    return catalogue_.Text(TripFieldsIn(TripFieldUse::Table)[static_cast<std::size_t>(section)].header);
 }
 
 void TripTableModel::sort(int column, Qt::SortOrder order)

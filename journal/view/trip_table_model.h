@@ -19,6 +19,7 @@
 #include "journal/date_range.h"
 #include "journal/journal.h"
 #include "journal/repair_preview.h"
+#include "journal/trip_fields.h"
 #include "journal/trip_row.h"
 
 namespace lumvik {
@@ -38,11 +39,23 @@ struct SortItem {
     uint64_t key;
     uint32_t row;
 };
+// The trip table's column of a field; -1 where the table does not show it.
+constexpr int TableColumn(TripField field)
+{
+    return TripFieldColumn(TripFieldUse::Table, field);
+}
 
 class TripTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { Number, Date, Start, End, Duration, Distance, Straight, Average, Points, Check, ColumnCount };
+    // The columns are the trip fields the table shows (trip_fields.h), in
+    // their order there; named here for the code that picks one.
+    static constexpr int Number = TableColumn(TripField::Number), Date = TableColumn(TripField::Date),
+                         Start = TableColumn(TripField::Start), End = TableColumn(TripField::End),
+                         Duration = TableColumn(TripField::Duration), Distance = TableColumn(TripField::Distance),
+                         Straight = TableColumn(TripField::Straight), Average = TableColumn(TripField::Average),
+                         Points = TableColumn(TripField::Points), Check = TableColumn(TripField::Check);
+    static constexpr int ColumnCount = TripFieldCount(TripFieldUse::Table);
     // The value a column sorts by (a number or text), and the row's trip index.
     static constexpr int kSortRole = Qt::UserRole;
     static constexpr int kTripRole = Qt::UserRole + 1;
@@ -58,6 +71,7 @@ public:
     // Marked rows have a background by their verdict.
     void SetMarks(PreviewMarks marks);
     void SetFilter(const TripFilter& filter);
+    const TripFilter& Filter() const { return filter_; }
 
     const Journal* journal() const { return journal_.get(); }
     const RepairPreview* checks() const { return checks_.get(); }

@@ -1,7 +1,8 @@
 // The printed journal: the text a PDF reader takes out of it (pdftotext)
 // holds every trip of the period with its times, positions and km, the
 // monthly subtotals and the grand total; a long journal runs over pages
-// numbered "n of N".
+// numbered "n of N"; no figure or label is cut or runs into its neighbour,
+// however large the totals; marks and their legend where asked for.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <stop_token>
 
@@ -36,16 +38,21 @@ protected:
     }
 
     // pdftotext's text of the report, its lines laid out as on the page.
-    QStringList Print(const Journal& journal, const DateRange& range, Language language, const QLocale& locale)
+    QStringList Print(const Journal& journal, const DateRange& range, Language language, const QLocale& locale,
+                      const ReportExtras& extras = {})
     {
         const QString path = dir_.filePath(QStringLiteral("journal.pdf"));
         ReportHeader header{QStringLiteral("00A1B2C3D4E5F607"), range,
                             QDateTime(QDate(2024, 6, 1), QTime(12, 0))};
         QString error;
         EXPECT_EQ(WriteJournalReportPdf(path, journal, ReportTrips(journal, range), header, Catalogue(language),
-                                        locale, {}, error),
+                                        locale, {}, error, extras),
                   ReportWrite::Written)
             << error.toStdString();
+        QProcess boxes;
+        boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")});
+        EXPECT_TRUE(boxes.waitForFinished(20000));
+        words_ = QString::fromUtf8(boxes.readAllStandardOutput());
         QProcess text;
         text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
         EXPECT_TRUE(text.waitForFinished(20000));
@@ -73,8 +80,37 @@ protected:
         return {};
     }
 
+    // Words of the last report that overlap another word of their line on
+    // the page (pdftotext -bbox): a figure or label run into its neighbour.
+    QStringList OverlappingWords() const
+    {
+        struct Word {
+            double xMin, yMin, xMax, yMax;
+            QString text;
+        };
+        std::vector<Word> words;
+        const QRegularExpression box(
+            QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+        for (auto it = box.globalMatch(words_); it.hasNext();) {
+            const auto m = it.next();
+            words.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                             m.captured(4).toDouble(), m.captured(5)});
+        }
+        QStringList overlapping;
+        for (std::size_t i = 0; i < words.size(); ++i)
+            for (std::size_t j = i + 1; j < words.size(); ++j) {
+                const Word& a = words[i];
+                const Word& b = words[j];
+                const bool sameLine = a.yMin < b.yMax && b.yMin < a.yMax;
+                if (sameLine && a.xMin < b.xMax && b.xMin < a.xMax)
+                    overlapping << a.text + QStringLiteral(" / ") + b.text;
+            }
+        return overlapping;
+    }
+
     QTemporaryDir dir_;
     int pages_ = 0;
+    QString words_;  // pdftotext -bbox of the last report
 };
 
 Time Day(int month, int day, int hour) { return {2024, month, day, hour, 0, 0}; }
@@ -117,6 +153,16 @@ TEST_F(Report, HoldsEveryTripOfThePeriodWithItsKmAndTheTotals)
     EXPECT_EQ(pages_, 1);
 }
 
+// Counts the pages as the report tells them.
+struct PageProgress : ProgressSink {
+    void SetProgressMaximum(int64_t maximum) override { this->maximum = maximum; }
+    void SetProgressPosition(int64_t position) override { positions.push_back(position); }
+    void SetProgressPhase(ProgressPhase phase) override { this->phase = phase; }
+    int64_t maximum = -1;
+    std::vector<int64_t> positions;
+    ProgressPhase phase = ProgressPhase::Reading;
+};
+
 TEST_F(Report, ALongJournalRunsOverNumberedPages)
 {
     EnvGuard zone("TZ", "UTC");
@@ -126,9 +172,18 @@ TEST_F(Report, ALongJournalRunsOverNumberedPages)
         log.insert(log.end(), trip.begin(), trip.end());
     }
     const Journal journal = BuildJournal(log, {}, FixedClock(kRigNow));
-    const QStringList lines = Print(journal, {}, Language::English, QLocale(QLocale::English, QLocale::UnitedKingdom));
+    PageProgress progress;
+    const QStringList lines = Print(journal, {}, Language::English, QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                    {{}, &progress});
     const QString all = lines.join(QLatin1Char('\n'));
     EXPECT_EQ(pages_, 3) << all.toStdString();
+    // Counted before painting, as the window asks with it; then page by page.
+    EXPECT_EQ(ReportPageCount(journal, ReportTrips(journal, {})), 3);
+    EXPECT_EQ(progress.phase, ProgressPhase::Printing);
+    EXPECT_EQ(progress.maximum, 3);
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+    EXPECT_EQ(progress.positions.back(), 3);
     for (const char* page : {"Page 1 of 3", "Page 2 of 3", "Page 3 of 3"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(page))) << page;
     EXPECT_TRUE(all.contains(QStringLiteral("Purpose")));
@@ -137,6 +192,59 @@ TEST_F(Report, ALongJournalRunsOverNumberedPages)
     EXPECT_FALSE(LineWith(lines, {"Total May 2024", "61.77"}).isEmpty()) << all.toStdString();
     EXPECT_FALSE(LineWith(lines, {"Grand total", "61.77"}).isEmpty());
     EXPECT_FALSE(LineWith(lines, {"30/05/2024", "14:00", "1.06"}).isEmpty());
+}
+
+// Trips of up to 3,460,913.15 km: every figure comes out whole, totals over
+// a million included, and no label or figure runs into the next column; in
+// both languages, with the marks of a repair preview and without.
+TEST_F(Report, FiguresOfSevenDigitsPrintWholeAndNothingOverlaps)
+{
+    EnvGuard zone("TZ", "UTC");
+    // Trip meters a float holds exactly (metres).
+    const float metres[] = {13801440.0f, 3460913152.0f, 250000.0f, 999999936.0f};
+    std::vector<TripRecord> log;
+    for (int k = 0; k < 4; ++k) {
+        const auto trip = Trip(Day(3 + k / 2, 5 + k, 8), metres[k], 0.5f, 36000);
+        log.insert(log.end(), trip.begin(), trip.end());
+    }
+    const Journal journal = BuildJournal(log, {}, FixedClock(kRigNow));
+    struct Case {
+        Language language;
+        QLocale locale;
+        bool marked;
+        std::vector<const char*> figures;  // the trips', the months' and the grand total
+        std::vector<const char*> labels;
+    };
+    const Case cases[] = {
+        {Language::Swedish, QLocale(QLocale::Swedish, QLocale::Sweden), true,
+         {"13 801,44", "3 460 913,15", "3 474 714,59", "250,00", "999 999,94", "1 000 249,94", "4 474 964,53"},
+         {"Summa mars 2024", "Summa april 2024", "Totalt"}},
+        {Language::English, QLocale(QLocale::English, QLocale::UnitedKingdom), false,
+         {"13,801.44", "3,460,913.15", "3,474,714.59", "250.00", "999,999.94", "1,000,249.94", "4,474,964.53"},
+         {"Total March 2024", "Total April 2024", "Grand total"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        ReportExtras extras;
+        if (c.marked)
+            extras.marks = {TripVerdict::Kept, TripVerdict::TripDropped, TripVerdict::PointsDropped, TripVerdict::Kept};
+        QString all = Print(journal, {}, c.language, c.locale, extras).join(QLatin1Char('\n'));
+        all.replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
+        for (const char* figure : c.figures)
+            EXPECT_TRUE(all.contains(QString::fromUtf8(figure))) << figure << "\n" << all.toStdString();
+        for (const char* label : c.labels)
+            EXPECT_TRUE(all.contains(QString::fromUtf8(label))) << label;
+        EXPECT_EQ(OverlappingWords(), QStringList{});
+        // The mark column and its legend only with marks: × the dropped trip,
+        // – the shortened one.
+        EXPECT_EQ(all.contains(QStringLiteral("Rep.:")), c.marked);
+        if (c.marked) {
+            const QStringList lines = all.split(QLatin1Char('\n'));
+            EXPECT_FALSE(LineWith(lines, {"×", "3 460 913,15"}).isEmpty()) << all.toStdString();
+            EXPECT_FALSE(LineWith(lines, {"–", "250,00"}).isEmpty());
+            EXPECT_FALSE(LineWith(lines, {"13 801,44"}).contains(QStringLiteral("×")));
+        }
+    }
 }
 
 // A PDF writer that asks the report to stop when its second page begins.

@@ -76,20 +76,6 @@ std::vector<TripRecord> TwoTrips()
             AsCurrentPoint(Point(kEnd, -33.25f, -70.125f, 30000, day.Plus(24 * 3600 + 1200)))};
 }
 
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::vector<std::string> FileLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 struct ReaderCase {
     const char* name;
     ExportFormat format;

@@ -482,21 +482,6 @@ TEST(Export, AStreamThatFailsIsReported)
     EXPECT_EQ(rig.ui.lines.back(), "The journal could not be written out.");
 }
 
-// Runs a shell command line; true when it exited with status 0.
-bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-std::vector<std::string> FileLines(const std::string& path)
-{
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 TEST(Export, AGpxReaderTakesTheSamePointsAndTimes)
 {
     if (!Shell("command -v gpsbabel >/dev/null 2>&1"))

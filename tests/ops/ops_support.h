@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -216,6 +217,23 @@ std::string HeardLetters(const Unit& unit)
 using test::InProcessRig;
 using test::kRigNow;
 using test::PtyRig;
+
+// Runs a shell command line (the export tests' outside readers); true when
+// it exited with status 0.
+inline bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+// A text file's lines, without their line ends (LF or CRLF).
+inline std::vector<std::string> FileLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 inline const QString kConnected = QStringLiteral("Lumvik, Firmware 1.12, ansluten...");
 

@@ -6,7 +6,6 @@
 
 #include <cstring>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -26,12 +25,7 @@ const std::string kDumpName = "0004A3B2C1D0E5F6_1.5c3_3A7F.LumvikEEFlash";
 // area's bytes noise, and kUnitId opening its identity block.
 sim::UnitState NoisyUnit(uint8_t identByte4 = 0x01)
 {
-    sim::UnitState s = sim::MakeLumvik(1, 5, identByte4, true);
-    sim::AddTripLogArea(s, 0x1000, 3000);
-    sim::SetStoredRecordCount(s, 1234);
-    std::mt19937 noise(identByte4 + 11u);
-    for (uint32_t a = 0x1000; a < 0x1000 + 3000 * 19; ++a)
-        s.flash[a] = static_cast<uint8_t>(noise());
+    sim::UnitState s = test::NoisyLogUnit(identByte4, identByte4 + 11u);
     for (int i = 0; i < 8; ++i)
         s.idBlock[i] = static_cast<uint8_t>(kUnitId >> (8 * i));
     return s;

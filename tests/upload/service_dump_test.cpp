@@ -23,13 +23,7 @@ using test::DumpBytes;
 
 sim::UnitState Unit(uint8_t identByte4)
 {
-    sim::UnitState s = sim::MakeLumvik(1, 5, identByte4, true);
-    sim::AddTripLogArea(s, 0x1000, 3000);
-    sim::SetStoredRecordCount(s, 1234);
-    std::mt19937 noise(identByte4 + 5u);
-    for (uint32_t a = 0x1000; a < 0x1000 + 3000 * 19; ++a)
-        s.flash[a] = static_cast<uint8_t>(noise());
-    return s;
+    return test::NoisyLogUnit(identByte4, identByte4 + 5u);
 }
 
 const std::string kName = "0004A3B2C1D0E5F6_1.5c3_3A7F.LumvikEEFlash";

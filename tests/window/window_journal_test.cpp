@@ -2,15 +2,21 @@
 // trips into the table with the repair's verdicts, draws the selected trips
 // on the map, the preview marks what a repair would drop and says how many
 // records it keeps, none of it sends a write command; "Repair now" asks,
-// repairs (with a backup) and reads the journal again.
+// repairs (with a backup) and reads the journal again. The print holds what
+// the table shows, refuses while a date field is red, asks before a long
+// journal and runs on the worker thread, with progress and a cancel.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
@@ -19,6 +25,7 @@
 #include "app/window/journal_window.h"
 #include "app/window/main_window.h"
 #include "app/window/trip_map_view.h"
+#include "journal/view/journal_report.h"
 #include "sim/pty_unit.h"
 #include "tests/window/window_test_support.h"
 
@@ -49,6 +56,82 @@ int LinePixels(TripMapView& map)
     return count;
 }
 
+// pdftotext's lines of a PDF, laid out as on the page.
+QStringList PdfLines(const QString& path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    if (!text.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
+
+int PdfPages(const QString& path)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (!info.waitForFinished(20000))
+        return -1;
+    const QString line =
+        QString::fromUtf8(info.readAllStandardOutput()).split(QLatin1Char('\n')).filter(QStringLiteral("Pages:")).value(0);
+    return line.section(QLatin1Char(':'), 1).trimmed().toInt();
+}
+
+// 1,200 trips of 10 km, four a day from 2023-01-01: a report of more than
+// fifty pages.
+sim::UnitState UnitWithManyTrips()
+{
+    std::vector<TripRecord> stored;
+    const QDateTime first(QDate(2023, 1, 1), QTime(6, 0), Qt::UTC);
+    const auto point = [](uint8_t flags, float meters, const QDateTime& t) {
+        TripRecord r{};
+        r.setLatitude(59.3f);
+        r.setLongitude(18.0f + meters / 1e6f);
+        r.setTripMeter(meters);
+        r.setTimeBytes({static_cast<uint8_t>(t.date().year() - 2000), static_cast<uint8_t>(t.date().month()),
+                        static_cast<uint8_t>(t.date().day()), static_cast<uint8_t>(t.time().hour()),
+                        static_cast<uint8_t>(t.time().minute()), 0});
+        r.pointFlags = flags;
+        return r;
+    };
+    for (int k = 0; k < 1200; ++k) {
+        const QDateTime start = first.addSecs(k * 6 * 3600);
+        stored.push_back(point(0x01, 0, start));
+        stored.push_back(point(0x07, 10000, start.addSecs(900)));
+    }
+    const TripRecord current = stored.back();
+    stored.pop_back();
+    return UnitWithLog(stored, current, 3000);
+}
+
+// The main window in Swedish on `unit`, its journal window open and reading,
+// the report going to a file in a folder of its own.
+struct PrintRig {
+    explicit PrintRig(const sim::PtyUnit& unit) : window(Config(unit, reportPath))
+    {
+        window.show();
+        window.ShowJournal();
+        journal = window.JournalView();
+        if (journal)
+            shown = std::make_unique<QSignalSpy>(journal, &JournalWindow::JournalShown);
+    }
+    static WindowConfig Config(const sim::PtyUnit& unit, const QString& reportPath)
+    {
+        WindowConfig config;
+        config.makeLink = PortOf(unit);
+        config.chooseReportFile = [reportPath] { return reportPath; };
+        config.language = Language::Swedish;
+        config.locale = kSwedish;
+        return config;
+    }
+
+    const QTemporaryDir reports;
+    const QString reportPath = reports.filePath(QStringLiteral("journal.pdf"));
+    MainWindow window;
+    JournalWindow* journal = nullptr;
+    std::unique_ptr<QSignalSpy> shown;
+};
+
 }  // namespace
 
 class WindowJournalTest : public QObject {
@@ -57,6 +140,8 @@ class WindowJournalTest : public QObject {
 private slots:
     void readsSelectsPreviewsAndRepairs();
     void cancelStopsTheRead();
+    void printHoldsWhatTheTableShows();
+    void aLongPrintAsksFirstAndCanBeCancelled();
 };
 
 void WindowJournalTest::readsSelectsPreviewsAndRepairs()
@@ -167,6 +252,130 @@ void WindowJournalTest::cancelStopsTheRead()
     QCOMPARE(journal->model().rowCount(), 0);
     QVERIFY(!cancel->isVisible());
     QVERIFY(!HeardAWrite(unit));
+}
+
+// The PDF holds the rows of the table as it stands: only trips with
+// findings, sorted by distance, longest first, each marked as the preview
+// marks it. A date field that cannot be read, or a range the wrong way
+// round, prints nothing and says why.
+void WindowJournalTest::printHoldsWhatTheTableShows()
+{
+    sim::PtyUnit unit(DamagedUnit());
+    PrintRig rig(unit);
+    QVERIFY(rig.journal && rig.shown->wait(30000));
+    JournalWindow* journal = rig.journal;
+    QSignalSpy& shown = *rig.shown;
+    const QString& reportPath = rig.reportPath;
+    journal->findChild<QPushButton*>(QStringLiteral("previewButton"))->click();
+    QVERIFY(shown.wait(30000));
+
+    journal->findChild<QCheckBox*>(QStringLiteral("onlyFindings"))->setChecked(true);
+    journal->table().sortByColumn(TripTableModel::Distance, Qt::DescendingOrder);
+    TripTableModel& model = journal->model();
+    QCOMPARE(model.rowCount(), 3);
+    auto* print = journal->findChild<QPushButton*>(QStringLiteral("printButton"));
+    print->click();
+    QVERIFY(shown.wait(30000));
+
+    QStringList tripLines;
+    const QStringList lines = PdfLines(reportPath);
+    for (const QString& line : lines)
+        if (line.contains(QStringLiteral("2023-05-17")) && !line.contains(QStringLiteral("Period")))
+            tripLines << line;
+    QCOMPARE(tripLines.size(), model.rowCount());
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QString km = model.index(row, TripTableModel::Distance).data().toString();
+        QVERIFY2(tripLines[row].contains(km), qPrintable(tripLines[row] + QStringLiteral(" / ") + km));
+        QCOMPARE(tripLines[row].contains(QStringLiteral("×")), model.RowAt(row).verdict == TripVerdict::TripDropped);
+    }
+    QVERIFY(!lines.filter(QStringLiteral("× resan tas bort vid en reparation")).isEmpty());
+
+    struct DateCase {
+        const char* from;
+        const char* to;
+        const char* why;
+    };
+    const DateCase cases[] = {
+        {"2023-13-01", "", "Inget skrivs ut: Det datumet finns inte: 2023-13-01."},
+        {"2023-05-18", "2023-05-17", "Inget skrivs ut: Från-datumet ligger efter till-datumet."},
+    };
+    auto* from = journal->findChild<QLineEdit*>(QStringLiteral("fromDate"));
+    auto* to = journal->findChild<QLineEdit*>(QStringLiteral("toDate"));
+    for (const DateCase& c : cases) {
+        QVERIFY(QFile::remove(reportPath));
+        from->setText(QString::fromUtf8(c.from));
+        to->setText(QString::fromUtf8(c.to));
+        print->click();
+        QCOMPARE(journal->StatusText(), QString::fromUtf8(c.why));
+        QVERIFY(!journal->Busy());
+        QVERIFY(!QFileInfo::exists(reportPath));
+        from->clear();
+        to->clear();
+        print->click();
+        QVERIFY(shown.wait(30000));
+        QVERIFY(QFileInfo::exists(reportPath));
+    }
+}
+
+// More than fifty pages: the question names them and the trips; "narrow
+// with the filter" prints nothing and puts the cursor in the filter. Printed
+// after all, the work runs on the worker thread with the main window's
+// progress bar named "printing", and Cancel stops it with no file left.
+void WindowJournalTest::aLongPrintAsksFirstAndCanBeCancelled()
+{
+    sim::PtyUnit unit(UnitWithManyTrips());
+    PrintRig rig(unit);
+    QVERIFY(rig.journal && rig.shown->wait(30000));
+    JournalWindow* journal = rig.journal;
+    QSignalSpy& shown = *rig.shown;
+    const QString& reportPath = rig.reportPath;
+    TripTableModel& model = journal->model();
+    QCOMPARE(model.rowCount(), 1200);
+    std::vector<std::size_t> trips;
+    for (int row = 0; row < model.rowCount(); ++row)
+        trips.push_back(model.RowAt(row).trip);
+    const int pages = ReportPageCount(*model.journal(), trips);
+    QVERIFY(pages > JournalWindow::kPagesWithoutAsking);
+    const QString pagesText = kSwedish.toString(pages);
+    auto* print = journal->findChild<QPushButton*>(QStringLiteral("printButton"));
+    auto* cancel = journal->findChild<QPushButton*>(QStringLiteral("cancelButton"));
+
+    {
+        BoxAnswerer answerer(journal, {Answer::ClickNo});
+        print->click();
+        QVERIFY(answerer.Done());
+        QVERIFY(answerer.seen[0].text.contains(pagesText + QStringLiteral(" sidor (") + kSwedish.toString(1200) +
+                                               QStringLiteral(" resor)")));
+        QCOMPARE(answerer.seen[0].buttonTexts.contains(QStringLiteral("Skriv ut alla %1 sidor").arg(pagesText)), true);
+        QVERIFY(answerer.seen[0].buttonTexts.contains(QStringLiteral("Avgränsa med filtret")));
+        QVERIFY(!journal->Busy());
+        QCOMPARE(journal->focusWidget(), journal->findChild<QLineEdit*>(QStringLiteral("fromDate")));
+        QVERIFY(!QFileInfo::exists(reportPath));
+    }
+    {
+        BoxAnswerer answerer(journal, {Answer::ClickYes});
+        print->click();
+        QVERIFY(answerer.Done());
+        // The GUI thread is free at once; the print can be cancelled.
+        QVERIFY(journal->Busy());
+        QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        cancel->click();
+        QVERIFY(shown.wait(30000));
+        QCOMPARE(journal->StatusText(),
+                 QStringLiteral("Rapporten avbröts innan den var klar; %1 har inte ersatts.").arg(reportPath));
+        QVERIFY(!QFileInfo::exists(reportPath));
+    }
+    {
+        auto* bar = rig.window.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+        QStringList formats;
+        connect(bar, &QProgressBar::valueChanged, bar, [&formats, bar] { formats << bar->format(); });
+        BoxAnswerer answerer(journal, {Answer::ClickYes});
+        print->click();
+        QVERIFY(shown.wait(60000));
+        QCOMPARE(journal->StatusText(), QStringLiteral("Körjournalen sparad i %1").arg(reportPath));
+        QCOMPARE(PdfPages(reportPath), pages);
+        QVERIFY(formats.contains(QStringLiteral("Skriver ut %p %")));
+    }
 }
 
 QTEST_MAIN(WindowJournalTest)

@@ -63,47 +63,6 @@ TripRecord Point(uint8_t flags, float latitude, float longitude, float tripMeter
 
 }  // namespace
 
-sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current, uint32_t slotCount)
-{
-    sim::UnitState state = sim::MakeLumvik(1, 5);
-    sim::AddTripLogArea(state, kLogStart, slotCount);
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        stored[i].ToBytes(state.flash.data() + kLogStart + i * TripRecord::kSize);
-
-    EepromImage image;
-    std::memcpy(image.bytes.data(), state.eeprom.data(), state.eeprom.size());
-    image.SetCurrentPointFromRecord(current.Bytes().data());
-    std::memcpy(state.eeprom.data(), image.bytes.data(), state.eeprom.size());
-    sim::SetStoredRecordCount(state, static_cast<uint16_t>(stored.size()));
-    return state;
-}
-
-sim::UnitState DamagedUnit(uint32_t slotCount)
-{
-    const When day{2023, 5, 17, 6, 0};
-    const std::vector<TripRecord> stored = {
-        // A good trip: 15 km in 20 minutes.
-        Point(kStart, 59.330f, 18.060f, 0, day, 0),
-        Point(kEnd, 59.400f, 18.200f, 15000, day, 20),
-        // A start point whose trip meter is not zero; its end is skipped.
-        Point(kStart, 59.400f, 18.200f, 0.5f, day, 60),
-        Point(kEnd, 59.420f, 18.250f, 4000, day, 70),
-        // 50 m in 5 minutes: too short and too slow for the default limits.
-        Point(kStart, 59.420f, 18.250f, 0, day, 120),
-        Point(kEnd, 59.4203f, 18.2505f, 50, day, 125),
-        // Two end points in a row, both passing.
-        Point(kStart, 59.420f, 18.250f, 0, day, 180),
-        Point(kEnd, 59.600f, 18.500f, 30000, day, 210),
-        Point(kEnd, 59.640f, 18.560f, 36000, day, 220),
-        // 60 km in 10 minutes: too fast for the default limit (360 km/h).
-        Point(kStart, 59.640f, 18.560f, 0, day, 240),
-        Point(kEnd, 59.650f, 18.570f, 60000, day, 250),
-        // The last trip, still open: its end is the unit's current point.
-        Point(kStart, 59.650f, 18.570f, 0, day, 300),
-    };
-    return UnitWithLog(stored, Point(kEnd, 59.700f, 18.650f, 12000, day, 315), slotCount);
-}
-
 sim::UnitState UnitWithEarlierLog()
 {
     const When now{2023, 9, 1, 8, 0};

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/operation_ui.h"
+#include "tests/support/damaged_unit.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/recording_ui.h"
 #include "link/serial_link.h"
@@ -35,16 +36,23 @@ namespace lumvik::window_test {
 constexpr uint32_t kLogStart = 0x1000;
 constexpr uint32_t kLogSlots = 2000;
 
-// A Lumvik 1.5 whose trip log holds these stored records (from kLogStart)
-// and this current point (in the EEPROM); the rest of the area of `slotCount`
-// records is erased.
-sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current,
-                           uint32_t slotCount = kLogSlots);
+static_assert(kLogStart == test::kDamagedLogStart);
 
-// Five trips with a faulty start point, a too short and too slow trip, a
-// doubled end point and a too fast trip; the last trip's end is the current
-// point. Every check the limits and the option govern has something to find.
-sim::UnitState DamagedUnit(uint32_t slotCount = kLogSlots);
+// A Lumvik 1.5 whose trip log holds these stored records (from kLogStart)
+// and this current point; the rest of the area of `slotCount` records is
+// erased (tests/support/damaged_unit.h).
+inline sim::UnitState UnitWithLog(const std::vector<TripRecord>& stored, const TripRecord& current,
+                                  uint32_t slotCount = kLogSlots)
+{
+    return test::UnitWithLog(stored, current, slotCount);
+}
+
+// The damaged unit: every check the limits and the option govern has
+// something to find (tests/support/damaged_unit.h).
+inline sim::UnitState DamagedUnit(uint32_t slotCount = kLogSlots)
+{
+    return test::DamagedUnit(slotCount);
+}
 
 // Three stored records and the current point, followed in flash by an
 // earlier, longer log that a normal erase left behind.
