@@ -27,39 +27,44 @@ double DistanceMetres(const GeoPoint& a, const GeoPoint& b)
 PlaceIndex::PlaceIndex(const std::vector<Place>& places) : places_(places)
 {
     // Cells about as tall as the widest circle: a place then spans a few
-    // cells, and a cell holds few places where places are small.
+    // cells, and a cell holds few places where places are small. Across
+    // the longitudes a whole number of cells, so that they wrap at ±180°.
     double widest = 0;
     for (const Place& p : places)
         widest = std::max(widest, p.radiusMetres);
     cellDegrees_ = std::clamp(2 * widest / kMetresPerDegree, 0.002, 1.0);
+    lonCells_ = static_cast<int64_t>(std::ceil(360.0 / cellDegrees_));
+    lonCellDegrees_ = 360.0 / static_cast<double>(lonCells_);
 
     for (uint32_t i = 0; i < places.size(); ++i) {
         const Place& p = places[i];
         const double r = std::max(0.0, p.radiusMetres);
         const double dLat = r / kMetresPerDegree;
-        // Near the poles a circle spans every longitude.
-        const double cosLat = std::cos(Radians(std::min(89.0, std::abs(p.position.latitude) + dLat)));
-        const double dLon = std::min(180.0, r / (kMetresPerDegree * cosLat));
+        const double reach = std::abs(p.position.latitude) + dLat;
+        // A circle that holds a pole spans every longitude; elsewhere its
+        // widest point is at most as wide as at its edge nearer the pole.
+        const double dLon = reach >= 90 ? 180.0 : std::min(180.0, r / (kMetresPerDegree * std::cos(Radians(reach))));
         const int64_t lat0 = static_cast<int64_t>(std::floor((p.position.latitude - dLat) / cellDegrees_));
         const int64_t lat1 = static_cast<int64_t>(std::floor((p.position.latitude + dLat) / cellDegrees_));
-        const int64_t lon0 = static_cast<int64_t>(std::floor((p.position.longitude - dLon) / cellDegrees_));
-        const int64_t lon1 = static_cast<int64_t>(std::floor((p.position.longitude + dLon) / cellDegrees_));
+        int64_t lon0 = static_cast<int64_t>(std::floor((p.position.longitude - dLon) / lonCellDegrees_));
+        int64_t lon1 = static_cast<int64_t>(std::floor((p.position.longitude + dLon) / lonCellDegrees_));
+        if (lon1 - lon0 + 1 >= lonCells_)
+            lon0 = 0, lon1 = lonCells_ - 1;
         for (int64_t la = lat0; la <= lat1; ++la)
-            for (int64_t lo = lon0; lo <= lon1; ++lo) {
-                // Longitude wraps at ±180°.
-                const int64_t lonCells = static_cast<int64_t>(std::ceil(360.0 / cellDegrees_));
-                const int64_t wrapped = ((lo % lonCells) + lonCells) % lonCells;
-                cells_[la * lonCells * 2 + wrapped].push_back(i);
-            }
+            for (int64_t lo = lon0; lo <= lon1; ++lo)
+                cells_[Key(la, lo)].push_back(i);
     }
+}
+
+int64_t PlaceIndex::Key(int64_t latCell, int64_t lonCell) const
+{
+    return latCell * lonCells_ + ((lonCell % lonCells_) + lonCells_) % lonCells_;
 }
 
 int64_t PlaceIndex::CellOf(double latitude, double longitude) const
 {
-    const int64_t lonCells = static_cast<int64_t>(std::ceil(360.0 / cellDegrees_));
-    const int64_t la = static_cast<int64_t>(std::floor(latitude / cellDegrees_));
-    const int64_t lo = static_cast<int64_t>(std::floor(longitude / cellDegrees_));
-    return la * lonCells * 2 + ((lo % lonCells) + lonCells) % lonCells;
+    return Key(static_cast<int64_t>(std::floor(latitude / cellDegrees_)),
+               static_cast<int64_t>(std::floor(longitude / lonCellDegrees_)));
 }
 
 std::optional<std::size_t> PlaceIndex::PlaceAt(const GeoPoint& point) const

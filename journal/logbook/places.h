@@ -34,10 +34,13 @@ public:
     const std::vector<Place>& places() const { return places_; }
 
 private:
+    int64_t Key(int64_t latCell, int64_t lonCell) const;
     int64_t CellOf(double latitude, double longitude) const;
 
     const std::vector<Place>& places_;
-    double cellDegrees_ = 0.01;
+    double cellDegrees_ = 0.01;  // of latitude
+    int64_t lonCells_ = 36000;   // around the earth
+    double lonCellDegrees_ = 0.01;
     std::unordered_map<int64_t, std::vector<uint32_t>> cells_;
 };
 
