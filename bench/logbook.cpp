@@ -7,6 +7,8 @@
 // Y < 2000).
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>

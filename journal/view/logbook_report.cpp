@@ -122,12 +122,23 @@ struct Sheet {
         strong = QPen(Qt::black, 0.3 * mm);
     }
 
+    // A value that does not fit the cell's width wraps to a second line; one
+    // longer than two lines is cut short with an ellipsis, so no row runs
+    // into the next.
     void Cell(double top, int from, int to, const QString& value, Qt::Alignment align)
     {
         if (value.isEmpty())
             return;
         const QRectF box(columnX[from] + pad, top, columnX[to + 1] - columnX[from] - 2 * pad, rowHeight);
-        painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter | Qt::TextWordWrap), value);
+        const QFontMetricsF metrics(painter.font());
+        const double width = metrics.horizontalAdvance(value);
+        if (width <= box.width()) {
+            painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter), value);
+            return;
+        }
+        const QString shown = width <= 1.7 * box.width() ? value
+                                                          : metrics.elidedText(value, Qt::ElideRight, 1.7 * box.width());
+        painter.drawText(box, static_cast<int>(align | Qt::AlignVCenter | Qt::TextWordWrap), shown);
     }
 
     QPainter& painter;
