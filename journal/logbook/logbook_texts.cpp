@@ -1,6 +1,7 @@
 #include "journal/logbook/logbook_texts.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cmath>
 
 #include "journal/logbook/odometer.h"
@@ -110,6 +111,25 @@ QStringList YearSummaryLines(const YearFigures& fig, const Catalogue& catalogue,
         lines << text(Msg::LogbookOdometerDisagrees)
                      .arg(locale.toString(kOdometerTolerance * 100, 'f', 0), Day(locale, LocalDayOf(d.from.at)),
                           Day(locale, LocalDayOf(d.to.at)), km(d.gpsKm), km(d.odometerKm));
+    return lines;
+}
+
+QStringList JournalSummaryLines(const Logbook& book, int year, const QString& unit, const Catalogue& catalogue,
+                                const QLocale& locale)
+{
+    std::vector<QString> units;
+    if (!unit.isEmpty())
+        units.push_back(unit);
+    else
+        for (const LogbookTrip* t : TripsIn(book, {}, {MakeLocalDay(year, 1, 1), MakeLocalDay(year, 12, 31)}))
+            if (std::find(units.begin(), units.end(), t->unit) == units.end())
+                units.push_back(t->unit);
+    QStringList lines;
+    for (const QString& u : units) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << YearSummaryLines(YearFiguresFor(book, u, year), catalogue, locale);
+    }
     return lines;
 }
 

@@ -26,4 +26,9 @@ QLocale PlainNumbers(QLocale locale);
 // The figures, one line each.
 QStringList YearSummaryLines(const YearFigures& figures, const Catalogue& catalogue, const QLocale& locale);
 
+// `journal summary --year YEAR [--unit ID]`: the year's figures of the unit,
+// or of each unit with trips that year (an empty line between units).
+QStringList JournalSummaryLines(const Logbook& book, int year, const QString& unit, const Catalogue& catalogue,
+                                const QLocale& locale);
+
 }  // namespace lumvik

@@ -332,6 +332,23 @@ TEST(LogbookFigures, ReadingsThatDisagreeWithTheGpsAreNamedAndTheUnknownOdometer
     EXPECT_TRUE(none.contains(QStringLiteral("Odometer at the start of the period: unknown"))) << none.toStdString();
 }
 
+TEST(LogbookFigures, TheSummaryCoversEachUnitWithTripsThatYearOrTheOneAskedFor)
+{
+    Logbook book = SampleYear();
+    LogbookTrip other = Trip(50, Noon(2024, 7, 1), 12, TripClass::Business, QStringLiteral("Leverans"));
+    other.unit = QStringLiteral("FFFF000011112222");
+    book.trips.push_back(other);
+    const Catalogue english(Language::English);
+    const QLocale locale(QLocale::English, QLocale::UnitedKingdom);
+    const QStringList both = JournalSummaryLines(book, 2024, {}, english, locale);
+    EXPECT_EQ(both.filter(QStringLiteral("Figures for 2024-01-01 – 2024-12-31, unit ")).size(), 2) << both.join('\n').toStdString();
+    EXPECT_TRUE(both.contains(QStringLiteral("Business driving: 12.0 km in 1 trips")));
+    const QStringList one = JournalSummaryLines(book, 2024, QStringLiteral("FFFF000011112222"), english, locale);
+    EXPECT_EQ(one.filter(QStringLiteral("Figures for")).size(), 1);
+    EXPECT_TRUE(one.contains(QStringLiteral("Business driving: 12.0 km in 1 trips")));
+    EXPECT_TRUE(JournalSummaryLines(book, 2019, {}, english, locale).isEmpty());
+}
+
 // ---- CSV ---------------------------------------------------------------------
 
 TEST(LogbookCsv, ColumnsInTheToolsOrderWithPlacesOdometerAndVehicle)
