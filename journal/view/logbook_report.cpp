@@ -107,7 +107,7 @@ struct Sheet {
         bold = body;
         bold.setBold(true);
         text = body;
-        text.setPointSizeF(9);
+        text.setPointSizeF(8.5);
         heading = bold;
         heading.setPointSizeF(11);
         title = bold;

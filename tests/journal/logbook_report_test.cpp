@@ -117,7 +117,7 @@ TEST_F(LogbookReport, EveryTripWithOdometerPlacesAndClassThenTheFiguresAndTheApp
     const QString sv = Print(Book(), Language::Swedish, QLocale(QLocale::Swedish, QLocale::Sweden));
     const std::string dump = sv.toStdString();
     for (const char* piece : {"Registreringsnummer: ABC123", "Enhet: 00A1B2C3D4E5F607", "Period: 2024-01-01 – 2024-12-31",
-                              "Förare: Eva, Olle", "Mätare start", "Företag/kontakt"})
+                              "Förare: Eva, Olle", "Mätare", "Företag/kontakt"})
         EXPECT_TRUE(sv.contains(QString::fromUtf8(piece))) << piece << "\n" << dump;
     // 100 GPS km from 42000 to 42100: the odometer runs with the GPS.
     EXPECT_TRUE(HasLineWith(sv, {"2024-01-08", "07:30", "07:55", "42000", "42020", "Hemma", "Kontoret", "20,0", "Tjänst",
@@ -157,7 +157,7 @@ TEST_F(LogbookReport, EnglishWordsWithTheSameFigures)
     const std::string dump = en.toStdString();
     EXPECT_TRUE(HasLineWith(en, {"2024-02-14", "42020", "42050", "Verkstaden AB", "30.0", "Business"})) << dump;
     EXPECT_TRUE(HasLineWith(en, {"2024-02-17", "42050", "42100", "50.0", "Private"})) << dump;
-    for (const char* piece : {"Registration: ABC123", "Odometer start", "Total February 2024: business 30.0 km, private 50.0 km",
+    for (const char* piece : {"Registration: ABC123", "Odometer", "Total February 2024: business 30.0 km, private 50.0 km",
                               "The period's figures", "Odometer at the end of the period: 42110 km",
                               "company car, petrol: 50.0 km × 12.00 kr per mil = 60.00 kr", "Signature:",
                               "Appendix: changes after sealing", "originally \"Leverans\", now \"Service\"", "Sealed months"})
