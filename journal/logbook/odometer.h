@@ -2,7 +2,8 @@
 // The odometer at each trip's start and end, from the readings the user
 // took: the nearest reading before a moment plus the GPS km driven since,
 // scaled between that reading and the next by how far the odometer went for
-// each GPS km between them. A reading counts only within the fitting it was
+// each GPS km between them (after the last reading 1:1; before the first,
+// back from it at the ratio of the first two). A reading counts only within the fitting it was
 // taken in: a unit moved to another vehicle starts again from that
 // vehicle's readings.
 

@@ -166,7 +166,8 @@ OdometerReading Reading(JournalTime at, double km, QString unit = kUnit) { retur
 TEST(LogbookOdometer, TripsFollowTheReadingBeforeScaledToTheNextAndGoOnAfterTheLast)
 {
     // 100 GPS km between readings 105 odometer km apart: 1.05 each; after the
-    // last reading GPS km count as they are, before the first backwards.
+    // last reading GPS km count as they are; before the first, backwards at
+    // the first two readings' ratio.
     std::vector<LogbookTrip> trips{
         Trip(1, Noon(2024, 1, 1), 5),  Trip(2, Noon(2024, 1, 3), 10), Trip(3, Noon(2024, 1, 4), 20),
         Trip(4, Noon(2024, 1, 5), 70), Trip(5, Noon(2024, 1, 8), 40),
@@ -175,7 +176,7 @@ TEST(LogbookOdometer, TripsFollowTheReadingBeforeScaledToTheNextAndGoOnAfterTheL
     const OdometerModel model(kUnit, Pointers(trips), readings, {});
     struct Expect {
         double start, end;
-    } expected[] = {{9995, 10000}, {10000, 10010.5}, {10010.5, 10031.5}, {10031.5, 10105}, {10105, 10145}};
+    } expected[] = {{9994.75, 10000}, {10000, 10010.5}, {10010.5, 10031.5}, {10031.5, 10105}, {10105, 10145}};
     for (std::size_t i = 0; i < trips.size(); ++i) {
         const TripOdometer o = model.Of(trips[i]);
         ASSERT_TRUE(o.start && o.end) << i;
@@ -318,6 +319,7 @@ TEST(LogbookFigures, TheSummarySaysWhatTheFiguresMeanInBothLanguages)
 TEST(LogbookFigures, ReadingsThatDisagreeWithTheGpsAreNamedAndTheUnknownOdometerSaid)
 {
     Logbook book = SampleYear();
+    book.fittings.pop_back();         // one vehicle all year, so its readings compare
     book.readings.back().km = 50700;  // 700 km on the odometer for 500 by GPS
     const QString lines = YearSummaryLines(YearFiguresFor(book, kUnit, 2024), Catalogue(Language::English),
                                            QLocale(QLocale::English, QLocale::UnitedKingdom))
