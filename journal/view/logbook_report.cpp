@@ -104,6 +104,9 @@ struct Sheet {
         textLine = kTextLineMm * mm;
         textLinesPerPage = std::max(1, static_cast<int>((bodyBottom - titleTop - textLine) / textLine));
         body.setPointSizeF(6.5);
+        // Any letter spacing turns ligatures off: "ffi" stays three letters
+        // for whoever searches or copies the PDF's text.
+        body.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
         bold = body;
         bold.setBold(true);
         text = body;
