@@ -309,6 +309,9 @@ void PaintTableRow(Sheet& sheet, const Contents& c, const Line& line, double top
         for (int col = 0; col < kColumnCount; ++col)
             sheet.Cell(top, col, col, cells[col], kColumns[col].align);
         painter.setPen(sheet.thin);
+        // Column rules on trip rows only: a month's line reads across them.
+        for (int col = 1; col < kColumnCount; ++col)
+            painter.drawLine(QPointF(sheet.columnX[col], top), QPointF(sheet.columnX[col], top + sheet.rowHeight));
     } else {
         painter.fillRect(QRectF(0, top, sheet.width, sheet.rowHeight), QColor(0xee, 0xee, 0xee));
         painter.setFont(sheet.bold);
@@ -383,7 +386,7 @@ int PaintLogbookReport(QPagedPaintDevice& device, const Logbook& book, const Log
             PaintTableRow(sheet, c, c.table[i], top, catalogue, locale);
         painter.setPen(sheet.thin);
         for (int col = 1; col < kColumnCount; ++col)
-            painter.drawLine(QPointF(sheet.columnX[col], sheet.titleTop), QPointF(sheet.columnX[col], top));
+            painter.drawLine(QPointF(sheet.columnX[col], sheet.titleTop), QPointF(sheet.columnX[col], sheet.bodyTop));
         PaintFoot(sheet, catalogue, page, pages);
     }
     for (int p = 0; p < c.closingPages; ++p) {
