@@ -40,12 +40,20 @@ else()
   set_tests_properties(packaging.man PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: scdoc")
 endif()
 
-# The whole package needs the window's program and the manual pages.
+# The whole package needs the window's program and the manual pages. It is
+# made once; lintian and the check of its contents then run side by side.
 if(TARGET lumvik-repair AND LUMVIK_MAN_FILES)
-  lumvik_add_packaging_test(deb ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_test.sh ${PROJECT_BINARY_DIR} ${PROJECT_VERSION})
-  # The longest single test: started first, so the rest fill the other cores
-  # around it instead of waiting for it at the end.
-  set_tests_properties(packaging.deb PROPERTIES COST 1000)
+  set(deb_out ${CMAKE_CURRENT_BINARY_DIR}/deb-check)
+  lumvik_add_packaging_test(deb ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_test.sh make ${PROJECT_BINARY_DIR} ${deb_out})
+  set_tests_properties(packaging.deb PROPERTIES FIXTURES_SETUP deb_made)
+  foreach(part lintian contents)
+    lumvik_add_packaging_test(deb.${part} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_test.sh ${part} ${deb_out}
+                              ${PROJECT_VERSION})
+    set_tests_properties(packaging.deb.${part} PROPERTIES FIXTURES_REQUIRED deb_made)
+  endforeach()
+  # The longest chain (package, then lintian): started first, so the rest
+  # fill the other cores around it instead of waiting for it at the end.
+  set_tests_properties(packaging.deb packaging.deb.lintian PROPERTIES COST 1000)
 else()
   lumvik_add_packaging_test(deb ${CMAKE_COMMAND} -E echo "skipped: no package without the window and the manual pages")
   set_tests_properties(packaging.deb PROPERTIES SKIP_REGULAR_EXPRESSION "skipped: ")
