@@ -62,7 +62,7 @@ std::vector<TripRecord> TwoYears()
             r.setTimeBytes({static_cast<uint8_t>(utc.tm_year - 100), static_cast<uint8_t>(utc.tm_mon + 1),
                             static_cast<uint8_t>(utc.tm_mday), static_cast<uint8_t>(utc.tm_hour),
                             static_cast<uint8_t>(utc.tm_min), static_cast<uint8_t>(utc.tm_sec)});
-            r.pointFlags = p == 0 ? 0x01 : p == 3 ? 0x07 : 0x00;
+            r.pointFlags = p == 0 ? 0x01 : p == 3 ? 0x07 : 0x0C;  // start, special points, end
             records.push_back(r);
         }
     }

@@ -648,7 +648,9 @@ void JournalWindow::ShowReadFailure(const Job& job)
     DropRead();
     setWindowTitle(Text(Msg::ReportTitle));
     model_->SetJournal(nullptr, nullptr);
-    // Without the unit the archive's trips are still there to look at.
+    // Without the unit the archive's trips are still there to look at; a
+    // problem with the archive goes on the line after the failed read.
+    status_->clear();
     ShowArchive();
     SelectionChanged();
     const QString failed = Text(job.reason == Reason::NoData ? Msg::NoLoggerData : Msg::JournalReadFailed);

@@ -331,6 +331,8 @@ void WindowJournalTest::printHoldsWhatTheTableShows()
 // progress bar named "printing", and Cancel stops it with no file left.
 void WindowJournalTest::aLongPrintAsksFirstAndCanBeCancelled()
 {
+    // An archive of its own: the same virtual unit's trips of the other tests are not on this one.
+    FreshDataHome home;
     sim::PtyUnit unit(UnitWithManyTrips());
     PrintRig rig(unit);
     QVERIFY(rig.journal && rig.shown->wait(30000));
