@@ -110,11 +110,16 @@ int main(int argc, char** argv)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
     const int rows = window.model().rowCount();
+    // The archive's part of it: the trips read and shown again.
+    const Steady::time_point t1 = Steady::now();
+    window.ShowArchive();
+    const double archiveMs = std::chrono::duration<double, std::milli>(Steady::now() - t1).count();
     window.close();
 
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::printf("archive trips: %zu\nrows: %d\n", trips, rows);
+    std::printf("show-archive-again-ms: %.1f\n", archiveMs);
     std::printf("open-ms: %.1f\n", ms);
     return rows == static_cast<int>(trips) && trips == 4000 ? 0 : 1;
 }

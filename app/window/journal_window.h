@@ -21,6 +21,13 @@
 //    the worker thread with progress and cancel; a journal of more than 50
 //    pages asks first, and a date field that cannot be read blocks it.
 //
+//  - the journal archive: the trips of the unit read (or of a unit chosen
+//    from the archive's list, with no unit needed) as the archive keeps
+//    them, those the unit no longer holds marked "only in the archive";
+//    the current row's month sealed, and values changed after a seal
+//    marked with their original value. A damaged or refused archive: the
+//    read alone, and the status line says why.
+//
 // The window follows its source: when the main window opens or closes a
 // service dump, or changes the unit (repair, erase, restore, undo), the
 // journal shown is dropped with a line that says why and, while the window
