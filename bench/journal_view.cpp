@@ -15,6 +15,7 @@
 //    records themselves included).
 // The last line is "dump-open-seconds: <time>".
 
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -33,6 +34,7 @@
 #include <cstring>
 #include <functional>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -308,6 +310,20 @@ int main(int argc, char** argv)
 {
     setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The journal window opens its archive (and copies it to the backups
+    // folder): a data folder of the run's own, not the user's.
+    char archiveFolder[] = "/tmp/bench-journal-view-XXXXXX";
+    if (!::mkdtemp(archiveFolder))
+        return 1;
+    setenv("XDG_DATA_HOME", archiveFolder, 1);
+    struct RemoveAtExit {
+        const char* folder;
+        ~RemoveAtExit()
+        {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        }
+    } removeAtExit{archiveFolder};
     QApplication app(argc, argv);
     const Catalogue catalogue(Language::Swedish);
     const QLocale locale(QLocale::Swedish, QLocale::Sweden);

@@ -468,6 +468,19 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::LogbookSealedMonthsTitle, "Förseglade månader", "Sealed months"},
     {Msg::LogbookSealedMonth, "%1: %2", "%1: %2"},
     {Msg::LogbookNoSealedMonths, "Ingen månad förseglad.", "No month sealed."},
+
+    // The journal window over the archive.
+    {Msg::JournalOnlyInArchive, "Bara i arkivet", "Only in the archive"},
+    {Msg::JournalChangedAfterSeal, "%1 · ändrad efter försegling", "%1 · changed after sealing"},
+    {Msg::JournalChangedAfterSealTip, "%1 ändrades efter att %2 förseglades; ursprungligt värde: \"%3\"",
+     "%1 was changed after %2 was sealed; original value: \"%3\""},
+    {Msg::JournalArchiveUnit, "Enhet i arkivet:", "Unit in the archive:"},
+    {Msg::JournalArchiveUnitItem, "%1 (%2 resor)", "%1 (%2 trips)"},
+    {Msg::JournalArchiveProblem, "Arkivet används inte: %1 Enhetens läsning visas.",
+     "The archive is not used: %1 The unit's read is shown."},
+    {Msg::JournalSealMonth, "Försegla månad", "Seal month"},
+    {Msg::JournalMonthSealed, "%1 förseglad i arkivet: %2", "%1 sealed in the archive: %2"},
+    {Msg::JournalSealFailed, "%1 kunde inte förseglas: %2", "%1 could not be sealed: %2"},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

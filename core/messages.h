@@ -381,6 +381,17 @@ enum class Msg : unsigned short {
     LogbookSealedMonth,
     LogbookNoSealedMonths,
 
+    // The journal window over the archive.
+    JournalOnlyInArchive,
+    JournalChangedAfterSeal,
+    JournalChangedAfterSealTip,
+    JournalArchiveUnit,
+    JournalArchiveUnitItem,
+    JournalArchiveProblem,
+    JournalSealMonth,
+    JournalMonthSealed,
+    JournalSealFailed,
+
     End  // not a message: marks the end, so new messages go above it
 };
 

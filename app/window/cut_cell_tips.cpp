@@ -39,7 +39,10 @@ bool CutCellTips::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QS
 {
     if (event->type() != QEvent::ToolTip || !view || !index.isValid())
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString tip = TipFor(option, index);
+    // The model's own tip (a value changed after a seal) comes before the cut text.
+    QString tip = index.data(Qt::ToolTipRole).toString();
+    if (tip.isEmpty())
+        tip = TipFor(option, index);
     if (tip.isEmpty()) {
         QToolTip::hideText();
         return true;

@@ -1,6 +1,7 @@
 #include "app/window/journal_window.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
@@ -29,10 +31,14 @@
 
 #include "app/window/cut_cell_tips.h"
 #include "app/window/date_fields.h"
+#include "app/window/journal_archive_view.h"
 #include "app/window/speed_profile_view.h"
 #include "app/window/trip_map_view.h"
 #include "app/window/window_mnemonics.h"
 #include "core/locale_format.h"
+#include "device/hex_text.h"
+#include "journal/archive/archive.h"
+#include "journal/archive/archive_location.h"
 #include "journal/view/journal_report.h"
 #include "journal/journal_summary.h"
 #include "journal/repair_preview.h"
@@ -55,6 +61,7 @@ struct JournalWindow::Job {
     std::shared_ptr<RepairPreview> checks;
     RepairLimits limits;  // the limits the checks ran with
     QString unitId;
+    std::optional<uint64_t> unitNumber;
     QString reportPath;  // the PDF a report job writes
     QString error;
     bool stopped = false;  // a report stopped before it was whole
@@ -122,7 +129,8 @@ RepairLimits LimitsOf(const RepairOptions& o)
 }  // namespace
 
 JournalWindow::JournalWindow(const Catalogue& catalogue, QLocale locale, JournalHost host, QWidget* parent)
-    : QWidget(parent, Qt::Window), catalogue_(catalogue), locale_(std::move(locale)), host_(std::move(host))
+    : QWidget(parent, Qt::Window), catalogue_(catalogue), locale_(std::move(locale)), host_(std::move(host)),
+      archivePath_(ArchivePathFromEnvironment())
 {
     setObjectName(QStringLiteral("journalWindow"));
     setWindowTitle(Text(Msg::ReportTitle));
@@ -219,6 +227,11 @@ void JournalWindow::MakeControls()
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
+    unitBox_ = new QComboBox(this);
+    unitBox_->setObjectName(QStringLiteral("archiveUnits"));
+    unitBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(unitBox_, &QComboBox::activated, this, [this] { ShowArchive(); });
+    sealButton_ = button(Msg::JournalSealMonth, "sealButton", &JournalWindow::SealMonth);
     readButton_ = button(Msg::JournalReadAgain, "readButton", &JournalWindow::Read);
     previewButton_ = button(Msg::JournalPreviewRepair, "previewButton", &JournalWindow::Preview);
     repairButton_ = button(Msg::JournalRepairNow, "repairNowButton", &JournalWindow::RepairNow);
@@ -237,7 +250,7 @@ void JournalWindow::MakeControls()
 
     // Alt + a letter for each button, in either language.
     const QList<QAbstractButton*> buttons{readButton_, previewButton_, repairButton_, printButton_,
-                                          cancelButton_, onlyFindings_, dates_->quickRanges()};
+                                          sealButton_, cancelButton_, onlyFindings_, dates_->quickRanges()};
     // The map's two fitting actions show as buttons over the map too.
     const QList<QAction*> actions{fitSelection_, fitAll_};
     QStringList texts;
@@ -301,6 +314,9 @@ void JournalWindow::showEvent(QShowEvent* event)
         }
         move(frame.topLeft());
     }
+    // Opening needs no unit: the archive's trips until a read brings the unit's.
+    if (!journal_ && !job_)
+        ShowArchive();
     QWidget::showEvent(event);
 }
 
@@ -327,6 +343,11 @@ void JournalWindow::LayOut()
     filters->addWidget(dates_->quickRanges());
     filters->addWidget(onlyFindings_);
     filters->addStretch(1);
+    auto* unitLabel = new QLabel(Text(Msg::JournalArchiveUnit), this);
+    unitLabel->setBuddy(unitBox_);
+    filters->addWidget(unitLabel);
+    filters->addWidget(unitBox_);
+    filters->addWidget(sealButton_);
     filters->addWidget(readButton_);
     filters->addWidget(previewButton_);
     filters->addWidget(repairButton_);
@@ -425,8 +446,10 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
         if (Outcome outcome = ReadUnit(ctx, {ExtentFor(job.options.wholeMemory), UnitIdQuery::Ask, AfterRead::Disconnect, &job.options.keepRead}, read);
             !outcome.completed())
             return outcome;
-        if (read.unitId)
+        if (read.unitId) {
             job.unitId = QString::fromStdString(UnitIdText(*read.unitId));
+            job.unitNumber = read.unitId;
+        }
         const RepairOptions limits = WithLimitsNow(job.options);
         // The journal's build and the repair's count after the read: a
         // phase of the bar of their own.
@@ -448,17 +471,17 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
 
 void JournalWindow::Preview()
 {
-    if (!journal_ || !asRead_)
+    if (!readJournal_ || !asRead_)
         return;
     // The count is the repair's for the whole-memory choice as it stands:
     // another choice than the journal's needs another read.
-    if (host_.options && host_.options().wholeMemory != journal_->wholeMemory) {
+    if (host_.options && host_.options().wholeMemory != readJournal_->wholeMemory) {
         ReadJournal(PreviewMarks::Shown);
         return;
     }
     auto job = std::make_shared<Job>();
     job->kind = Job::Preview;
-    Start(job, [journal = journal_, asRead = asRead_](const OperationContext& ctx, Job& job) {
+    Start(job, [journal = readJournal_, asRead = asRead_](const OperationContext& ctx, Job& job) {
         const RepairOptions limits = WithLimitsNow(job.options);
         job.checks = std::make_shared<RepairPreview>(PreviewRepair(*journal, *asRead, limits, ctx.catalogue, ctx.locale, ctx.clock));
         job.limits = LimitsOf(limits);
@@ -475,7 +498,7 @@ void JournalWindow::Preview()
 
 void JournalWindow::RepairNow()
 {
-    if (!journal_ || !checks_ || job_ || (host_.dumpOpen && host_.dumpOpen()) || !host_.repair)
+    if (!readJournal_ || !checks_ || job_ || (host_.dumpOpen && host_.dumpOpen()) || !host_.repair)
         return;
     const QString question = Text(Msg::JournalRepairQuestion).arg(Count(checks_->kept), Count(checks_->records));
     const bool yes = host_.confirm ? host_.confirm(question)
@@ -581,20 +604,29 @@ void JournalWindow::OperationEnded()
     switch (job->kind) {
     case Job::Read:
         if (job->ok) {
-            journal_ = job->journal;
-            checks_ = job->checks;
+            archiveIds_.clear();
+            readJournal_ = job->journal;
+            readChecks_ = job->checks;
+            readUnit_ = job->unitNumber;
             asRead_ = job->asRead;
             unitId_ = job->unitId;
+            limits_ = job->limits;
             setWindowTitle(Text(Msg::JournalWindowTitle).arg(job->unitId.isEmpty() ? Text(Msg::ReportTitle) : job->unitId));
-            ShowJournal(journal_, checks_, job->limits);
             status_->clear();
+            // The read is in the archive now (the read's keeper): the
+            // archive's trips of the unit beside it.
+            if (readUnit_)
+                ShowArchive(readUnit_);
+            else
+                ShowJournal(readJournal_, readChecks_, job->limits);
             if (job->marksAfter == PreviewMarks::Shown)
-                ShowPreview(checks_, job->limits);
+                ShowPreview(readChecks_, job->limits);
         } else {
             ShowReadFailure(*job);
         }
         break;
     case Job::Preview:
+        readChecks_ = job->checks;
         ShowPreview(job->checks, job->limits);
         break;
     case Job::Report:
@@ -613,12 +645,111 @@ void JournalWindow::ShowReadFailure(const Job& job)
     // nothing in it is said as the main window says it.
     journal_.reset();
     checks_.reset();
-    asRead_.reset();
-    unitId_.clear();
+    DropRead();
     setWindowTitle(Text(Msg::ReportTitle));
     model_->SetJournal(nullptr, nullptr);
+    // Without the unit the archive's trips are still there to look at; a
+    // problem with the archive goes on the line after the failed read.
+    status_->clear();
+    ShowArchive();
     SelectionChanged();
-    status_->setText(Text(job.reason == Reason::NoData ? Msg::NoLoggerData : Msg::JournalReadFailed));
+    const QString failed = Text(job.reason == Reason::NoData ? Msg::NoLoggerData : Msg::JournalReadFailed);
+    status_->setText(status_->text().isEmpty() ? failed : failed + QLatin1Char(' ') + status_->text());
+}
+
+void JournalWindow::DropRead()
+{
+    readJournal_.reset();
+    readChecks_.reset();
+    readUnit_.reset();
+    asRead_.reset();
+    unitId_.clear();
+}
+
+int64_t JournalWindow::ArchiveIdOf(uint32_t trip) const
+{
+    return trip < archiveIds_.size() ? archiveIds_[trip] : 0;
+}
+
+void JournalWindow::FillUnits(JournalArchive& archive, std::optional<uint64_t> unit, std::string& error)
+{
+    const std::vector<ArchivedUnit> units = archive.Units(error);
+    const QSignalBlocker quiet(unitBox_);
+    unitBox_->clear();
+    for (const ArchivedUnit& u : units)
+        unitBox_->addItem(Text(Msg::JournalArchiveUnitItem)
+                              .arg(QString::fromStdString(UnitIdText(u.unitId)), Count(u.trips)),
+                          QVariant::fromValue<qulonglong>(u.unitId));
+    const int at = unit ? unitBox_->findData(QVariant::fromValue<qulonglong>(*unit)) : 0;
+    unitBox_->setCurrentIndex(unit && at < 0 ? -1 : std::min(at, unitBox_->count() - 1));
+}
+
+void JournalWindow::ShowArchive(std::optional<uint64_t> unit)
+{
+    archiveShown_ = false;
+    archiveIds_.clear();
+    const bool asked = unit.has_value();
+    if (!unit && unitBox_->currentIndex() >= 0)
+        unit = unitBox_->currentData().toULongLong();
+    std::string error;
+    std::optional<JournalArchive> archive = JournalArchive::Open(archivePath_, error);
+    std::optional<uint64_t> chosen;
+    std::vector<ArchivedTrip> trips;
+    std::vector<HistoryEntry> history;
+    if (archive) {
+        FillUnits(*archive, unit, error);
+        if (error.empty() && unitBox_->currentIndex() >= 0) {
+            chosen = unitBox_->currentData().toULongLong();
+            trips = archive->Trips({chosen, std::nullopt, std::nullopt}, error);
+            if (error.empty())
+                history = archive->History(std::nullopt, error);
+        }
+    }
+    const auto showRead = [this] {
+        if (readJournal_)
+            ShowJournal(readJournal_, readChecks_, limits_);
+        UpdateControls();
+    };
+    if (!error.empty()) {
+        // Never the archive's problem in the way of the unit: one line, and the read as it is.
+        unitBox_->clear();
+        status_->setText(Text(Msg::JournalArchiveProblem).arg(QString::fromStdString(error).simplified()));
+        showRead();
+        return;
+    }
+    // The unit asked for is not in the archive (its read was not kept), or
+    // the archive is empty: the read alone.
+    if (!chosen || (asked && chosen != unit)) {
+        showRead();
+        return;
+    }
+    const bool withRead = readJournal_ && readChecks_ && readUnit_ == chosen;
+    ArchiveView view = MergeWithArchive(withRead ? readJournal_.get() : nullptr, withRead ? readChecks_.get() : nullptr,
+                                        trips, history, catalogue_);
+    ShowJournal(view.journal, view.checks, limits_);
+    model_->SetArchiveMarks(std::move(view.marks));
+    archiveIds_ = std::move(view.archiveIds);
+    archiveShown_ = true;
+    UpdateControls();
+}
+
+void JournalWindow::SealMonth()
+{
+    const QModelIndex current = table_->currentIndex();
+    if (!archiveShown_ || !current.isValid() || unitBox_->currentIndex() < 0)
+        return;
+    const TripRow& row = model_->RowAt(current.row());
+    if (!row.start)
+        return;
+    const QDate day =
+        QDateTime::fromSecsSinceEpoch(row.start->utcSeconds + row.start->offsetSeconds, Qt::UTC).date();
+    const QString month = day.toString(QStringLiteral("yyyy-MM"));
+    std::string error, hash;
+    std::optional<JournalArchive> archive = JournalArchive::Open(archivePath_, error);
+    if (archive && archive->Seal(day.year(), day.month(), unitBox_->currentData().toULongLong(), hash, error))
+        status_->setText(Text(Msg::JournalMonthSealed).arg(month, QString::fromStdString(hash)));
+    else
+        status_->setText(Text(Msg::JournalSealFailed).arg(month, QString::fromStdString(error).simplified()));
 }
 
 void JournalWindow::SourceChanged(Msg why)
@@ -627,8 +758,7 @@ void JournalWindow::SourceChanged(Msg why)
         return;  // its own read is of the source as it is now
     journal_.reset();
     checks_.reset();
-    asRead_.reset();
-    unitId_.clear();
+    DropRead();
     setWindowTitle(Text(Msg::ReportTitle));
     marks_ = PreviewMarks::Hidden;
     model_->SetJournal(nullptr, nullptr);
@@ -671,7 +801,7 @@ void JournalWindow::ShowPreview(std::shared_ptr<const RepairPreview> checks, con
 {
     if (!journal_)
         return;
-    checks_ = std::move(checks);
+    checks_ = ChecksFor(*checks, journal_->records.size());
     limits_ = limits;
     marks_ = PreviewMarks::Shown;
     model_->SetChecks(checks_);
@@ -811,6 +941,8 @@ void JournalWindow::UpdateControls()
     repairButton_->setEnabled(!busy && loaded && !dump);
     repairButton_->setToolTip(dump ? Text(Msg::JournalRepairNeedsUnit) : QString());
     printButton_->setEnabled(!busy && loaded);
+    unitBox_->setEnabled(!busy && unitBox_->count() > 0);
+    sealButton_->setEnabled(!busy && archiveShown_ && model_->rowCount() > 0);
     cancelButton_->setEnabled(job_ != nullptr && job_->kind != Job::Preview);
     progress_->setVisible(job_ != nullptr);
     cancelButton_->setVisible(job_ != nullptr);

@@ -21,6 +21,13 @@
 //    the worker thread with progress and cancel; a journal of more than 50
 //    pages asks first, and a date field that cannot be read blocks it.
 //
+//  - the journal archive: the trips of the unit read (or of a unit chosen
+//    from the archive's list, with no unit needed) as the archive keeps
+//    them, those the unit no longer holds marked "only in the archive";
+//    the current row's month sealed, and values changed after a seal
+//    marked with their original value. A damaged or refused archive: the
+//    read alone, and the status line says why.
+//
 // The window follows its source: when the main window opens or closes a
 // service dump, or changes the unit (repair, erase, restore, undo), the
 // journal shown is dropped with a line that says why and, while the window
@@ -30,6 +37,7 @@
 
 #include <QLocale>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +50,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QItemSelection;
 class QLabel;
 class QLineEdit;
@@ -55,6 +64,7 @@ class QTimer;
 namespace lumvik {
 
 class CutCellTips;
+class JournalArchive;
 class DateFields;
 class SpeedProfileView;
 class TripMapView;
@@ -92,6 +102,16 @@ public:
     void Preview();
     // Asks, then repairs the unit and reads the journal again.
     void RepairNow();
+    // Shows the archive's trips of `unit` (none: the one chosen in the list,
+    // else the first), beside the unit's read when it is of that unit. A
+    // damaged or refused archive: the read alone, and the line says why.
+    void ShowArchive(std::optional<uint64_t> unit = std::nullopt);
+    // Seals the month of the current row's trip for the unit shown.
+    void SealMonth();
+    // Another archive than LUMVIK_JOURNAL's (or the default), before the window opens.
+    void SetArchivePath(std::filesystem::path path) { archivePath_ = std::move(path); }
+    // The archive's trip ID of a trip of the journal shown; 0: none.
+    int64_t ArchiveIdOf(uint32_t trip) const;
     // Writes the report of the trips shown to a PDF file (and a printer).
     void Print();
     // A report longer than this asks before it is made.
@@ -138,6 +158,9 @@ private:
     // Reads the journal; `marks` shown: the preview's marks and line after it.
     void ReadJournal(PreviewMarks marks);
     void ShowReadFailure(const Job& job);
+    void DropRead();
+    // The units of the archive in the list, `unit` chosen when it is there.
+    void FillUnits(JournalArchive& archive, std::optional<uint64_t> unit, std::string& error);
     void SetUpKeys();
     void RestoreSettings();
     void SaveSettings() const;
@@ -168,6 +191,14 @@ private:
     PreviewMarks marks_ = PreviewMarks::Hidden;
     RepairLimits limits_;  // the limits the verdicts were made with
     QString unitId_;       // as the last read found it
+    // The unit's own read, which the preview and the repair are of; the
+    // table may show it with the archive's trips added.
+    std::shared_ptr<const Journal> readJournal_;
+    std::shared_ptr<const RepairPreview> readChecks_;
+    std::optional<uint64_t> readUnit_;
+    std::filesystem::path archivePath_;
+    std::vector<int64_t> archiveIds_;  // per trip of journal_
+    bool archiveShown_ = false;
     bool placed_ = false;  // centred on the main window once
 
     TripTableModel* model_ = nullptr;
@@ -184,6 +215,8 @@ private:
     QSplitter* split_ = nullptr;
     QSplitter* side_ = nullptr;
     QCheckBox* onlyFindings_ = nullptr;
+    QComboBox* unitBox_ = nullptr;
+    QPushButton* sealButton_ = nullptr;
     QPushButton* readButton_ = nullptr;
     QPushButton* previewButton_ = nullptr;
     QPushButton* repairButton_ = nullptr;

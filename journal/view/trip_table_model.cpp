@@ -122,6 +122,7 @@ void TripTableModel::SetJournal(std::shared_ptr<const Journal> journal, std::sha
     journal_ = std::move(journal);
     checks_ = std::move(checks);
     marks_ = PreviewMarks::Hidden;
+    archiveMarks_.clear();
     rows_ = journal_ && checks_ ? MakeTripRows(*journal_, *checks_) : std::vector<TripRow>{};
     Resort();
     Refilter();
@@ -152,6 +153,13 @@ void TripTableModel::SetMarks(PreviewMarks marks)
     marks_ = marks;
     if (!shown_.empty())
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1), {Qt::BackgroundRole});
+}
+
+void TripTableModel::SetArchiveMarks(std::vector<TripArchiveMark> marks)
+{
+    archiveMarks_ = std::move(marks);
+    if (!shown_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
 void TripTableModel::SetFilter(const TripFilter& filter)
@@ -223,7 +231,15 @@ QString TripTableModel::Text(const TripRow& row, int column) const
     case TripField::Straight: return number(row.straightKm, 2);
     case TripField::Average: return number(row.averageKmh, 1);
     case TripField::Points: return QString::number(row.points);
-    case TripField::Check: return VerdictText(catalogue_, row.verdict, row.finding);
+    case TripField::Check: {
+        const TripArchiveMark* mark = ArchiveMarkOf(row.trip);
+        // The unit no longer holds it: no repair can touch it.
+        QString text = mark && mark->onlyInArchive ? catalogue_.Text(Msg::JournalOnlyInArchive)
+                                                   : VerdictText(catalogue_, row.verdict, row.finding);
+        if (mark && !mark->changedAfterSeal.isEmpty())
+            text = catalogue_.Text(Msg::JournalChangedAfterSeal).arg(text);
+        return text;
+    }
     default: return {};
     }
 }
@@ -240,7 +256,13 @@ QVariant TripTableModel::data(const QModelIndex& index, int role) const
         return FieldAt(index.column()) == TripField::Check || FieldAt(index.column()) == TripField::Date
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        if (const TripArchiveMark* mark = ArchiveMarkOf(row.trip); mark && !mark->changedAfterSeal.isEmpty())
+            return mark->changedAfterSeal;
+        return {};
     case Qt::BackgroundRole:
+        if (const TripArchiveMark* mark = ArchiveMarkOf(row.trip); mark && mark->onlyInArchive)
+            return QColor(0xd6, 0xe6, 0xf5);
         if (marks_ == PreviewMarks::Hidden || row.verdict == TripVerdict::Kept)
             return {};
         return row.verdict == TripVerdict::TripDropped ? QColor(0xf4, 0xc7, 0xc3) : QColor(0xfc, 0xe8, 0xb2);

@@ -10,6 +10,7 @@
 
 #include <QAbstractTableModel>
 #include <QLocale>
+#include <QString>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,14 @@ enum class FindingsFilter { AllTrips, OnlyWithFindings };
 struct TripFilter {
     DateRange dates;
     FindingsFilter findings = FindingsFilter::AllTrips;
+};
+
+// What the archive says of a trip beside the read: that the unit no longer
+// holds it, and the values changed after its month was sealed (one line
+// each, with the original value; empty: none).
+struct TripArchiveMark {
+    bool onlyInArchive = false;
+    QString changedAfterSeal;
 };
 
 // A row and the key it sorts by.
@@ -70,6 +79,12 @@ public:
     void SetChecks(std::shared_ptr<const RepairPreview> checks);
     // Marked rows have a background by their verdict.
     void SetMarks(PreviewMarks marks);
+    // The archive's marks, one per trip of the journal (a new journal drops them).
+    void SetArchiveMarks(std::vector<TripArchiveMark> marks);
+    const TripArchiveMark* ArchiveMarkOf(uint32_t trip) const
+    {
+        return trip < archiveMarks_.size() ? &archiveMarks_[trip] : nullptr;
+    }
     void SetFilter(const TripFilter& filter);
     const TripFilter& Filter() const { return filter_; }
 
@@ -101,6 +116,7 @@ private:
     std::shared_ptr<const RepairPreview> checks_;
     PreviewMarks marks_ = PreviewMarks::Hidden;
     std::vector<TripRow> rows_;
+    std::vector<TripArchiveMark> archiveMarks_;
     std::vector<uint32_t> order_;  // every row, in the order of the last sort
     std::vector<SortItem> sortItems_, sortSpare_;  // the sort's room, kept
     std::vector<uint32_t> shown_;

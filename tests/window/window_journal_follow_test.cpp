@@ -36,6 +36,15 @@ namespace {
 const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 const Catalogue kCatalogue(Language::Swedish);
 
+// Rows marked as trips the unit no longer holds.
+int OnlyInArchive(TripTableModel& model)
+{
+    int n = 0;
+    for (int row = 0; row < model.rowCount(); ++row)
+        n += model.index(row, TripTableModel::Check).data().toString() == kCatalogue.Text(Msg::JournalOnlyInArchive);
+    return n;
+}
+
 bool HeardAWrite(const sim::PtyUnit& unit)
 {
     for (const sim::ReceivedCommand& c : unit.Log())
@@ -155,7 +164,10 @@ void WindowJournalFollowTest::followsTheDumpAndTheUnit()
     QCOMPARE(journal->StatusText(), kCatalogue.Text(Msg::JournalSourceDumpOpened));
     QCOMPARE(journal->model().rowCount(), 0);
     QVERIFY(shown.wait(60000));
-    QCOMPARE(journal->model().rowCount(), 2);
+    // The dump is of the same unit: its two trips, and the unit's six read
+    // before, kept in the archive and not in the dump.
+    QCOMPARE(journal->model().rowCount(), 8);
+    QCOMPARE(OnlyInArchive(journal->model()), 6);
     QVERIFY(!repairNow->isEnabled());
     QCOMPARE(repairNow->toolTip(), kCatalogue.Text(Msg::JournalRepairNeedsUnit));
 
@@ -163,7 +175,8 @@ void WindowJournalFollowTest::followsTheDumpAndTheUnit()
     window.CloseServiceDump();
     QCOMPARE(journal->StatusText(), kCatalogue.Text(Msg::JournalSourceDumpClosed));
     QVERIFY(shown.wait(60000));
-    QCOMPARE(journal->model().rowCount(), 6);
+    QCOMPARE(journal->model().rowCount(), 8);
+    QCOMPARE(OnlyInArchive(journal->model()), 2);
     QVERIFY(repairNow->isEnabled());
     QVERIFY(repairNow->toolTip().isEmpty());
 
@@ -183,7 +196,9 @@ void WindowJournalFollowTest::followsTheDumpAndTheUnit()
     QVERIFY(barEmptyWhileAsked);
     QVERIFY(shown.wait(60000));
     QCOMPARE(journal->StatusText(), kCatalogue.Text(Msg::NoLoggerData));
-    QCOMPARE(journal->model().rowCount(), 0);
+    // The erased trips are still in the archive, shown without a read to compare with.
+    QCOMPARE(journal->model().rowCount(), 8);
+    QCOMPARE(OnlyInArchive(journal->model()), 0);
 }
 
 void WindowJournalFollowTest::stopEndsAReadButNeverAWrite()

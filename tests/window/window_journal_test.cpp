@@ -219,9 +219,17 @@ void WindowJournalTest::readsSelectsPreviewsAndRepairs()
     QVERIFY(shown.wait(30000));
     QVERIFY(HeardAWrite(unit));
     QVERIFY(!QDir(home.BackupFolder()).entryList(QDir::Files).isEmpty());
-    QCOMPARE(model.rowCount(), 3);
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(model.RowAt(row).verdict, TripVerdict::Kept);
+    // The unit keeps three trips; the three the repair dropped are still in
+    // the archive, marked as no longer on the unit.
+    QCOMPARE(model.rowCount(), 6);
+    int onlyInArchive = 0;
+    for (int row = 0; row < 6; ++row) {
+        if (model.index(row, TripTableModel::Check).data().toString() == QStringLiteral("Bara i arkivet"))
+            ++onlyInArchive;
+        else
+            QCOMPARE(model.RowAt(row).verdict, TripVerdict::Kept);
+    }
+    QCOMPARE(onlyInArchive, 3);
 }
 
 // Cancel while the flash is being read: the read stops, the window says
@@ -323,6 +331,8 @@ void WindowJournalTest::printHoldsWhatTheTableShows()
 // progress bar named "printing", and Cancel stops it with no file left.
 void WindowJournalTest::aLongPrintAsksFirstAndCanBeCancelled()
 {
+    // An archive of its own: the same virtual unit's trips of the other tests are not on this one.
+    FreshDataHome home;
     sim::PtyUnit unit(UnitWithManyTrips());
     PrintRig rig(unit);
     QVERIFY(rig.journal && rig.shown->wait(30000));

@@ -1,0 +1,114 @@
+#include "app/window/journal_archive_view.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace lumvik {
+
+namespace {
+
+// A trip's identity within its unit, as the archive keeps it: the first
+// record's position and time bytes.
+using StartKey = std::array<uint8_t, 14>;
+
+StartKey KeyOf(const TripRecord& first)
+{
+    uint8_t bytes[TripRecord::kSize];
+    first.ToBytes(bytes);
+    StartKey key{};
+    std::memcpy(key.data(), bytes, 8);
+    std::memcpy(key.data() + 8, bytes + TripRecord::kTimeOffset, 6);
+    return key;
+}
+
+// "YYYY-MM" of a trip's local start, as the seals name months.
+QString MonthOf(const ArchivedTrip& trip)
+{
+    const JournalTrip figures = trip.Figures();
+    if (!figures.startTime)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(figures.startTime->utcSeconds + figures.startTime->offsetSeconds, Qt::UTC)
+        .toString(QStringLiteral("yyyy-MM"));
+}
+
+// Per archived trip: one line for each field changed after its month's
+// seal, with the value it had before the first such change.
+std::map<int64_t, QString> ChangedAfterSeal(const std::vector<ArchivedTrip>& archived,
+                                            const std::vector<HistoryEntry>& history, const Catalogue& catalogue)
+{
+    std::map<int64_t, const ArchivedTrip*> byId;
+    for (const ArchivedTrip& t : archived)
+        byId[t.id] = &t;
+    std::map<std::pair<int64_t, std::string>, std::string> original;  // the first change after the seal wins
+    for (const HistoryEntry& e : history)
+        if (e.afterSeal && e.trip && byId.count(*e.trip))
+            original.emplace(std::pair{*e.trip, e.field}, e.oldValue);
+    std::map<int64_t, QString> lines;
+    for (const auto& [key, value] : original) {
+        QString& line = lines[key.first];
+        if (!line.isEmpty())
+            line += QLatin1Char('\n');
+        line += catalogue.Text(Msg::JournalChangedAfterSealTip)
+                    .arg(QString::fromStdString(key.second), MonthOf(*byId[key.first]), QString::fromStdString(value));
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::shared_ptr<const RepairPreview> ChecksFor(const RepairPreview& checks, std::size_t records)
+{
+    auto extended = std::make_shared<RepairPreview>(checks);
+    if (extended->keptRecords.size() < records)
+        extended->keptRecords.resize(records, 1);
+    return extended;
+}
+
+ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readChecks,
+                             const std::vector<ArchivedTrip>& archived, const std::vector<HistoryEntry>& history,
+                             const Catalogue& catalogue)
+{
+    auto journal = std::make_shared<Journal>();
+    ArchiveView view;
+    std::map<StartKey, std::size_t> readTrips;
+    if (read && readChecks) {
+        *journal = *read;
+        for (std::size_t k = 0; k < read->TripCount(); ++k)
+            readTrips.emplace(KeyOf(read->records[read->tripStarts[k]]), k);
+    }
+    view.marks.resize(journal->TripCount());
+    view.archiveIds.resize(journal->TripCount(), 0);
+    const std::map<int64_t, QString> changed = ChangedAfterSeal(archived, history, catalogue);
+    for (const ArchivedTrip& trip : archived) {
+        if (trip.points.empty())
+            continue;
+        const auto note = changed.find(trip.id);
+        const QString changedText = note == changed.end() ? QString() : note->second;
+        if (const auto same = readTrips.find(KeyOf(trip.points.front())); same != readTrips.end()) {
+            view.archiveIds[same->second] = trip.id;
+            view.marks[same->second].changedAfterSeal = changedText;
+            continue;
+        }
+        journal->tripStarts.push_back(static_cast<uint32_t>(journal->records.size()));
+        journal->tripFailures.push_back(trip.verdict);
+        journal->records.insert(journal->records.end(), trip.points.begin(), trip.points.end());
+        view.archiveIds.push_back(trip.id);
+        view.marks.push_back({read && readChecks, changedText});
+    }
+    if (read && readChecks) {
+        view.checks = ChecksFor(*readChecks, journal->records.size());
+    } else {
+        auto all = std::make_shared<RepairPreview>();
+        all->records = all->kept = journal->records.size();
+        all->keptRecords.assign(journal->records.size(), 1);
+        view.checks = std::move(all);
+    }
+    view.journal = std::move(journal);
+    return view;
+}
+
+}  // namespace lumvik

@@ -1,0 +1,37 @@
+#pragma once
+// The journal window's trips from the archive: a unit's archived trips
+// beside the unit's own read. The read's trips come first, as read (the
+// repair preview's verdicts are of its records); the archived trips the
+// unit no longer holds follow, marked. Without a read of the unit every
+// trip is the archive's, unmarked: whether the unit still holds it is not
+// known.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/catalogue.h"
+#include "journal/archive/archive.h"
+#include "journal/repair_preview.h"
+#include "journal/view/trip_table_model.h"
+
+namespace lumvik {
+
+struct ArchiveView {
+    std::shared_ptr<const Journal> journal;
+    std::shared_ptr<const RepairPreview> checks;
+    std::vector<TripArchiveMark> marks;  // per trip of `journal`
+    std::vector<int64_t> archiveIds;     // per trip; 0: not in the archive
+};
+
+// `read` and `readChecks` may be null (no read of this unit). `history`:
+// the archive's history, for the values changed after a seal.
+ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readChecks,
+                             const std::vector<ArchivedTrip>& archived, const std::vector<HistoryEntry>& history,
+                             const Catalogue& catalogue);
+
+// `checks` with every record from its end up to `records` kept: the
+// archive's trips appended after a read are not the repair's to drop.
+std::shared_ptr<const RepairPreview> ChecksFor(const RepairPreview& checks, std::size_t records);
+
+}  // namespace lumvik
