@@ -90,8 +90,8 @@ bool JournalArchive::Append(HistoryEntry& entry, std::string& error)
     entry.time = static_cast<int64_t>(std::time(nullptr));
     const EntryHash hash = ChainHash(previous, entry);
     SqliteStatement insert(db_,
-                           "INSERT INTO history(seq, time, kind, unit, trip, field, old, new, sealed, hash) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+                           "INSERT INTO history(seq, time, kind, unit, trip, field, old, new, sealed, hash, source) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     insert.BindInt(1, entry.seq);
     insert.BindInt(2, entry.time);
     insert.BindText(3, entry.kind);
@@ -103,6 +103,7 @@ bool JournalArchive::Append(HistoryEntry& entry, std::string& error)
     insert.BindText(8, entry.newValue);
     insert.BindInt(9, entry.afterSeal ? 1 : 0);
     insert.BindBlob(10, hash);
+    insert.BindText(11, entry.source);
     if (!insert.Run()) {
         error = insert.error();
         return false;
@@ -225,7 +226,7 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
         entry.unitId = unitId;
         entry.field = IdRange(firstId, lastId);
         entry.newValue = Hex(content.result());
-        if (!Append(entry, error))
+        if (!Append(entry, error) || !ApplyPlaces(firstId, lastId, {}, error))
             return false;
     }
     result.unitTrips = distinct;
@@ -243,6 +244,18 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
         error = tx.error();
         return false;
     }
+    if (!EditTrips(tripIds, edit, {}, error))
+        return false;
+    if (!tx.Commit()) {
+        error = tx.error();
+        return false;
+    }
+    return true;
+}
+
+bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit& edit, const std::string& source,
+                               std::string& error)
+{
     SqliteStatement read(db_, "SELECT t.class, t.purpose, t.contact, t.driver, t.note, u.unit_id, t.points "
                               "FROM trips t JOIN units u ON u.n = t.unit WHERE t.id = ?1");
     SqliteStatement sealed(db_, "SELECT 1 FROM history WHERE kind = 'seal' AND field = ?1 "
@@ -282,6 +295,7 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
             entry.oldValue = current[f];
             entry.newValue = *given[f];
             entry.afterSeal = afterSeal;
+            entry.source = source;
             if (!update.Run()) {
                 error = update.error();
                 return false;
@@ -289,10 +303,6 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
             if (!Append(entry, error))
                 return false;
         }
-    }
-    if (!tx.Commit()) {
-        error = tx.error();
-        return false;
     }
     return true;
 }
@@ -395,7 +405,7 @@ std::size_t JournalArchive::TripCount(uint64_t unitId, std::string& error)
 std::vector<HistoryEntry> JournalArchive::History(std::optional<int64_t> trip, std::string& error)
 {
     std::vector<HistoryEntry> entries;
-    SqliteStatement st(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed FROM history "
+    SqliteStatement st(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed, source FROM history "
                             "WHERE ?1 IS NULL OR trip = ?1 ORDER BY seq");
     st.BindOptional(1, trip);
     while (st.Step()) {
@@ -411,6 +421,7 @@ std::vector<HistoryEntry> JournalArchive::History(std::optional<int64_t> trip, s
         e.oldValue = st.Text(6);
         e.newValue = st.Text(7);
         e.afterSeal = st.Int(8) != 0;
+        e.source = st.Text(9);
         entries.push_back(std::move(e));
     }
     error = st.error();
