@@ -468,6 +468,14 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::LogbookSealedMonthsTitle, "Förseglade månader", "Sealed months"},
     {Msg::LogbookSealedMonth, "%1: %2", "%1: %2"},
     {Msg::LogbookNoSealedMonths, "Ingen månad förseglad.", "No month sealed."},
+
+    {Msg::JournalPlaceSaved, "Platsen %1 sparad.", "Place %1 saved."},
+    {Msg::JournalPlaceRemoved, "Platsen %1 borttagen; resorna behåller det den gav dem.",
+     "Place %1 removed; the trips keep what it gave them."},
+    {Msg::JournalNoPlaces, "Inga platser har namn ännu.", "No places are named yet."},
+    {Msg::JournalVehicleFitted, "Enhet %1 sitter i %2 (%3) från %4.", "Unit %1 is fitted in %2 (%3) from %4."},
+    {Msg::JournalOdometerKept, "Mätarställning %1 km för enhet %2 den %3 sparad.",
+     "Odometer reading %1 km of unit %2 at %3 kept."},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

@@ -381,6 +381,13 @@ enum class Msg : unsigned short {
     LogbookSealedMonth,
     LogbookNoSealedMonths,
 
+    // lumvik-cli journal's logbook actions: places, vehicles, readings.
+    JournalPlaceSaved,
+    JournalPlaceRemoved,
+    JournalNoPlaces,
+    JournalVehicleFitted,
+    JournalOdometerKept,
+
     End  // not a message: marks the end, so new messages go above it
 };
 
