@@ -13,6 +13,7 @@
 
 #include "tests/ops/ops_support.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/sim_process.h"
 
 namespace lumvik::ops_test {
 namespace {
@@ -199,6 +200,52 @@ TEST(CliJournal, PlacesVehicleAndReadingsMakeTheLogbook)
     r = rig.Run({"journal", "place", "remove", "Hemma"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("there is no place named 'Hemma'"), std::string::npos) << r.err;
+    r = rig.Run({"journal", "verify"});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// What was written about the trips stays with them through everything done
+// to the unit: each operation reads the unit again, and the archive neither
+// adds the trips twice nor loses a class, purpose, note, place or reading. The
+// trips the repair drops stay too, with their checks' verdict.
+TEST(CliJournal, WhatWasWrittenStaysWithItsTripThroughRepairEraseRestoreAndUndo)
+{
+    const JournalRig rig;
+    test::SimProcess sim(LUMVIK_SIM_PROGRAM, {"--init", "lumvik-damaged-triplog"});
+    const std::string port = sim.ReadLine(20000);
+    ASSERT_FALSE(port.empty());
+    const auto read = [&] { return rig.Run({"--port", port, "export", "--format", "csv"}); };
+    ASSERT_EQ(read().status, 0);
+    test::CliProcessResult r = rig.Run({"journal", "trips", "--format", "csv"});
+    const std::size_t trips = Lines(r.out).size() - 1;
+    ASSERT_GT(trips, 10u) << r.out;
+    std::vector<std::string> set{"journal", "set", "--business", "--purpose", "Kundbesök"};
+    for (std::size_t id = 1; id <= trips; ++id)
+        set.push_back(std::to_string(id));
+    ASSERT_EQ(rig.Run(set).status, 0);
+    ASSERT_EQ(rig.Run({"journal", "set", "4", "--note", "kort"}).status, 0);
+    ASSERT_EQ(rig.Run({"journal", "place", "add", "Kontoret", "59.87,17.64", "--radius", "300"}).status, 0);
+    const std::string unit = Lines(rig.Run({"journal", "units"}).out).at(0).substr(0, 16);
+    ASSERT_EQ(rig.Run({"journal", "odometer", unit, "2024-03-04", "41250"}).status, 0);
+    const std::string before = rig.Run({"journal", "trips", "--format", "csv"}).out;
+    const std::string places = rig.Run({"journal", "places"}).out;
+    const std::string logbook = rig.Run({"journal", "export", "--format", "csv"}).out;
+    std::size_t dropped = 0;
+    for (const std::string& row : Lines(before))
+        if (row.find(",ok,") == std::string::npos && row.find(",business,Kundbesök,") != std::string::npos)
+            ++dropped;
+    EXPECT_GT(dropped, 0u) << before;
+    EXPECT_NE(before.find(",business,Kundbesök,,,kort"), std::string::npos) << before;
+
+    for (const char* operation : {"repair", "erase", "restore", "undo"}) {
+        SCOPED_TRACE(operation);
+        r = rig.Run({"--port", port, "--yes", operation});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(read().status, 0);
+        EXPECT_EQ(rig.Run({"journal", "trips", "--format", "csv"}).out, before);
+        EXPECT_EQ(rig.Run({"journal", "places"}).out, places);
+        EXPECT_EQ(rig.Run({"journal", "export", "--format", "csv"}).out, logbook);
+    }
     r = rig.Run({"journal", "verify"});
     EXPECT_EQ(r.status, 0) << r.out;
 }
