@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "journal/archive/archive_entry.h"
@@ -258,8 +259,12 @@ bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit&
 {
     SqliteStatement read(db_, "SELECT t.class, t.purpose, t.contact, t.driver, t.note, u.unit_id, t.points "
                               "FROM trips t JOIN units u ON u.n = t.unit WHERE t.id = ?1");
-    SqliteStatement sealed(db_, "SELECT 1 FROM history WHERE kind = 'seal' AND field = ?1 "
-                                "AND (unit IS NULL OR unit = ?2) LIMIT 1");
+    // The seals once, not a scan of the history for each trip.
+    const std::vector<std::pair<std::string, std::optional<uint64_t>>> seals = Seals(error);
+    if (!error.empty())
+        return false;
+    // One prepared UPDATE per field, bound anew for each trip.
+    std::vector<std::unique_ptr<SqliteStatement>> updates(std::size(kFieldNames));
     const std::optional<std::string> given[] = {
         edit.tripClass ? std::optional<std::string>(TripClassName(*edit.tripClass)) : std::nullopt, edit.purpose,
         edit.contact, edit.driver, edit.note};
@@ -273,15 +278,16 @@ bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit&
         const uint64_t unitId = static_cast<uint64_t>(read.Int(5));
         const std::string month = TripMonth(read.Blob(6));
         read.Reset();
-        sealed.BindText(1, month);
-        sealed.BindInt(2, static_cast<int64_t>(unitId));
-        const bool afterSeal = !month.empty() && sealed.Step();
-        sealed.Reset();
+        const bool afterSeal = !month.empty() && std::any_of(seals.begin(), seals.end(), [&](const auto& seal) {
+            return seal.first == month && (!seal.second || *seal.second == unitId);
+        });
         for (std::size_t f = 0; f < std::size(kFieldNames); ++f) {
             if (!given[f] || *given[f] == current[f])
                 continue;
             const std::string column = kFieldNames[f];
-            SqliteStatement update(db_, "UPDATE trips SET " + column + " = ?1 WHERE id = ?2");
+            if (!updates[f])
+                updates[f] = std::make_unique<SqliteStatement>(db_, "UPDATE trips SET " + column + " = ?1 WHERE id = ?2");
+            SqliteStatement& update = *updates[f];
             if (f == 0)
                 update.BindInt(1, static_cast<int64_t>(*edit.tripClass));
             else
