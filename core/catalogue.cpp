@@ -474,6 +474,8 @@ constexpr std::array kTexts = std::to_array<MessageText>({
      "Place %1 removed; the trips keep what it gave them."},
     {Msg::JournalNoPlaces, "Inga platser har namn ännu.", "No places are named yet."},
     {Msg::JournalVehicleFitted, "Enhet %1 sitter i %2 (%3) från %4.", "Unit %1 is fitted in %2 (%3) from %4."},
+    {Msg::JournalVehicleFittedAlways, "Enhet %1 sitter i %2 (%3) från sin första resa.",
+     "Unit %1 is fitted in %2 (%3) from its first trip on."},
     {Msg::JournalOdometerKept, "Mätarställning %1 km för enhet %2 den %3 sparad.",
      "Odometer reading %1 km of unit %2 at %3 kept."},
 });

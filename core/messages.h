@@ -386,6 +386,7 @@ enum class Msg : unsigned short {
     JournalPlaceRemoved,
     JournalNoPlaces,
     JournalVehicleFitted,
+    JournalVehicleFittedAlways,
     JournalOdometerKept,
 
     End  // not a message: marks the end, so new messages go above it

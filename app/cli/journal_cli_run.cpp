@@ -344,9 +344,12 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
     case JournalAction::Vehicle: {
         const Catalogue catalogue = Catalogue::FromEnvironment();
         if (archive->FitVehicle(*o.journal.unitId, o.journal.registration, o.journal.kind, o.journal.fittedFrom, error))
-            Say(out, catalogue.Text(Msg::JournalVehicleFitted)
-                         .arg(UnitText(o), o.journal.registration, VehicleKindText(catalogue, o.journal.kind),
-                              DayText(o.journal.fittedFrom, LocaleFromEnvironment())));
+            Say(out, o.journal.fittedFrom == 0
+                         ? catalogue.Text(Msg::JournalVehicleFittedAlways)
+                               .arg(UnitText(o), o.journal.registration, VehicleKindText(catalogue, o.journal.kind))
+                         : catalogue.Text(Msg::JournalVehicleFitted)
+                               .arg(UnitText(o), o.journal.registration, VehicleKindText(catalogue, o.journal.kind),
+                                    DayText(o.journal.fittedFrom, LocaleFromEnvironment())));
         break;
     }
     case JournalAction::Odometer:
