@@ -481,6 +481,15 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::JournalSealMonth, "Försegla månad", "Seal month"},
     {Msg::JournalMonthSealed, "%1 förseglad i arkivet: %2", "%1 sealed in the archive: %2"},
     {Msg::JournalSealFailed, "%1 kunde inte förseglas: %2", "%1 could not be sealed: %2"},
+    {Msg::JournalPlaceSaved, "Platsen %1 sparad.", "Place %1 saved."},
+    {Msg::JournalPlaceRemoved, "Platsen %1 borttagen; resorna behåller det den gav dem.",
+     "Place %1 removed; the trips keep what it gave them."},
+    {Msg::JournalNoPlaces, "Inga platser har namn ännu.", "No places are named yet."},
+    {Msg::JournalVehicleFitted, "Enhet %1 sitter i %2 (%3) från %4.", "Unit %1 is fitted in %2 (%3) from %4."},
+    {Msg::JournalVehicleFittedAlways, "Enhet %1 sitter i %2 (%3) från sin första resa.",
+     "Unit %1 is fitted in %2 (%3) from its first trip on."},
+    {Msg::JournalOdometerKept, "Mätarställning %1 km för enhet %2 den %3 sparad.",
+     "Odometer reading %1 km of unit %2 at %3 kept."},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

@@ -391,6 +391,13 @@ enum class Msg : unsigned short {
     JournalSealMonth,
     JournalMonthSealed,
     JournalSealFailed,
+    // lumvik-cli journal's logbook actions: places, vehicles, readings.
+    JournalPlaceSaved,
+    JournalPlaceRemoved,
+    JournalNoPlaces,
+    JournalVehicleFitted,
+    JournalVehicleFittedAlways,
+    JournalOdometerKept,
 
     End  // not a message: marks the end, so new messages go above it
 };

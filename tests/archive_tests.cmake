@@ -3,5 +3,6 @@
 lumvik_add_gtest(archive_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/archive/archive_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/archive/archive_safety_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/archive/archive_logbook_test.cpp
   LIBS lumvik_journal_archive)
 target_link_libraries(archive_test PRIVATE PkgConfig::SQLITE3)

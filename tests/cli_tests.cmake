@@ -54,5 +54,6 @@ add_dependencies(cli_output_test lumvik-cli)
 lumvik_add_gtest(cli_journal_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_journal_test.cpp
   LIBS lumvik_triplog lumvik_sim lumvik_test_support)
-target_compile_definitions(cli_journal_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
-add_dependencies(cli_journal_test lumvik-cli)
+target_compile_definitions(cli_journal_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>"
+  LUMVIK_SIM_PROGRAM="$<TARGET_FILE:lumvik-sim>")
+add_dependencies(cli_journal_test lumvik-cli lumvik-sim)

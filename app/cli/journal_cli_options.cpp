@@ -1,8 +1,14 @@
 #include "app/cli/journal_cli_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "app/cli/cli_options.h"
+#include "triplog/local_zone.h"
 
 namespace lumvik {
 
@@ -16,7 +22,117 @@ constexpr ActionName kActions[] = {
     {JournalAction::Units, "units"},   {JournalAction::Trips, "trips"},   {JournalAction::Import, "import"},
     {JournalAction::History, "history"}, {JournalAction::Seal, "seal"},   {JournalAction::Verify, "verify"},
     {JournalAction::Set, "set"},       {JournalAction::Export, "export"}, {JournalAction::Report, "report"},
+    {JournalAction::PlaceAdd, "place"}, {JournalAction::Places, "places"}, {JournalAction::Vehicle, "vehicle"},
+    {JournalAction::Odometer, "odometer"}, {JournalAction::Summary, "summary"},
 };
+
+constexpr const char* kKinds[] = {"own", "company-petrol", "company-diesel", "company-electric"};
+
+std::optional<double> ParseNumber(const std::string& text)
+{
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> ParseYear(const std::string& text)
+{
+    const std::optional<double> y = ParseNumber(text);
+    if (!y || *y != static_cast<int>(*y) || *y < 1970 || *y > 9999)
+        return std::nullopt;
+    return static_cast<int>(*y);
+}
+
+// An option's value: "--name=value" or the next argument.
+std::optional<std::string> ValueOf(const std::vector<std::string>& args, std::size_t& i, std::string& name)
+{
+    name = args[i];
+    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
+        std::string value = name.substr(eq + 1);
+        name.resize(eq);
+        return value;
+    }
+    if (i + 1 < args.size())
+        return args[++i];
+    return std::nullopt;
+}
+
+std::string ParsePlaceAdd(const std::vector<std::string>& args, JournalCliOptions& j)
+{
+    std::vector<std::string> words;
+    bool radius = false, address = false, purpose = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!args[i].starts_with("--")) {
+            words.push_back(args[i]);
+            continue;
+        }
+        if (args[i] == "--business" || args[i] == "--private") {
+            if (j.place.tripClass != TripClass::Unset)
+                return "give --business or --private once";
+            j.place.tripClass = args[i] == "--business" ? TripClass::Business : TripClass::Private;
+            continue;
+        }
+        std::string name;
+        const std::optional<std::string> value = ValueOf(args, i, name);
+        bool* given = name == "--radius" ? &radius : name == "--address" ? &address : name == "--purpose" ? &purpose
+                                                                                                         : nullptr;
+        if (!given)
+            return "unknown option '" + name + "' of journal place add";
+        if (*given)
+            return name + " is given more than once";
+        if (!value)
+            return name + " needs a value";
+        *given = true;
+        if (name == "--radius") {
+            const std::optional<double> m = ParseNumber(*value);
+            if (!m || *m < 10 || *m > 10000)
+                return "--radius must be metres from 10 to 10000, not '" + *value + "'";
+            j.place.radiusMetres = *m;
+        } else {
+            (name == "--address" ? j.place.address : j.place.purpose) = QString::fromStdString(*value);
+        }
+    }
+    if (words.size() != 2)
+        return "journal place add needs a NAME and a position LAT,LON";
+    j.place.name = QString::fromStdString(words[0]).trimmed();
+    if (j.place.name.isEmpty())
+        return "a place needs a name";
+    const std::string& at = words[1];
+    const std::size_t comma = at.find(',');
+    const std::optional<double> lat = comma == std::string::npos ? std::nullopt : ParseNumber(at.substr(0, comma));
+    const std::optional<double> lon = comma == std::string::npos ? std::nullopt : ParseNumber(at.substr(comma + 1));
+    if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
+        return "a place's position is LAT,LON in degrees (59.32931,18.06858), not '" + at + "'";
+    j.place.position = {*lat, *lon};
+    return {};
+}
+
+// DATE or DATETHH:MM, local time.
+std::optional<JournalTime> ParseMoment(const std::string& text)
+{
+    const std::optional<LocalDay> day = ParseLocalDay(text.substr(0, 10));
+    int hour = 0, minute = 0;
+    if (!day)
+        return std::nullopt;
+    if (text.size() != 10) {
+        if (text.size() != 16 || text[10] != 'T' || text[13] != ':' ||
+            std::sscanf(text.c_str() + 11, "%2d:%2d", &hour, &minute) != 2 || hour > 23 || minute > 59 ||
+            !std::isdigit(static_cast<unsigned char>(text[11])) || !std::isdigit(static_cast<unsigned char>(text[14])))
+            return std::nullopt;
+    }
+    std::tm tm{};
+    tm.tm_year = std::stoi(text.substr(0, 4)) - 1900;
+    tm.tm_mon = std::stoi(text.substr(5, 2)) - 1;
+    tm.tm_mday = std::stoi(text.substr(8, 2));
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    const std::time_t utc = std::mktime(&tm);
+    return JournalTime{static_cast<int64_t>(utc), LocalOffsetAt(static_cast<int64_t>(utc))};
+}
+
 
 std::optional<int64_t> ParseTripId(const std::string& text)
 {
@@ -125,7 +241,8 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
     if (std::string error = TakeCommon(args, j); !error.empty())
         return error;
     if (args.empty())
-        return "journal needs an action: units, trips, import, history, seal, verify, set, export or report";
+        return "journal needs an action: units, trips, import, history, seal, verify, set, place, places, vehicle, "
+               "odometer, summary, export or report";
     const std::string action = args.front();
     args.erase(args.begin());
     bool known = false;
@@ -210,8 +327,116 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
         if (std::string e = noUnit(); !e.empty())
             return e;
         return ParseSet(args, j);
+    case JournalAction::PlaceAdd:
+    case JournalAction::PlaceRemove: {
+        if (std::string e = noUnit(); !e.empty())
+            return e;
+        const std::string sub = args.empty() ? std::string() : args.front();
+        if (sub != "add" && sub != "remove")
+            return "journal place needs add or remove";
+        args.erase(args.begin());
+        if (sub == "add")
+            return ParsePlaceAdd(args, j);
+        j.action = JournalAction::PlaceRemove;
+        if (args.size() != 1 || args.front().starts_with("--"))
+            return "journal place remove needs the place's NAME";
+        j.place.name = QString::fromStdString(args.front());
+        return {};
+    }
+    case JournalAction::Places:
+        if (std::string e = noUnit(); !e.empty())
+            return e;
+        return noMore();
+    case JournalAction::Vehicle: {
+        if (std::string e = noUnit(); !e.empty())
+            return e;
+        std::vector<std::string> words;
+        bool kind = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (!args[i].starts_with("--")) {
+                words.push_back(args[i]);
+                continue;
+            }
+            std::string name;
+            const std::optional<std::string> value = ValueOf(args, i, name);
+            if (name != "--kind" && name != "--from")
+                return "unknown option '" + name + "' of journal vehicle";
+            if (!value)
+                return name + " needs a value";
+            if (name == "--kind") {
+                const auto* k = std::find(std::begin(kKinds), std::end(kKinds), *value);
+                if (k == std::end(kKinds))
+                    return "--kind must be own, company-petrol, company-diesel or company-electric, not '" + *value + "'";
+                j.kind = static_cast<VehicleKind>(k - std::begin(kKinds));
+                kind = true;
+            } else {
+                const std::optional<LocalDay> day = ParseLocalDay(*value);
+                if (!day)
+                    return "--from must be a date as YYYY-MM-DD, not '" + *value + "'";
+                j.fittedFrom = *day;
+            }
+        }
+        if (words.size() != 2)
+            return "journal vehicle needs a UNIT-ID and the REGISTRATION";
+        j.unitId = ParseUnitId(words[0]);
+        if (!j.unitId)
+            return "a unit ID is 16 hexadecimal digits, not '" + words[0] + "'";
+        j.registration = QString::fromStdString(words[1]).trimmed().toUpper();
+        if (j.registration.isEmpty())
+            return "journal vehicle needs the REGISTRATION";
+        if (!kind)
+            return "journal vehicle needs --kind own|company-petrol|company-diesel|company-electric";
+        return {};
+    }
+    case JournalAction::Odometer: {
+        if (std::string e = noUnit(); !e.empty())
+            return e;
+        if (args.size() != 3)
+            return "journal odometer needs UNIT-ID DATE[THH:MM] KM";
+        j.unitId = ParseUnitId(args[0]);
+        if (!j.unitId)
+            return "a unit ID is 16 hexadecimal digits, not '" + args[0] + "'";
+        const std::optional<JournalTime> at = ParseMoment(args[1]);
+        if (!at)
+            return "the reading's time must be YYYY-MM-DD or YYYY-MM-DDTHH:MM, not '" + args[1] + "'";
+        const std::optional<double> km = ParseNumber(args[2]);
+        if (!km || *km < 0 || *km > 10000000)
+            return "the odometer reading must be km from 0, not '" + args[2] + "'";
+        j.readingAt = *at;
+        j.readingKm = *km;
+        return {};
+    }
+    case JournalAction::Summary: {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            std::string name;
+            const std::optional<std::string> value = ValueOf(args, i, name);
+            if (name != "--year")
+                return "unexpected argument '" + name + "' of journal summary";
+            const std::optional<int> year = value ? ParseYear(*value) : std::nullopt;
+            if (!year)
+                return "--year must be a year as YYYY" + (value ? ", not '" + *value + "'" : std::string());
+            j.year = *year;
+        }
+        return j.year == 0 ? "journal summary needs --year YYYY" : std::string();
+    }
     case JournalAction::Export:
     case JournalAction::Report: {
+        // --year of the report: the whole year, instead of --from and --to.
+        if (j.action == JournalAction::Report) {
+            for (std::size_t i = 0; i < args.size(); ++i) {
+                if (args[i] != "--year" && !args[i].starts_with("--year="))
+                    continue;
+                std::size_t k = i;
+                std::string name;
+                const std::optional<std::string> value = ValueOf(args, k, name);
+                const std::optional<int> year = value ? ParseYear(*value) : std::nullopt;
+                if (!year)
+                    return "--year must be a year as YYYY" + (value ? ", not '" + *value + "'" : std::string());
+                j.year = *year;
+                args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(k + 1));
+                break;
+            }
+        }
         // The export's and the report's own options, as for a unit.
         std::vector<std::string> inner{action};
         inner.insert(inner.end(), args.begin(), args.end());
@@ -225,6 +450,11 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
         o = parsed.options;
         o.journal = kept;
         o.archivePath = archive;
+        if (j.year != 0) {
+            if (!o.range.IsWhole())
+                return "give --year or --from and --to, not both";
+            o.range = {MakeLocalDay(j.year, 1, 1), MakeLocalDay(j.year, 12, 31)};
+        }
         return {};
     }
     }
@@ -244,11 +474,26 @@ std::string JournalUsage()
            "  journal set TRIP-ID... [--business|--private] [--purpose TEXT]\n"
            "              [--contact TEXT] [--driver TEXT] [--note TEXT]\n"
            "                              what the trips were for, in one change\n"
-           "  journal export|report [OPTIONS] [--unit ID]\n"
-           "                              the export or the report of the archived trips,\n"
-           "                              with their options: --format, --output, --from,\n"
-           "                              --to, --min-speed, --min-distance, --max-speed,\n"
-           "                              --whole-memory\n"
+           "  journal place add NAME LAT,LON [--radius METRES] [--address TEXT]\n"
+           "              [--business|--private] [--purpose TEXT]\n"
+           "                              name a place; trips ending there without a\n"
+           "                              class or purpose take its\n"
+           "  journal place remove NAME   forget a place's name\n"
+           "  journal places              the named places\n"
+           "  journal vehicle UNIT-ID REGISTRATION --kind KIND [--from DATE]\n"
+           "                              the vehicle the unit sits in; KIND: own,\n"
+           "                              company-petrol, company-diesel, company-electric\n"
+           "  journal odometer UNIT-ID DATE[THH:MM] KM\n"
+           "                              a reading of the vehicle's odometer\n"
+           "  journal summary --year YYYY [--unit ID]\n"
+           "                              the year's figures for the tax office\n"
+           "  journal export [OPTIONS] [--unit ID]\n"
+           "                              the archived trips, with the export's options\n"
+           "                              --format, --output, --from, --to, --min-speed,\n"
+           "                              --min-distance, --max-speed, --whole-memory;\n"
+           "                              csv has the logbook's columns\n"
+           "  journal report --year YYYY | [--from DATE] [--to DATE] --output FILE.pdf\n"
+           "              [--unit ID]     the logbook for the tax office as an A4 PDF\n"
            "    --journal FILE            use FILE as the archive (default\n"
            "                              ~/.local/share/lumvik-repair/journal.sqlite)\n";
 }

@@ -9,7 +9,17 @@
 //   lumvik-cli journal verify
 //   lumvik-cli journal set TRIP-ID... [--business|--private] [--purpose TEXT] [--contact TEXT]
 //                                     [--driver TEXT] [--note TEXT]
-//   lumvik-cli journal export|report [the export's and report's options] [--unit ID]
+//   lumvik-cli journal place add NAME LAT,LON [--radius METRES] [--address TEXT]
+//                                    [--business|--private] [--purpose TEXT]
+//   lumvik-cli journal place remove NAME
+//   lumvik-cli journal places
+//   lumvik-cli journal vehicle UNIT-ID REGISTRATION --kind KIND [--from DATE]
+//   lumvik-cli journal odometer UNIT-ID DATE[THH:MM] KM
+//   lumvik-cli journal summary --year YYYY [--unit ID]
+//   lumvik-cli journal export [the export's options] [--unit ID]
+//   lumvik-cli journal report --year YYYY | [--from DATE] [--to DATE] --output FILE.pdf [--unit ID]
+// The archive's CSV export and its report are the logbook's: its columns,
+// and the report the tax office gets.
 // and --journal FILE with each.
 
 #include <cstdint>
@@ -18,12 +28,16 @@
 #include <vector>
 
 #include "journal/archive/archive.h"
+#include "journal/date_range.h"
 
 namespace lumvik {
 
 struct CliOptions;
 
-enum class JournalAction { Units, Trips, Import, History, Seal, Verify, Set, Export, Report };
+enum class JournalAction {
+    Units, Trips, Import, History, Seal, Verify, Set, Export, Report,
+    PlaceAdd, PlaceRemove, Places, Vehicle, Odometer, Summary
+};
 
 struct JournalCliOptions {
     JournalAction action = JournalAction::Units;
@@ -35,6 +49,13 @@ struct JournalCliOptions {
     std::vector<int64_t> tripIds;     // set
     TripEdit edit;                    // set
     int sealYear = 0, sealMonth = 0;  // seal
+    Place place;                      // place add; its name for place remove
+    QString registration;             // vehicle
+    VehicleKind kind = VehicleKind::Own;
+    LocalDay fittedFrom = 0;          // vehicle --from; 0: from the first trip on
+    JournalTime readingAt;            // odometer
+    double readingKm = 0;
+    int year = 0;                     // summary, report --year
 };
 
 // Parses the arguments after "journal" into `options` (its journal part,

@@ -13,9 +13,14 @@
 #include "core/output_file.h"
 #include "device/hex_text.h"
 #include "journal/archive/archive_location.h"
+#include "journal/date_input.h"
 #include "journal/dump_read.h"
 #include "journal/export.h"
+#include "journal/logbook/logbook_csv.h"
+#include "journal/logbook/logbook_rows.h"
+#include "journal/logbook/logbook_texts.h"
 #include "journal/view/journal_report.h"
+#include "journal/view/logbook_report.h"
 
 namespace lumvik {
 
@@ -162,16 +167,97 @@ int ShowHistory(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
         else if (e.kind == "seal")
             what = "seal of " + e.field + (e.unitId ? " for unit " + UnitIdText(*e.unitId) : " for all units") +
                    ": " + e.newValue;
+        else if (IsLogbookFact(e.kind))
+            what = e.kind + " " + FactKey(e) + ": '" + e.oldValue + "' -> '" + e.newValue + "'";
         else
             what = "trip " + std::to_string(e.trip.value_or(0)) + " " + e.field + ": '" + e.oldValue + "' -> '" +
-                   e.newValue + "'" + (e.afterSeal ? "  [changed after its month was sealed; was '" + e.oldValue + "']" : "");
+                   e.newValue + "'" + (e.afterSeal ? "  [changed after its month was sealed; was '" + e.oldValue + "']" : "") +
+                   (e.source.starts_with("place:") ? "  (set by place " + e.source.substr(6) + ")" : "");
         std::fprintf(out, "%6" PRId64 "  %s  %s\n", e.seq, LocalStamp(e.time).c_str(), what.c_str());
+    }
+    return 0;
+}
+
+void Say(std::FILE* out, const QString& line)
+{
+    std::fprintf(out, "%s\n", line.toUtf8().constData());
+}
+
+QString UnitText(const CliOptions& o)
+{
+    return o.journal.unitId ? QString::fromStdString(UnitIdText(*o.journal.unitId)) : QString();
+}
+
+int ListPlaces(JournalArchive& archive, std::FILE* out, std::FILE* err)
+{
+    std::string error;
+    const std::vector<Place> places = archive.Places(error);
+    if (!error.empty()) {
+        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+        return 1;
+    }
+    const Catalogue catalogue = Catalogue::FromEnvironment();
+    if (places.empty())
+        Say(out, catalogue.Text(Msg::JournalNoPlaces));
+    for (const Place& p : places) {
+        QString line = QStringLiteral("%1  %2,%3  %4 m").arg(p.name).arg(p.position.latitude, 0, 'f', 6)
+                           .arg(p.position.longitude, 0, 'f', 6).arg(p.radiusMetres, 0, 'f', 0);
+        if (p.tripClass != TripClass::Unset)
+            line += "  " + TripClassText(catalogue, p.tripClass);
+        if (!p.purpose.isEmpty())
+            line += "  \"" + p.purpose + "\"";
+        if (!p.address.isEmpty())
+            line += "  (" + p.address + ")";
+        Say(out, line);
+    }
+    return 0;
+}
+
+// The logbook of the selected unit(s), the CSV or the report of the period.
+int WriteLogbook(JournalArchive& archive, const CliOptions& o, std::FILE* out, std::FILE* err)
+{
+    std::string error;
+    Logbook book;
+    if (!ReadLogbook(archive, o.journal.unitId, book, error)) {
+        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
+        return 1;
+    }
+    OutputFile file;
+    if (!o.outputPath.empty() && !file.Open(o.outputPath, error)) {
+        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
+        return 1;
+    }
+    if (o.journal.action == JournalAction::Export) {
+        const QByteArray csv = LogbookCsv(MakeLogbookRows(book, UnitText(o), o.range));
+        if (o.outputPath.empty()) {
+            std::fwrite(csv.constData(), 1, static_cast<std::size_t>(csv.size()), out);
+            return std::ferror(out) ? 1 : 0;
+        }
+        file.stream().write(csv.constData(), csv.size());
+        if (!file.Commit(error)) {
+            std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    const std::unique_ptr<QGuiApplication> painting = MakePaintingApplication();
+    LogbookReportRequest request;
+    request.unit = UnitText(o);
+    request.period = o.range;
+    request.made = QDateTime::currentDateTime();
+    QString why;
+    if (WriteLogbookReportPdf(file, book, request, Catalogue::FromEnvironment(), LocaleFromEnvironment(), {}, why) !=
+        ReportWrite::Written) {
+        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), why.toUtf8().constData());
+        return 1;
     }
     return 0;
 }
 
 int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* out, std::FILE* err)
 {
+    if (o.journal.action == JournalAction::Report || o.exportFormat == ExportFormat::Csv)
+        return WriteLogbook(archive, o, out, err);
     std::string error;
     const std::vector<ArchivedTrip> trips = archive.Trips(QueryOf(o), error);
     if (!error.empty()) {
@@ -184,7 +270,7 @@ int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* ou
         std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
         return 1;
     }
-    if (o.journal.action == JournalAction::Export) {
+    {
         if (o.outputPath.empty()) {
             std::ostringstream text;
             WriteJournal(journal, o.exportFormat, text, o.range);
@@ -197,19 +283,6 @@ int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* ou
             return 1;
         }
         return 0;
-    }
-    const std::unique_ptr<QGuiApplication> painting = MakePaintingApplication();
-    ReportHeader header;
-    if (o.journal.unitId)
-        header.unitId = QString::fromStdString(UnitIdText(*o.journal.unitId));
-    header.period = o.range;
-    header.made = QDateTime::currentDateTime();
-    const Catalogue catalogue = Catalogue::FromEnvironment();
-    QString why;
-    if (WriteJournalReportPdf(file, journal, ReportTrips(journal, o.range), header, catalogue, LocaleFromEnvironment(),
-                              {}, why) != ReportWrite::Written) {
-        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), why.toUtf8().constData());
-        return 1;
     }
     return 0;
 }
@@ -259,6 +332,41 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
         break;
     case JournalAction::Export:
     case JournalAction::Report: return WriteFromArchive(*archive, o, out, err);
+    case JournalAction::PlaceAdd:
+        if (archive->SetPlace(o.journal.place, error))
+            Say(out, Catalogue::FromEnvironment().Text(Msg::JournalPlaceSaved).arg(o.journal.place.name));
+        break;
+    case JournalAction::PlaceRemove:
+        if (archive->RemovePlace(o.journal.place.name, error))
+            Say(out, Catalogue::FromEnvironment().Text(Msg::JournalPlaceRemoved).arg(o.journal.place.name));
+        break;
+    case JournalAction::Places: return ListPlaces(*archive, out, err);
+    case JournalAction::Vehicle: {
+        const Catalogue catalogue = Catalogue::FromEnvironment();
+        if (archive->FitVehicle(*o.journal.unitId, o.journal.registration, o.journal.kind, o.journal.fittedFrom, error))
+            Say(out, o.journal.fittedFrom == 0
+                         ? catalogue.Text(Msg::JournalVehicleFittedAlways)
+                               .arg(UnitText(o), o.journal.registration, VehicleKindText(catalogue, o.journal.kind))
+                         : catalogue.Text(Msg::JournalVehicleFitted)
+                               .arg(UnitText(o), o.journal.registration, VehicleKindText(catalogue, o.journal.kind),
+                                    DayText(o.journal.fittedFrom, LocaleFromEnvironment())));
+        break;
+    }
+    case JournalAction::Odometer:
+        if (archive->AddReading(*o.journal.unitId, o.journal.readingAt, o.journal.readingKm, error))
+            Say(out, Catalogue::FromEnvironment()
+                         .Text(Msg::JournalOdometerKept)
+                         .arg(PlainNumbers(LocaleFromEnvironment()).toString(o.journal.readingKm, 'f', 1), UnitText(o),
+                              QString::fromStdString(Iso(o.journal.readingAt))));
+        break;
+    case JournalAction::Summary: {
+        Logbook book;
+        if (ReadLogbook(*archive, o.journal.unitId, book, error))
+            for (const QString& line : JournalSummaryLines(book, o.journal.year, UnitText(o),
+                                                           Catalogue::FromEnvironment(), LocaleFromEnvironment()))
+                Say(out, line);
+        break;
+    }
     }
     if (!error.empty()) {
         std::fprintf(err, "lumvik-cli: %s\n", error.c_str());

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "journal/archive/archive_entry.h"
@@ -90,8 +91,8 @@ bool JournalArchive::Append(HistoryEntry& entry, std::string& error)
     entry.time = static_cast<int64_t>(std::time(nullptr));
     const EntryHash hash = ChainHash(previous, entry);
     SqliteStatement insert(db_,
-                           "INSERT INTO history(seq, time, kind, unit, trip, field, old, new, sealed, hash) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+                           "INSERT INTO history(seq, time, kind, unit, trip, field, old, new, sealed, hash, source) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
     insert.BindInt(1, entry.seq);
     insert.BindInt(2, entry.time);
     insert.BindText(3, entry.kind);
@@ -103,6 +104,7 @@ bool JournalArchive::Append(HistoryEntry& entry, std::string& error)
     insert.BindText(8, entry.newValue);
     insert.BindInt(9, entry.afterSeal ? 1 : 0);
     insert.BindBlob(10, hash);
+    insert.BindText(11, entry.source);
     if (!insert.Run()) {
         error = insert.error();
         return false;
@@ -225,7 +227,7 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
         entry.unitId = unitId;
         entry.field = IdRange(firstId, lastId);
         entry.newValue = Hex(content.result());
-        if (!Append(entry, error))
+        if (!Append(entry, error) || !ApplyPlaces(firstId, lastId, {}, error))
             return false;
     }
     result.unitTrips = distinct;
@@ -243,10 +245,26 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
         error = tx.error();
         return false;
     }
+    if (!EditTrips(tripIds, edit, {}, error))
+        return false;
+    if (!tx.Commit()) {
+        error = tx.error();
+        return false;
+    }
+    return true;
+}
+
+bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit& edit, const std::string& source,
+                               std::string& error)
+{
     SqliteStatement read(db_, "SELECT t.class, t.purpose, t.contact, t.driver, t.note, u.unit_id, t.points "
                               "FROM trips t JOIN units u ON u.n = t.unit WHERE t.id = ?1");
-    SqliteStatement sealed(db_, "SELECT 1 FROM history WHERE kind = 'seal' AND field = ?1 "
-                                "AND (unit IS NULL OR unit = ?2) LIMIT 1");
+    // The seals once, not a scan of the history for each trip.
+    const std::vector<std::pair<std::string, std::optional<uint64_t>>> seals = Seals(error);
+    if (!error.empty())
+        return false;
+    // One prepared UPDATE per field, bound anew for each trip.
+    std::vector<std::unique_ptr<SqliteStatement>> updates(std::size(kFieldNames));
     const std::optional<std::string> given[] = {
         edit.tripClass ? std::optional<std::string>(TripClassName(*edit.tripClass)) : std::nullopt, edit.purpose,
         edit.contact, edit.driver, edit.note};
@@ -260,15 +278,16 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
         const uint64_t unitId = static_cast<uint64_t>(read.Int(5));
         const std::string month = TripMonth(read.Blob(6));
         read.Reset();
-        sealed.BindText(1, month);
-        sealed.BindInt(2, static_cast<int64_t>(unitId));
-        const bool afterSeal = !month.empty() && sealed.Step();
-        sealed.Reset();
+        const bool afterSeal = !month.empty() && std::any_of(seals.begin(), seals.end(), [&](const auto& seal) {
+            return seal.first == month && (!seal.second || *seal.second == unitId);
+        });
         for (std::size_t f = 0; f < std::size(kFieldNames); ++f) {
             if (!given[f] || *given[f] == current[f])
                 continue;
             const std::string column = kFieldNames[f];
-            SqliteStatement update(db_, "UPDATE trips SET " + column + " = ?1 WHERE id = ?2");
+            if (!updates[f])
+                updates[f] = std::make_unique<SqliteStatement>(db_, "UPDATE trips SET " + column + " = ?1 WHERE id = ?2");
+            SqliteStatement& update = *updates[f];
             if (f == 0)
                 update.BindInt(1, static_cast<int64_t>(*edit.tripClass));
             else
@@ -282,6 +301,7 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
             entry.oldValue = current[f];
             entry.newValue = *given[f];
             entry.afterSeal = afterSeal;
+            entry.source = source;
             if (!update.Run()) {
                 error = update.error();
                 return false;
@@ -289,10 +309,6 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
             if (!Append(entry, error))
                 return false;
         }
-    }
-    if (!tx.Commit()) {
-        error = tx.error();
-        return false;
     }
     return true;
 }
@@ -395,7 +411,7 @@ std::size_t JournalArchive::TripCount(uint64_t unitId, std::string& error)
 std::vector<HistoryEntry> JournalArchive::History(std::optional<int64_t> trip, std::string& error)
 {
     std::vector<HistoryEntry> entries;
-    SqliteStatement st(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed FROM history "
+    SqliteStatement st(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed, source FROM history "
                             "WHERE ?1 IS NULL OR trip = ?1 ORDER BY seq");
     st.BindOptional(1, trip);
     while (st.Step()) {
@@ -411,6 +427,7 @@ std::vector<HistoryEntry> JournalArchive::History(std::optional<int64_t> trip, s
         e.oldValue = st.Text(6);
         e.newValue = st.Text(7);
         e.afterSeal = st.Int(8) != 0;
+        e.source = st.Text(9);
         entries.push_back(std::move(e));
     }
     error = st.error();

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,10 +22,10 @@
 
 #include "journal/archive/sqlite_handle.h"
 #include "journal/journal.h"
+#include "journal/logbook/logbook.h"
 
 namespace lumvik {
 
-enum class TripClass { Unset = 0, Business = 1, Private = 2 };
 const char* TripClassName(TripClass c);  // "", "business", "private"
 
 struct ArchivedTrip {
@@ -59,6 +60,7 @@ struct HistoryEntry {
     std::optional<int64_t> trip;
     std::string field, oldValue, newValue;
     bool afterSeal = false;    // an edit of a trip in a month sealed before it
+    std::string source;        // who set it: empty the user, "place:NAME" a place
 };
 
 struct ImportResult {
@@ -81,7 +83,7 @@ struct TripQuery {
 
 class JournalArchive {
 public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     // Opens the archive, creating it (mode 0600, folder 0700) when missing,
     // migrating an older one after a copy. A damaged, foreign or untrusted
@@ -107,11 +109,32 @@ public:
     std::vector<std::pair<std::string, std::optional<uint64_t>>> Seals(std::string& error);
     VerifyResult Verify(std::string& error);
 
+    // The logbook's own facts, each change an entry of the history.
+    // A place replaces one of the same name; trips ending in it that lack
+    // its class or purpose take them, recorded as set by the place.
+    bool SetPlace(const Place& place, std::string& error);
+    // False with an error naming it when there is no such place.
+    bool RemovePlace(const QString& name, std::string& error);
+    std::vector<Place> Places(std::string& error);
+    // The unit sits in a vehicle from `from` on (replacing a fitting of that day).
+    bool FitVehicle(uint64_t unitId, const QString& registration, VehicleKind kind, LocalDay from,
+                    std::string& error);
+    // A reading of the vehicle's odometer (replacing one at the same moment).
+    bool AddReading(uint64_t unitId, const JournalTime& at, double km, std::string& error);
+
     SqliteDb& db() { return db_; }
 
 private:
     explicit JournalArchive(std::filesystem::path path, SqliteDb db);
     bool Append(HistoryEntry& entry, std::string& error);
+    bool EditTrips(std::span<const int64_t> tripIds, const TripEdit& edit, const std::string& source,
+                   std::string& error);
+    // Gives the class and purpose of the places to trips [firstId, lastId]
+    // that end in them and lack those; `only` limits it to one place.
+    bool ApplyPlaces(int64_t firstId, int64_t lastId, const std::optional<QString>& only, std::string& error);
+    // Every logbook fact now, keyed as its history entries name it
+    // (kind, unit and field), with its text.
+    bool LogbookFacts(std::map<std::pair<std::string, std::string>, std::string>& facts, std::string& error);
     std::optional<int64_t> UnitNumber(uint64_t unitId, bool add, const std::string& firmware, std::string& error);
 
     std::filesystem::path path_;
@@ -121,6 +144,18 @@ private:
 // The archived trips as one journal (points back to back, each trip's
 // stored verdict), for the export and the report.
 Journal JournalOf(const std::vector<ArchivedTrip>& trips);
+
+// The archive's trips of one unit (or all) with every place, fitting,
+// reading and seal, for the year's figures, the report and the CSV. All of
+// a unit's trips, whatever period is printed: its odometer runs over them.
+bool ReadLogbook(JournalArchive& archive, std::optional<uint64_t> unitId, Logbook& book, std::string& error);
+
+// The key a logbook fact's history entries carry: the unit (if any) and field.
+std::string FactKey(const HistoryEntry& entry);
+inline bool IsLogbookFact(const std::string& kind)
+{
+    return kind == "place" || kind == "vehicle" || kind == "odometer";
+}
 
 // A SHA-256 as 64 lower-case hex digits.
 std::string Sha256Hex(std::span<const uint8_t> bytes);

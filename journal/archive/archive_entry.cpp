@@ -40,6 +40,9 @@ EntryHash ChainHash(const EntryHash& previous, const HistoryEntry& e)
     // Entries written before edits were marked carry no mark in their hash.
     if (e.afterSeal)
         AddText(hash, "sealed");
+    // Likewise who set a field, for entries before places could.
+    if (!e.source.empty())
+        AddText(hash, "source:" + e.source);
     EntryHash out{};
     const QByteArray result = hash.result();
     std::copy(result.begin(), result.end(), out.begin());

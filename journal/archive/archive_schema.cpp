@@ -46,6 +46,33 @@ CREATE TRIGGER history_no_update BEFORE UPDATE ON history
 CREATE TRIGGER history_no_delete BEFORE DELETE ON history
   BEGIN SELECT RAISE(ABORT, 'the history is never deleted from'); END;
 )sql",
+        // 2 -> 3: the logbook's own facts beside the trips (named places, the
+        // vehicle a unit sits in from a day, odometer readings), each change
+        // also an entry of the history; and who set a field (empty: the user,
+        // else the place whose name follows "place:").
+        R"sql(
+CREATE TABLE places(
+  name TEXT PRIMARY KEY,
+  latitude REAL NOT NULL,
+  longitude REAL NOT NULL,
+  radius REAL NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  class INTEGER NOT NULL DEFAULT 0,
+  purpose TEXT NOT NULL DEFAULT '');
+CREATE TABLE fittings(
+  unit_id INTEGER NOT NULL,
+  from_day INTEGER NOT NULL,
+  registration TEXT NOT NULL,
+  kind INTEGER NOT NULL,
+  PRIMARY KEY(unit_id, from_day));
+CREATE TABLE readings(
+  unit_id INTEGER NOT NULL,
+  time INTEGER NOT NULL,
+  offset INTEGER NOT NULL,
+  km REAL NOT NULL,
+  PRIMARY KEY(unit_id, time));
+ALTER TABLE history ADD COLUMN source TEXT NOT NULL DEFAULT '';
+)sql",
     };
     return steps;
 }

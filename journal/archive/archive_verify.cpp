@@ -36,8 +36,10 @@ VerifyResult JournalArchive::Verify(std::string& error)
     std::vector<ImportRange> imports;
     // (trip, field) -> value and the entry that set it
     std::map<std::pair<int64_t, std::string>, std::pair<std::string, int64_t>> fields;
+    // (kind, key) of places, fittings and readings -> text and the entry that set it
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, int64_t>> facts;
 
-    SqliteStatement history(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed, hash "
+    SqliteStatement history(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed, hash, source "
                                  "FROM history ORDER BY seq");
     EntryHash previous{};
     int64_t expected = 1;
@@ -54,6 +56,7 @@ VerifyResult JournalArchive::Verify(std::string& error)
         e.oldValue = history.Text(6);
         e.newValue = history.Text(7);
         e.afterSeal = history.Int(8) != 0;
+        e.source = history.Text(10);
         const std::span<const uint8_t> stored = history.Blob(9);
         ++result.entries;
         if (e.seq != expected) {
@@ -79,6 +82,13 @@ VerifyResult JournalArchive::Verify(std::string& error)
                 Note(result, e.seq, EntryName(e.seq) + " changes trip " + std::to_string(*e.trip) + "'s " + e.field +
                                         " from '" + e.oldValue + "', but the entries before it leave it '" + value + "'");
             }
+            value = e.newValue;
+            by = e.seq;
+        } else if (IsLogbookFact(e.kind)) {
+            auto& [value, by] = facts[{e.kind, FactKey(e)}];
+            if (value != e.oldValue)
+                Note(result, e.seq, EntryName(e.seq) + " changes " + e.kind + " " + FactKey(e) + " from '" +
+                                        e.oldValue + "', but the entries before it leave it '" + value + "'");
             value = e.newValue;
             by = e.seq;
         }
@@ -135,8 +145,25 @@ VerifyResult JournalArchive::Verify(std::string& error)
             content.emplace(QCryptographicHash::Sha256);
         closeRange();
     }
-    if (!trips.error().empty())
+    if (!trips.error().empty()) {
         error = trips.error();
+        return result;
+    }
+
+    // The places, fittings and readings now, against the history replayed.
+    std::map<std::pair<std::string, std::string>, std::string> now;
+    if (!LogbookFacts(now, error))
+        return result;
+    for (const auto& [key, said] : facts) {
+        const auto it = now.find(key);
+        const std::string is = it == now.end() ? std::string() : it->second;
+        if (is != said.first)
+            Note(result, said.second, key.first + " " + key.second + " is '" + is + "' but the history says '" +
+                                          said.first + "'");
+    }
+    for (const auto& [key, is] : now)
+        if (!facts.contains(key))
+            Note(result, std::nullopt, key.first + " " + key.second + " is in the archive but in no entry");
     return result;
 }
 

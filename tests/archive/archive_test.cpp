@@ -254,7 +254,7 @@ TEST_F(ArchiveTest, MigratesFromEveryEarlierVersionAfterACopy)
             const auto* bytes = reinterpret_cast<const uint8_t*>(j.records.data());
             QCryptographicHash content(QCryptographicHash::Sha256);
             HashTripContent(content, 1, kUnit, {bytes, 3 * TripRecord::kSize}, 0);
-            HistoryEntry e{1, 1700000000, "import", kUnit, std::nullopt, "1-1", "", Hex(content.result()), false};
+            HistoryEntry e{1, 1700000000, "import", kUnit, std::nullopt, "1-1", "", Hex(content.result()), false, ""};
             const EntryHash hash = ChainHash({}, e);
             steps += "INSERT INTO units(n, unit_id) VALUES(1, " + std::to_string(static_cast<int64_t>(kUnit)) + ");";
             steps += "INSERT INTO trips(id, unit, points) VALUES(1, 1, x'" +

@@ -13,6 +13,7 @@
 
 #include "tests/ops/ops_support.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/sim_process.h"
 
 namespace lumvik::ops_test {
 namespace {
@@ -47,7 +48,7 @@ struct JournalRig {
     test::CliProcessResult Run(std::vector<std::string> args) const
     {
         test::CliProcessOptions options;
-        options.env = {"XDG_DATA_HOME=" + folder.filePath(QStringLiteral("data")).toStdString()};
+        options.env = {"XDG_DATA_HOME=" + folder.filePath(QStringLiteral("data")).toStdString(), "LC_ALL=C.UTF-8"};
         args.insert(args.begin(), {"--journal", archive});
         return test::RunCliProcess(LUMVIK_CLI_PATH, args, options);
     }
@@ -135,6 +136,118 @@ TEST(CliJournal, EveryReadOfTheDumpKeepsItsTripsAndAnArchiveThatCannotBeUsedStop
         << r.out << r.err;
     r = rig.Run({"journal", "units"});
     EXPECT_EQ(r.status, 1);
+}
+
+std::string PdfText(const std::string& path)
+{
+    std::string text;
+    if (FILE* pipe = popen(("pdftotext -layout '" + path + "' - 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            text.append(buffer, n);
+        pclose(pipe);
+    }
+    return text;
+}
+
+// The logbook from the command line: a place that classifies the trip ending
+// there, a vehicle, two readings, and the CSV, summary and report that follow.
+TEST(CliJournal, PlacesVehicleAndReadingsMakeTheLogbook)
+{
+    const JournalRig rig;
+    ASSERT_EQ(rig.Run({"journal", "import", rig.dump}).status, 0);
+    const std::string unit = std::filesystem::path(rig.dump).filename().string().substr(0, 16);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"journal", "place", "add", "Kunden", "59.2,18.1", "--address", "Torget 1",
+                                   "--business", "--purpose", "Kundbesök"},
+          {"journal", "place", "add", "Hemma", "59.0,18.0"},
+          {"journal", "vehicle", unit, "abc123", "--kind", "company-petrol", "--from", "2024-01-01"},
+          {"journal", "odometer", unit, "2024-03-01", "1000"},
+          {"journal", "odometer", unit, "2024-04-30T12:00", "1021.75"}}) {
+        const test::CliProcessResult r = rig.Run(args);
+        EXPECT_EQ(r.status, 0) << args[1] << ": " << r.err;
+    }
+    test::CliProcessResult r = rig.Run({"journal", "places"});
+    EXPECT_EQ(r.out, "Hemma  59.000000,18.000000  150 m\n"
+                     "Kunden  59.200000,18.100000  150 m  Business  \"Kundbesök\"  (Torget 1)\n");
+
+    r = rig.Run({"journal", "export", "--format", "csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> rows = Lines(r.out);
+    ASSERT_EQ(rows.size(), 4u) << r.out;
+    EXPECT_EQ(rows[0], "date,start,end,category,from,to,km,odometer start,odometer end,purpose,contact,driver,"
+                       "notes,vehicle");
+    EXPECT_EQ(rows[2], "2024-03-06,09:00,09:20,business,\"59.10000, 18.10000\",\"Kunden, Torget 1\",14.3,1005,"
+                       "1019,Kundbesök,,,,ABC123");
+
+    r = rig.Run({"journal", "summary", "--year", "2024"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"Vehicle: ABC123", "Odometer at the start of the period: 1000 km",
+                             "Business driving: 14.3 km in 1 trips", "Trips without a class (business or private): 2"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+
+    const std::string pdf = rig.folder.filePath(QStringLiteral("logbook.pdf")).toStdString();
+    r = rig.Run({"journal", "report", "--year", "2024", "--output", pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = PdfText(pdf);
+    for (const char* part : {"ABC123", "Kunden, Torget 1", "1005", "1019", "Kundbesök"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+
+    r = rig.Run({"journal", "history", "2"});
+    EXPECT_NE(r.out.find("trip 2 class: '' -> 'business'  (set by place Kunden)"), std::string::npos) << r.out;
+    r = rig.Run({"journal", "place", "remove", "Hemma"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = rig.Run({"journal", "place", "remove", "Hemma"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("there is no place named 'Hemma'"), std::string::npos) << r.err;
+    r = rig.Run({"journal", "verify"});
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// What was written about the trips stays with them through everything done
+// to the unit: each operation reads the unit again, and the archive neither
+// adds the trips twice nor loses a class, purpose, note, place or reading. The
+// trips the repair drops stay too, with their checks' verdict.
+TEST(CliJournal, WhatWasWrittenStaysWithItsTripThroughRepairEraseRestoreAndUndo)
+{
+    const JournalRig rig;
+    test::SimProcess sim(LUMVIK_SIM_PROGRAM, {"--init", "lumvik-damaged-triplog"});
+    const std::string port = sim.ReadLine(20000);
+    ASSERT_FALSE(port.empty());
+    const auto read = [&] { return rig.Run({"--port", port, "export", "--format", "csv"}); };
+    ASSERT_EQ(read().status, 0);
+    test::CliProcessResult r = rig.Run({"journal", "trips", "--format", "csv"});
+    const std::size_t trips = Lines(r.out).size() - 1;
+    ASSERT_GT(trips, 10u) << r.out;
+    std::vector<std::string> set{"journal", "set", "--business", "--purpose", "Kundbesök"};
+    for (std::size_t id = 1; id <= trips; ++id)
+        set.push_back(std::to_string(id));
+    ASSERT_EQ(rig.Run(set).status, 0);
+    ASSERT_EQ(rig.Run({"journal", "set", "4", "--note", "kort"}).status, 0);
+    ASSERT_EQ(rig.Run({"journal", "place", "add", "Kontoret", "59.87,17.64", "--radius", "300"}).status, 0);
+    const std::string unit = Lines(rig.Run({"journal", "units"}).out).at(0).substr(0, 16);
+    ASSERT_EQ(rig.Run({"journal", "odometer", unit, "2024-03-04", "41250"}).status, 0);
+    const std::string before = rig.Run({"journal", "trips", "--format", "csv"}).out;
+    const std::string places = rig.Run({"journal", "places"}).out;
+    const std::string logbook = rig.Run({"journal", "export", "--format", "csv"}).out;
+    std::size_t dropped = 0;
+    for (const std::string& row : Lines(before))
+        if (row.find(",ok,") == std::string::npos && row.find(",business,Kundbesök,") != std::string::npos)
+            ++dropped;
+    EXPECT_GT(dropped, 0u) << before;
+    EXPECT_NE(before.find(",business,Kundbesök,,,kort"), std::string::npos) << before;
+
+    for (const char* operation : {"repair", "erase", "restore", "undo"}) {
+        SCOPED_TRACE(operation);
+        r = rig.Run({"--port", port, "--yes", operation});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(read().status, 0);
+        EXPECT_EQ(rig.Run({"journal", "trips", "--format", "csv"}).out, before);
+        EXPECT_EQ(rig.Run({"journal", "places"}).out, places);
+        EXPECT_EQ(rig.Run({"journal", "export", "--format", "csv"}).out, logbook);
+    }
+    r = rig.Run({"journal", "verify"});
+    EXPECT_EQ(r.status, 0) << r.out;
 }
 
 }  // namespace

@@ -127,19 +127,26 @@ TEST(CliOptionTable, ParserUsageAndCompletionAgree)
 // for it, and --help names them.
 TEST(CliOptionTable, JournalActionsCompleteWhatTheyTake)
 {
-    const Names actions{"units", "trips", "import", "history", "seal", "verify", "set", "export", "report"};
+    const Names actions{"units", "trips", "import", "history", "seal", "verify", "set", "export", "report",
+                        "place", "places", "vehicle", "odometer", "summary"};
     EXPECT_EQ(Completed("lumvik-cli journal ''"), actions);
+    EXPECT_EQ(Completed("lumvik-cli journal place ''"), (Names{"add", "remove"}));
     const std::map<std::string, Args> valid{
         {"units", {}}, {"verify", {}}, {"history", {"3"}}, {"import", {"d.LumvikEEFlash"}},
-        {"seal", {"2024-03"}}, {"set", {"4"}}, {"trips", {}}, {"export", {}}, {"report", {"--output", "r.pdf"}}};
+        {"seal", {"2024-03"}}, {"set", {"4"}}, {"trips", {}}, {"export", {}}, {"report", {"--output", "r.pdf"}},
+        {"place", {"add", "Hemma", "59.3,18.0"}}, {"places", {}},
+        {"vehicle", {"0123456789ABCDEF", "ABC123", "--kind", "own"}},
+        {"odometer", {"0123456789ABCDEF", "2024-03-01T08:15", "12345.6"}}, {"summary", {"--year", "2024"}}};
     const std::map<std::string, std::string> values{
         {"--journal", "j.sqlite"}, {"--unit", "0123456789ABCDEF"}, {"--from", "2024-03-01"}, {"--to", "2024-03-31"},
         {"--format", "csv"}, {"--output", "out.csv"}, {"--purpose", "x"}, {"--contact", "x"}, {"--driver", "x"},
-        {"--note", "x"}, {"--min-speed", "5"}, {"--min-distance", "100"}, {"--max-speed", "150"}};
+        {"--note", "x"}, {"--min-speed", "5"}, {"--min-distance", "100"}, {"--max-speed", "150"},
+        {"--radius", "200"}, {"--address", "x"}, {"--kind", "company-diesel"}, {"--year", "2024"}};
     const auto usage = OptionsNamedInUsage();
     for (const std::string& action : actions) {
         SCOPED_TRACE(action);
-        const Names offered = Completed("lumvik-cli journal " + action + " -");
+        const Names offered =
+            Completed("lumvik-cli journal " + action + (action == "place" ? " add" : "") + " -");
         EXPECT_TRUE(offered.count("--journal"));
         for (const std::string& option : offered) {
             Args args{"journal", action};
@@ -165,6 +172,30 @@ TEST(CliOptionTable, JournalActionsCompleteWhatTheyTake)
               "--unit must be a unit ID of 16 hexadecimal digits, not 'xyz'");
     EXPECT_EQ(ParseCliArguments({"journal", "export", "--from-dump", "d"}).error,
               "journal export reads the archive, not a unit or a dump");
+    const std::pair<Args, std::string> refused[] = {
+        {{"journal", "place", "add", "Hemma"}, "journal place add needs a NAME and a position LAT,LON"},
+        {{"journal", "place", "add", "Hemma", "91,18"}, "a place's position is LAT,LON in degrees"},
+        {{"journal", "place", "add", "Hemma", "59,18", "--radius", "2"}, "--radius must be metres from 10"},
+        {{"journal", "place", "move", "Hemma"}, "journal place needs add or remove"},
+        {{"journal", "vehicle", "0123456789ABCDEF", "ABC123"}, "journal vehicle needs --kind"},
+        {{"journal", "vehicle", "0123456789ABCDEF", "ABC123", "--kind", "truck"}, "--kind must be own,"},
+        {{"journal", "odometer", "0123456789ABCDEF", "2024-03-01T25:00", "100"}, "the reading's time must be"},
+        {{"journal", "odometer", "0123456789ABCDEF", "2024-03-01", "-4"}, "the odometer reading must be km"},
+        {{"journal", "summary"}, "journal summary needs --year YYYY"},
+        {{"journal", "report", "--year", "2024", "--from", "2024-02-01", "--output", "r.pdf"},
+         "give --year or --from and --to, not both"},
+    };
+    for (const auto& [args, error] : refused)
+        EXPECT_EQ(ParseCliArguments(args).error.rfind(error, 0), 0u) << ParseCliArguments(args).error;
+    // A reading's time is local; the report's --year is the whole year.
+    const CliParseResult reading =
+        ParseCliArguments({"journal", "odometer", "0123456789ABCDEF", "2024-03-01T08:15", "12345.6"});
+    EXPECT_EQ(reading.options.journal.readingAt.utcSeconds + reading.options.journal.readingAt.offsetSeconds,
+              1709280900);  // 2024-03-01 08:15 as a local clock reads it
+    EXPECT_EQ(reading.options.journal.readingKm, 12345.6);
+    const CliParseResult year = ParseCliArguments({"journal", "report", "--year", "2024", "--output", "r.pdf"});
+    EXPECT_EQ(year.options.range.from, MakeLocalDay(2024, 1, 1));
+    EXPECT_EQ(year.options.range.to, MakeLocalDay(2024, 12, 31));
 }
 
 // --format offers, parses and names in --help exactly the formats of the

@@ -66,7 +66,10 @@ check "--dry-run --from-dump --help --journal --max-speed --min-distance --min-s
 check "--format --from --from-dump --help --journal --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli export --
 check "--from --from-dump --help --journal --max-speed --min-distance --min-speed --no-backup --output --port --to --trace --version --via-ftdi --whole-memory --yes" lumvik-cli report --
 check "" lumvik-cli report --from ""
-check "export history import report seal set trips units verify" lumvik-cli journal ""
+check "export history import odometer place places report seal set summary trips units vehicle verify" lumvik-cli journal ""
+check "add remove" lumvik-cli journal place ""
+check "--address --business --journal --private --purpose --radius" lumvik-cli journal place add Hemma 59,18 -
+check "company-diesel company-electric company-petrol own" lumvik-cli journal vehicle 0123456789ABCDEF ABC123 --kind ""
 check "--business --contact --driver --journal --note --private --purpose" lumvik-cli journal set 4 -
 check "--format --from --journal --to --unit" lumvik-cli --journal "$f/j" journal trips -
 check "csv text" lumvik-cli journal trips --format ""
