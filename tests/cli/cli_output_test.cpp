@@ -263,8 +263,8 @@ TEST(CliOutput, AKilledExportLeavesNothingBehind)
     EXPECT_EQ(folder.Names(folder.path), kept);
 }
 
-// SIGINT or SIGTERM while a whole-memory report is painted ends it at the
-// next page: the earlier file stays, nothing is left beside it, and both
+// SIGINT or SIGTERM while a long report (the 32,768 stored trips of a full
+// unit, some 1,500 pages) is painted ends it at the next page: the earlier file stays, nothing is left beside it, and both
 // the report and the closing line say so.
 TEST(CliOutput, ASignalStopsAReportBetweenPagesAndKeepsTheEarlierFile)
 {
@@ -276,7 +276,7 @@ TEST(CliOutput, ASignalStopsAReportBetweenPagesAndKeepsTheEarlierFile)
         SignalWhenWritten stopper(signal, folder.path, 256 << 10);
         test::CliProcessOptions options;
         options.started = [&](pid_t pid) { stopper.Start(pid); };
-        const auto r = RunCli(FullDump(), {"report", "--whole-memory", "--output", pdf.string()}, options);
+        const auto r = RunCli(FullDump(), {"report", "--output", pdf.string()}, options);
         ASSERT_TRUE(stopper.Sent()) << r.status << r.err;
         EXPECT_EQ(r.status, 128 + signal) << r.err;
         EXPECT_EQ(Read(pdf), "the earlier report\n");
