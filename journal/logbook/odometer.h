@@ -52,7 +52,8 @@ private:
     LocalDay FittingFrom(const JournalTime& at) const;
 
     QString unit_;
-    const std::vector<VehicleFitting>& fittings_;
+    // A copy: the model outlives a list given to it as a temporary.
+    std::vector<VehicleFitting> fittings_;
     // The unit's trips by start: start time, GPS km driven before its start.
     std::vector<std::pair<int64_t, double>> starts_;
     double total_ = 0;  // GPS km of all the unit's trips

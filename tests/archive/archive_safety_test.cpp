@@ -1,6 +1,7 @@
 // A kill at any moment of an import, an edit or a seal leaves the archive
 // before or after it: the chain verifies, the trips agree with it, and
 // SQLite finds the file whole.
+#include <chrono>
 #include <random>
 
 #include "tests/archive/archive_fixture.h"
@@ -34,6 +35,10 @@ namespace {
         a->Edit(ids, edit, error);
         std::string hash;
         a->Seal(2024, 3, std::nullopt, hash, error);
+        // One byte a finished step, so the parent can place its kill
+        // inside the work whatever the machine's speed.
+        if (::write(ready, &byte, 1) != 1)
+            _exit(5);
     }
 }
 
@@ -41,7 +46,11 @@ TEST_F(ArchiveTest, SurvivesAKillAtAnyMoment)
 {
     OpenArchive();  // made once, so each child only opens it
     std::mt19937 random(20240301);
-    std::uniform_int_distribution<int> micros(0, 60000);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    // How long one step (an import, an edit and a seal) takes here, as last
+    // seen: the kill falls at a random point within a step's length, so a
+    // slow build (the sanitizers) is killed inside its work as a fast one.
+    auto stepTime = std::chrono::microseconds(60000);
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
         int ready[2];
@@ -55,10 +64,18 @@ TEST_F(ArchiveTest, SurvivesAKillAtAnyMoment)
         ::close(ready[1]);
         char byte = 0;
         ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child could not open the archive";
-        ::close(ready[0]);
-        // The kill point: somewhere in the work, at random.
-        ::usleep(static_cast<useconds_t>(micros(random)));
+        // Every other round lets one step finish first: a kill in the
+        // first step and one in a later step, each somewhere within it.
+        if (round % 2 == 1) {
+            const auto begun = std::chrono::steady_clock::now();
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child ended before its first step was done";
+            stepTime = std::max(std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::steady_clock::now() - begun),
+                                std::chrono::microseconds(1000));
+        }
+        ::usleep(static_cast<useconds_t>(fraction(random) * static_cast<double>(stepTime.count())));
         ::kill(child, SIGKILL);
+        ::close(ready[0]);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << status;
