@@ -339,8 +339,17 @@ TEST(CliSafety, AKilledWriteIsReportedNextTimeAndUndone)
             return e.path().extension() == ".lvkbackup";
         });
         const auto next = RunOn(rig, {"export", "--output", (data.path / "journal.csv").string()}, options);
-        EXPECT_EQ(next.err.find("An earlier write to this unit was interrupted") != std::string::npos, stored)
-            << next.err;
+        const bool reported = next.err.find("An earlier write to this unit was interrupted") != std::string::npos;
+        if (c.at != 0) {
+            // Killed inside the write: the backup is there and the next run says so.
+            EXPECT_TRUE(stored);
+            EXPECT_TRUE(reported) << next.err;
+        } else {
+            // Killed as the backup is stored: on a busy machine the kill may
+            // land only after the backup is whole, before the write begins;
+            // never is a write reported that has no backup behind it.
+            EXPECT_TRUE(!reported || stored) << next.err;
+        }
         const auto undo = RunOn(rig, {"undo"}, options);
         EXPECT_EQ(undo.status, stored ? 0 : 1) << undo.out << undo.err;
         EXPECT_TRUE(SameMemory(rig.State(), before));
