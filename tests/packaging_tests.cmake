@@ -42,7 +42,12 @@ endif()
 
 # The whole package needs the window's program and the manual pages. It is
 # made once; lintian and the check of its contents then run side by side.
-if(TARGET lumvik-repair AND LUMVIK_MAN_FILES)
+# Only when asked for (LUMVIK_PACKAGE_TESTS): packing and lintian are a
+# quarter of the suite's processor time, and scripts/package, which CI runs,
+# makes the package as it is shipped and checks it the same way.
+if(NOT LUMVIK_PACKAGE_TESTS)
+  # Nothing registered: the suite's summary stays free of a skipped test.
+elseif(TARGET lumvik-repair AND LUMVIK_MAN_FILES)
   set(deb_out ${CMAKE_CURRENT_BINARY_DIR}/deb-check)
   lumvik_add_packaging_test(deb ${CMAKE_CURRENT_SOURCE_DIR}/packaging/deb_test.sh make ${PROJECT_BINARY_DIR} ${deb_out})
   set_tests_properties(packaging.deb PROPERTIES FIXTURES_SETUP deb_made)
