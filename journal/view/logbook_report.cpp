@@ -235,7 +235,8 @@ Contents MakeContents(const Logbook& book, const LogbookReportRequest& request, 
     bool sealed = false;
     for (const SealedMonth& s : book.seals) {
         const auto first = MakeLocalDay(s.year, s.month, 1);
-        if (!first || std::find(units.begin(), units.end(), s.unit) == units.end())
+        // A seal without a unit sealed the month of every unit.
+        if (!first || (!s.unit.isEmpty() && std::find(units.begin(), units.end(), s.unit) == units.end()))
             continue;
         // A month that overlaps the period.
         const LocalDay last = QDate(s.year, s.month, 1).addMonths(1).addDays(-1).toJulianDay() -
@@ -244,7 +245,8 @@ Contents MakeContents(const Logbook& book, const LogbookReportRequest& request, 
             continue;
         sealed = true;
         c.appendix << text(Msg::LogbookSealedMonth)
-                          .arg(QStringLiteral("%1 %2-%3").arg(s.unit).arg(s.year).arg(s.month, 2, 10, QLatin1Char('0')),
+                          .arg(QStringLiteral("%1-%2").arg(s.year).arg(s.month, 2, 10, QLatin1Char('0')).prepend(
+                                   s.unit.isEmpty() ? QString() : s.unit + QLatin1Char(' ')),
                                s.hash);
     }
     if (!sealed)

@@ -62,7 +62,9 @@ Logbook Book()
     book.trips[2].repairWouldDrop = true;
     book.trips[1].changedAfterSeal = {{QStringLiteral("purpose"), QStringLiteral("Leverans"), QStringLiteral("Service"),
                                        Local(3, 5, 10).utcSeconds}};
-    book.seals = {{kUnit, 2024, 2, QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08")}};
+    // February sealed for this unit, March for every unit (a seal without a unit).
+    book.seals = {{kUnit, 2024, 2, QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08")},
+                  {QString(), 2024, 3, QStringLiteral("60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752")}};
     // A trip of the year before and another unit's trip are not in the report.
     book.trips.push_back(Trip(1, {*MakeLocalDay(2023, 12, 30) * 86400 + 36000, 3600}, 30, 77, kHome, kOffice,
                               TripClass::Business, "Förra året"));
@@ -149,6 +151,8 @@ TEST_F(LogbookReport, EveryTripWithOdometerPlacesAndClassThenTheFiguresAndTheApp
     // The appendix: the change with its original value, the sealed month's hash.
     EXPECT_TRUE(HasLineWith(sv, {"Resa 12", "2024-02-14 09:00", "Ärende", "\"Leverans\"", "\"Service\""})) << dump;
     EXPECT_TRUE(HasLineWith(sv, {"2024-02", "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08"})) << dump;
+    EXPECT_TRUE(HasLineWith(sv, {"2024-03", "60303ae22b998861bce3b28f33eec1be758a213c86c93c076dbe9f558c11c752"})) << dump;
+    EXPECT_FALSE(sv.contains(QStringLiteral("Ingen månad förseglad"))) << dump;
 }
 
 TEST_F(LogbookReport, EnglishWordsWithTheSameFigures)
