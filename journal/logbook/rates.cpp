@@ -17,6 +17,11 @@ namespace {
 //    9.50 kr for a fully electric company car (unchanged):
 //    https://xn--lnapengar-snabbln-8qbp.se/milersattning-2025/ ,
 //    https://rustik.se/hall/plats/read/1985-har-man-ratt-till-milersattning-med-elbil
+//  The change of 1 January 2023 (the income tax act, 12 ch.; 18.50 → 25 kr
+//    own car, 6.50/9.50 → 12 kr company car, fully electric unchanged at
+//    9.50 kr): https://retora.se/aktuellt/hoejda-schablonbelopp-foer-reseavdrag/ ,
+//    and the accountants' body's guide to the rates in force:
+//    https://faronline.se/dokument/rattserien/ratt-lon/m/rl_milersattning
 //  The tax agency's own page on deductions for business trips (9.50 kr for a
 //  diesel plug-in hybrid): https://skatteverket.se/privat/skatter/arbeteochinkomst/avdragforprivatpersoner/b.4.5fc8c94513259a4ba1d800042789.html
 // The first rows begin with 2009 for every kind: the company-car rates of
