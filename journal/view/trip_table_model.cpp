@@ -335,8 +335,10 @@ int TripTableModel::rowCount(const QModelIndex& parent) const
 
 Qt::ItemFlags TripTableModel::flags(const QModelIndex& index) const
 {
+    // Asked for every cell a selection or a paint looks at: the column first.
+    static_assert(Purpose == Class + 1 && Contact == Class + 2 && Driver == Class + 3 && Note == Class + 4);
     Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.row() < rowCount() && NoteFieldOf(index.column()) &&
+    if (index.column() >= Class && index.column() <= Note && index.isValid() && index.row() < rowCount() &&
         notes_.InArchive(RowAt(index.row()).trip))
         flags |= Qt::ItemIsEditable;
     return flags;
