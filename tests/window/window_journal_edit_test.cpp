@@ -171,6 +171,7 @@ private slots:
     void anArchiveThatCannotBeWrittenRefusesTheEdit();
     void theClassFilterKeepsExactlyItsTrips();
     void tripsOutsideTheArchiveAreNotEditable();
+    void sortsByTheArchivesFieldsAndThePlaces();
     void fromAndToNameThePlacesAndFollowAReload();
 };
 
@@ -378,6 +379,49 @@ void WindowJournalEditTest::tripsOutsideTheArchiveAreNotEditable()
     }
     QVERIFY(!(model.flags(model.index(archived, TripTableModel::From)) & Qt::ItemIsEditable));
     QCOMPARE(model.index(archived, TripTableModel::Class).data().toString(), QStringLiteral("Privat"));
+}
+
+// Texts sort as words (the trips outside the archive first), ends by their
+// place's name before the unnamed positions.
+void WindowJournalEditTest::sortsByTheArchivesFieldsAndThePlaces()
+{
+    std::vector<TripRecord> records;
+    const float ends[][2] = {{59.40f, 18.0f}, {59.30f, 18.0f}, {59.50f, 18.0f}, {59.20f, 18.0f}};
+    for (int k = 0; k < 4; ++k) {
+        records.push_back(At(4 + k, 8, 0, 59.0f, 17.0f, 0, 0x01));
+        records.push_back(At(4 + k, 8, 30, ends[k][0], ends[k][1], 12000, 0x07));
+    }
+    auto journal = std::make_shared<const Journal>(
+        BuildJournal(std::move(records), RepairOptions{}, FixedClock(45658.0 /* 2025-01-01 */)));
+    auto checks = std::make_shared<RepairPreview>();
+    checks->keptRecords.assign(journal->records.size(), 1);
+    Catalogue catalogue(Language::Swedish);
+    TripTableModel model(catalogue, kSwedish);
+    model.SetJournal(journal, checks);
+    TripNotes notes(4);
+    notes.Set(0, 1, TripClass::Unset, {QStringLiteral("möte"), {}, {}, {}});
+    notes.Set(1, 2, TripClass::Unset, {QStringLiteral("Ärende"), {}, {}, {}});
+    notes.Set(2, 3, TripClass::Unset, {QStringLiteral("Besök"), {}, {}, {}});
+    model.SetNotes(std::move(notes));
+    Place north, south;
+    north.name = QStringLiteral("Norrtull");
+    north.position = {59.50, 18.0};
+    south.name = QStringLiteral("Axelsberg");
+    south.position = {59.30, 18.0};
+    model.SetPlaces({north, south});
+
+    const auto order = [&] {
+        std::vector<uint32_t> trips;
+        for (int row = 0; row < model.rowCount(); ++row)
+            trips.push_back(model.RowAt(row).trip);
+        return trips;
+    };
+    model.sort(TripTableModel::Purpose, Qt::AscendingOrder);
+    QCOMPARE(order(), (std::vector<uint32_t>{3, 2, 0, 1}));  // –, Besök, möte, Ärende
+    model.sort(TripTableModel::To, Qt::AscendingOrder);
+    QCOMPARE(order(), (std::vector<uint32_t>{1, 2, 3, 0}));  // Axelsberg, Norrtull, 59.2, 59.4
+    QCOMPARE(model.index(model.RowOfTrip(3).value(), TripTableModel::To).data().toString(),
+             QStringLiteral("59.20000, 18.00000"));
 }
 
 void WindowJournalEditTest::fromAndToNameThePlacesAndFollowAReload()
