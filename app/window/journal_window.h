@@ -26,7 +26,12 @@
 //    them, those the unit no longer holds marked "only in the archive";
 //    the current row's month sealed, and values changed after a seal
 //    marked with their original value. A damaged or refused archive: the
-//    read alone, and the status line says why.
+//    read alone, and the status line says why;
+//  - what the archive keeps of each trip (class, purpose, contact, driver,
+//    note) in columns of their own, edited in place for every selected
+//    trip at once, Ctrl+Z undoing the window's last edit, and filtered by
+//    class or a missing purpose (TripFieldEditing); the ends labelled by
+//    the named place they lie in.
 //
 // The window follows its source: when the main window opens or closes a
 // service dump, or changes the unit (repair, erase, restore, undo), the

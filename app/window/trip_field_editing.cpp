@@ -44,18 +44,13 @@ TripFieldEditing::TripFieldEditing(const Catalogue& catalogue, QTableView& table
     undoAction_->setObjectName(QStringLiteral("undoEditAction"));
     undoAction_->setShortcut(QKeySequence::Undo);
     undoAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    // Always on: Ctrl+Z with nothing to undo says so rather than doing nothing.
     connect(undoAction_, &QAction::triggered, this, [this] {
         if (undo_.empty())
             say_(catalogue_.Text(Msg::JournalNothingToUndo));
         else
             Undo();
     });
-    UpdateAction();
-}
-
-void TripFieldEditing::UpdateAction()
-{
-    undoAction_->setEnabled(!undo_.empty());
 }
 
 bool TripFieldEditing::Write(const std::vector<int64_t>& ids, NoteField field, const NoteValue& value,
@@ -109,7 +104,6 @@ bool TripFieldEditing::Apply(const QModelIndex& edited, NoteField field, const N
     }
     model_.SetNoteValues(changed, field, std::vector<NoteValue>(changed.size(), value));
     undo_.push_back(std::move(done));
-    UpdateAction();
     return true;
 }
 
@@ -144,7 +138,6 @@ bool TripFieldEditing::Undo()
     }
     if (!refused) {
         undo_.pop_back();
-        UpdateAction();
         return true;
     }
     // What was written back is done; the rest stays to undo.

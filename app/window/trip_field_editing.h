@@ -55,7 +55,6 @@ private:
         std::vector<NoteValue> previous;
     };
     bool Write(const std::vector<int64_t>& ids, NoteField field, const NoteValue& value, std::string& error);
-    void UpdateAction();
 
     const Catalogue& catalogue_;
     QTableView& table_;

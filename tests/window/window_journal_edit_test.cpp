@@ -233,7 +233,8 @@ void WindowJournalEditTest::anEditSetsEverySelectedTripAndCtrlZUndoesIt()
     QCOMPARE(model.index(r0, TripTableModel::Purpose).data().toString(), QStringLiteral("Gammalt syfte"));
     QCOMPARE(model.index(r2, TripTableModel::Purpose).data().toString(), QString());
     QCOMPARE(window.editing().UndoDepth(), std::size_t{0});
-    QVERIFY(!window.editing().undoAction()->isEnabled());
+    QTest::keyClick(&window.table(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window.StatusText(), QStringLiteral("Inget att ångra."));
     std::string error;
     QVERIFY(OpenArchive().Verify(error).Intact());
 }
