@@ -1,9 +1,12 @@
 #include "app/window/trip_field_editing.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCompleter>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QStringListModel>
 #include <QTableView>
 #include <map>
@@ -44,6 +47,7 @@ TripFieldEditing::TripFieldEditing(const Catalogue& catalogue, QTableView& table
     undoAction_->setObjectName(QStringLiteral("undoEditAction"));
     undoAction_->setShortcut(QKeySequence::Undo);
     undoAction_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    table_.viewport()->installEventFilter(this);
     // Always on: Ctrl+Z with nothing to undo says so rather than doing nothing.
     connect(undoAction_, &QAction::triggered, this, [this] {
         if (undo_.empty())
@@ -51,6 +55,55 @@ TripFieldEditing::TripFieldEditing(const Catalogue& catalogue, QTableView& table
         else
             Undo();
     });
+}
+
+bool TripFieldEditing::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != table_.viewport())
+        return false;
+    const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
+    if (!mouse || mouse->button() != Qt::LeftButton)
+        return false;
+    QItemSelectionModel* selection = table_.selectionModel();
+    const QModelIndex index = table_.indexAt(mouse->position().toPoint());
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const QItemSelection now = selection->selection();
+        const bool several = now.size() > 1 || (now.size() == 1 && now.front().height() > 1);
+        const bool onSelected = index.isValid() && selection->isRowSelected(index.row(), {});
+        // The double click's second press finds the selection narrowed by
+        // the first release: what the first press kept stays.
+        const bool secondPress = !kept_.isEmpty() && index.isValid() && index.row() == keptRow_ &&
+                                 mouse->timestamp() - keptTime_ <= static_cast<ulong>(QApplication::doubleClickInterval());
+        if (mouse->modifiers() == Qt::NoModifier && several && onSelected) {
+            kept_ = now;
+            keptRow_ = index.row();
+            keptTime_ = mouse->timestamp();
+        } else if (!secondPress && !giveBack_) {
+            kept_.clear();
+            keptRow_ = -1;
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        giveBack_ = !kept_.isEmpty() && index.isValid() && index.row() == keptRow_ &&
+                    (index.flags() & Qt::ItemIsEditable);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (giveBack_) {
+            // After the view has handled the release, which may narrow it again.
+            QTimer::singleShot(0, this, [this] {
+                if (giveBack_ && !kept_.isEmpty())
+                    table_.selectionModel()->select(kept_, QItemSelectionModel::ClearAndSelect);
+                giveBack_ = false;
+                kept_.clear();
+                keptRow_ = -1;
+            });
+        }
+        break;
+    default: break;
+    }
+    return false;
 }
 
 bool TripFieldEditing::Write(const std::vector<int64_t>& ids, NoteField field, const NoteValue& value,

@@ -13,6 +13,7 @@
 //    window's status line, the cells as the archive holds them.
 
 #include <QComboBox>
+#include <QItemSelection>
 #include <QObject>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,12 @@ public:
     // "Ångra" / "Undo", Ctrl+Z; the window adds it where it is reached.
     QAction* undoAction() const { return undoAction_; }
 
+protected:
+    // A double click on a cell of a selected row edits for the whole
+    // selection: the view's first click narrows it to that row, so it is
+    // kept at the press and given back once the editor is open.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // One edit: the trips' archive ids and each one's value before it.
     struct Done {
@@ -62,6 +69,10 @@ private:
     std::function<std::filesystem::path()> archive_;
     std::function<void(const QString&)> say_;
     std::vector<Done> undo_;
+    QItemSelection kept_;  // the selection at a press on a selected row
+    int keptRow_ = -1;
+    ulong keptTime_ = 0;  // of that press
+    bool giveBack_ = false;  // a double click opened the editor: restore kept_
     QAction* undoAction_ = nullptr;
 };
 

@@ -7,6 +7,8 @@
 // and To columns name the places the ends lie in.
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHeaderView>
@@ -138,6 +140,22 @@ void TypeInto(JournalWindow& window, int row, int column, const QString& text)
     QTRY_VERIFY(!editor);
 }
 
+// The events a widget gets from a double click: press, release, press,
+// double click, release, the second pair within the double-click time.
+void DoubleClick(QWidget& widget, QPoint at)
+{
+    const QPointF local(at), global(widget.mapToGlobal(at));
+    const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                                  QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+    ulong time = 1000;
+    for (const QEvent::Type type : types) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, local, global, Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        event.setTimestamp(time += 20);
+        QApplication::sendEvent(&widget, &event);
+    }
+}
+
 // Leaves the cell's editor without a change.
 void Escape(QLineEdit* line)
 {
@@ -203,7 +221,6 @@ void WindowJournalEditTest::anEditSetsEverySelectedTripAndCtrlZUndoesIt()
     QCOMPARE(model.index(r2, TripTableModel::Purpose).data().toString(), QStringLiteral("Kundbesök"));
     // The selection is still there for the next edit.
     QCOMPARE(window.table().selectionModel()->selectedRows().size(), 3);
-
     // The class through its combo, then undone with Ctrl+Z.
     ChooseClass(window, r0, TripClass::Business);
     stored = StoredTrips();
@@ -237,6 +254,26 @@ void WindowJournalEditTest::anEditSetsEverySelectedTripAndCtrlZUndoesIt()
     QCOMPARE(window.StatusText(), QStringLiteral("Inget att ångra."));
     std::string error;
     QVERIFY(OpenArchive().Verify(error).Intact());
+
+    // A double click on a cell of the selection edits all of it too (the
+    // view's first click narrows the selection to the row clicked).
+    SelectRows(window, {r0, r1, r2});
+    {
+        QTableView& table = window.table();
+        table.scrollTo(model.index(r2, TripTableModel::Driver));
+        const QPoint cell = table.visualRect(model.index(r2, TripTableModel::Driver)).center();
+        DoubleClick(*table.viewport(), cell);
+        QPointer<QLineEdit> editor = table.viewport()->findChild<QLineEdit*>(QStringLiteral("textEditor"));
+        QVERIFY(editor);
+        QTRY_COMPARE(table.selectionModel()->selectedRows().size(), 3);
+        editor->setText(QStringLiteral("Eva"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!editor);
+        stored = StoredTrips();
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(stored[ids[k]].driver, std::string("Eva"));
+        QCOMPARE(stored[ids[3]].driver, std::string());
+    }
 }
 
 void WindowJournalEditTest::completesFromTheColumnsEarlierValues()
