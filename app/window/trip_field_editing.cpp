@@ -109,6 +109,9 @@ bool TripFieldEditing::eventFilter(QObject* watched, QEvent* event)
 bool TripFieldEditing::Write(const std::vector<int64_t>& ids, NoteField field, const NoteValue& value,
                              std::string& error)
 {
+    // Opened for each edit, as the window's other uses of the archive do:
+    // a handle kept open would write on into a file replaced or damaged
+    // since (its write-ahead log never looks at the file again).
     std::optional<JournalArchive> archive = JournalArchive::Open(archive_(), error);
     return archive && archive->Edit(ids, EditOf(field, value), error);
 }

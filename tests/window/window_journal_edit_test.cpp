@@ -329,18 +329,24 @@ void WindowJournalEditTest::anArchiveThatCannotBeWrittenRefusesTheEdit()
     JournalWindow window(catalogue, kSwedish, JournalHost{});
     window.show();
     QCOMPARE(window.model().rowCount(), 2);
-
-    // The file is no archive any more: the edit is refused, the cell shows what was there.
-    const std::filesystem::path file = ArchivePathFromEnvironment();
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
     const int row = RowOfId(window, ids[0]);
     SelectRows(window, {0, 1});
+    TypeInto(window, row, TripTableModel::Driver, QStringLiteral("Eva"));
+    QCOMPARE(StoredTrips()[ids[1]].driver, std::string("Eva"));
+
+    // The file is no archive any more (the window had it open for the edit
+    // before): the edit is refused, the cells show what was there.
+    const std::filesystem::path file = ArchivePathFromEnvironment();
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
     TypeInto(window, row, TripTableModel::Note, QStringLiteral("Ny anteckning"));
     QVERIFY2(window.StatusText().startsWith(QStringLiteral("Ändringen sparades inte: ")), qPrintable(window.StatusText()));
     QVERIFY(window.StatusText().size() > QStringLiteral("Ändringen sparades inte: ").size());
     for (int r = 0; r < 2; ++r)
         QCOMPARE(window.model().index(r, TripTableModel::Note).data().toString(), QString());
-    QCOMPARE(window.editing().UndoDepth(), std::size_t{0});
+    QCOMPARE(window.editing().UndoDepth(), std::size_t{1});
+    // Opened anew, it is still refused.
+    TypeInto(window, row, TripTableModel::Note, QStringLiteral("Ny anteckning"));
+    QVERIFY2(window.StatusText().startsWith(QStringLiteral("Ändringen sparades inte: ")), qPrintable(window.StatusText()));
 }
 
 // Filters by the archive's fields at the model, with a trip the archive
