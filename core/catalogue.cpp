@@ -490,6 +490,28 @@ constexpr std::array kTexts = std::to_array<MessageText>({
      "Unit %1 is fitted in %2 (%3) from its first trip on."},
     {Msg::JournalOdometerKept, "Mätarställning %1 km för enhet %2 den %3 sparad.",
      "Odometer reading %1 km of unit %2 at %3 kept."},
+
+    // The journal window's logbook columns, their editing and filter.
+    {Msg::JournalColumnPlaceFrom, "Från plats", "From"},
+    {Msg::JournalColumnPlaceTo, "Till plats", "To"},
+    {Msg::JournalColumnClass, "Typ", "Class"},
+    {Msg::JournalColumnPurpose, "Syfte", "Purpose"},
+    {Msg::JournalColumnContact, "Kontakt", "Contact"},
+    {Msg::JournalColumnDriver, "Förare", "Driver"},
+    {Msg::JournalColumnNote, "Anteckning", "Note"},
+    {Msg::JournalClassNotChosen, "(ej vald)", "(not chosen)"},
+    {Msg::JournalUndoEdit, "Ångra", "Undo"},
+    {Msg::JournalNothingToUndo, "Inget att ångra.", "Nothing to undo."},
+    {Msg::JournalEditRefused, "Ändringen sparades inte: %1", "The change was not saved: %1"},
+    {Msg::JournalUndoRefused, "Ändringen kunde inte ångras: %1", "The change could not be undone: %1"},
+    {Msg::JournalEditNotInArchive, "Resan finns inte i arkivet och kan inte ändras.",
+     "The trip is not in the archive and cannot be changed."},
+    {Msg::JournalClassFilterAll, "Alla resor", "All trips"},
+    {Msg::JournalClassFilterNoPurpose, "Utan syfte", "Without purpose"},
+    {Msg::JournalClassFilterBusiness, "Tjänsteresor", "Business"},
+    {Msg::JournalClassFilterPrivate, "Privata resor", "Private"},
+    {Msg::JournalClassFilterUnset, "Typ ej vald", "Class not chosen"},
+    {Msg::JournalClassFilterLabel, "Visa:", "Show:"},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

@@ -399,6 +399,27 @@ enum class Msg : unsigned short {
     JournalVehicleFittedAlways,
     JournalOdometerKept,
 
+    // The journal window's logbook columns, their editing and filter.
+    JournalColumnPlaceFrom,
+    JournalColumnPlaceTo,
+    JournalColumnClass,
+    JournalColumnPurpose,
+    JournalColumnContact,
+    JournalColumnDriver,
+    JournalColumnNote,
+    JournalClassNotChosen,
+    JournalUndoEdit,
+    JournalNothingToUndo,
+    JournalEditRefused,
+    JournalUndoRefused,
+    JournalEditNotInArchive,
+    JournalClassFilterAll,
+    JournalClassFilterNoPurpose,
+    JournalClassFilterBusiness,
+    JournalClassFilterPrivate,
+    JournalClassFilterUnset,
+    JournalClassFilterLabel,
+
     End  // not a message: marks the end, so new messages go above it
 };
 

@@ -19,7 +19,7 @@ namespace lumvik {
 
 enum class TripField {
     Number, Date, Start, End, StartLatitude, StartLongitude, EndLatitude, EndLongitude, From, To,
-    Distance, Straight, Duration, Average, Points, Check, Mark, Purpose, Note,
+    Distance, Straight, Duration, Average, Points, Check, Mark, Purpose, Note, Class, Contact, Driver,
 };
 
 // Where trips are shown.
@@ -121,8 +121,8 @@ inline constexpr TripFieldInfo kAll[] = {
      Has<&J::endLatitude>, Degrees<&J::endLatitude>},
     {F::EndLongitude, 6, -1, -1, "end_lon", {}, {}, K::Number,
      Has<&J::endLongitude>, Degrees<&J::endLongitude>},
-    {F::From, -1, -1, 4, "", Msg::ReportColumnFrom, Msg::ReportColumnFrom},
-    {F::To, -1, -1, 5, "", Msg::ReportColumnTo, Msg::ReportColumnTo},
+    {F::From, -1, 10, 4, "", Msg::JournalColumnPlaceFrom, Msg::ReportColumnFrom},
+    {F::To, -1, 11, 5, "", Msg::JournalColumnPlaceTo, Msg::ReportColumnTo},
     {F::Distance, 7, 5, 6, "distance_km", Msg::JournalColumnDistance, Msg::ReportColumnKm,
      K::Number, Has<&J::distanceKm>, Fixed<&J::distanceKm, 2>},
     {F::Straight, 8, 6, -1, "straight_km", Msg::JournalColumnStraight, Msg::JournalColumnStraight,
@@ -135,8 +135,12 @@ inline constexpr TripFieldInfo kAll[] = {
     {F::Check, 11, 9, -1, "check", Msg::JournalColumnCheck, Msg::JournalColumnCheck,
      K::Phrase, Always, Check},
     {F::Mark, -1, -1, 0, "", Msg::ReportColumnMark, Msg::ReportColumnMark},
-    {F::Purpose, -1, -1, 7, "", Msg::ReportColumnPurpose, Msg::ReportColumnPurpose},
-    {F::Note, -1, -1, 8, "", Msg::ReportColumnNote, Msg::ReportColumnNote},
+    {F::Purpose, -1, 13, 7, "", Msg::JournalColumnPurpose, Msg::ReportColumnPurpose},
+    {F::Note, -1, 16, 8, "", Msg::JournalColumnNote, Msg::ReportColumnNote},
+    // What the archive keeps about a trip: the table shows and edits them.
+    {F::Class, -1, 12, -1, "", Msg::JournalColumnClass},
+    {F::Contact, -1, 14, -1, "", Msg::JournalColumnContact},
+    {F::Driver, -1, 15, -1, "", Msg::JournalColumnDriver},
 };
 
 }  // namespace trip_field_detail

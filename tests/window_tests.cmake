@@ -12,7 +12,7 @@ if(TARGET lumvik_window)
 
   foreach(name window_form_test window_repair_test window_questions_test window_safety_test window_dump_test
                window_finish_test window_journal_test window_journal_follow_test
-               window_journal_map_test window_journal_archive_test)
+               window_journal_map_test window_journal_archive_test window_journal_edit_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
     target_precompile_headers(${name} REUSE_FROM lumvik_window)

@@ -83,6 +83,12 @@ ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readCheck
     view.marks.resize(journal->TripCount());
     view.archiveIds.resize(journal->TripCount(), 0);
     const std::map<int64_t, QString> changed = ChangedAfterSeal(archived, history, catalogue);
+    view.notes = TripNotes(journal->TripCount());
+    const auto keepNote = [&view](std::size_t trip, const ArchivedTrip& t) {
+        view.notes.Set(static_cast<uint32_t>(trip), t.id, t.tripClass,
+                       {QString::fromStdString(t.purpose), QString::fromStdString(t.contact),
+                        QString::fromStdString(t.driver), QString::fromStdString(t.note)});
+    };
     for (const ArchivedTrip& trip : archived) {
         if (trip.points.empty())
             continue;
@@ -90,9 +96,11 @@ ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readCheck
         const QString changedText = note == changed.end() ? QString() : note->second;
         if (const auto same = readTrips.find(KeyOf(trip.points.front())); same != readTrips.end()) {
             view.archiveIds[same->second] = trip.id;
+            keepNote(same->second, trip);
             view.marks[same->second].changedAfterSeal = changedText;
             continue;
         }
+        keepNote(journal->tripStarts.size(), trip);
         journal->tripStarts.push_back(static_cast<uint32_t>(journal->records.size()));
         journal->tripFailures.push_back(trip.verdict);
         journal->records.insert(journal->records.end(), trip.points.begin(), trip.points.end());

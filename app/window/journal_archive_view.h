@@ -22,6 +22,7 @@ struct ArchiveView {
     std::shared_ptr<const RepairPreview> checks;
     std::vector<TripArchiveMark> marks;  // per trip of `journal`
     std::vector<int64_t> archiveIds;     // per trip; 0: not in the archive
+    TripNotes notes;                     // what the archive keeps of each trip
 };
 
 // `read` and `readChecks` may be null (no read of this unit). `history`:

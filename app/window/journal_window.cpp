@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSettings>
 #include <QShortcut>
@@ -33,6 +34,7 @@
 #include "app/window/date_fields.h"
 #include "app/window/journal_archive_view.h"
 #include "app/window/speed_profile_view.h"
+#include "app/window/trip_field_editing.h"
 #include "app/window/trip_map_view.h"
 #include "app/window/window_mnemonics.h"
 #include "core/locale_format.h"
@@ -190,6 +192,18 @@ void JournalWindow::MakeViews()
     table_->setWordWrap(false);
     cellTips_ = new CutCellTips(table_);
     table_->setItemDelegate(cellTips_);
+    // What the archive keeps of a trip is edited in its cells, through the archive.
+    editing_ = new TripFieldEditing(
+        catalogue_, *table_, *model_, [this] { return archivePath_; },
+        [this](const QString& line) { status_->setText(line); }, this);
+    auto* fieldEditors = new TripFieldDelegate(catalogue_, *editing_, table_);
+    for (const int column : TripTableModel::kNoteColumns)
+        table_->setItemDelegateForColumn(column, fieldEditors);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    addAction(editing_->undoAction());
+    table_->addAction(editing_->undoAction());
+    table_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     map_ = new TripMapView(this);
     map_->SetLocale(locale_);
@@ -220,6 +234,8 @@ void JournalWindow::MakeControls()
     onlyFindings_ = new QCheckBox(Text(Msg::JournalOnlyFindings), this);
     onlyFindings_->setObjectName(QStringLiteral("onlyFindings"));
     connect(onlyFindings_, &QCheckBox::toggled, this, &JournalWindow::ApplyFilter);
+    classFilter_ = MakeClassFilterBox(catalogue_, this);
+    connect(classFilter_, &QComboBox::currentIndexChanged, this, &JournalWindow::ApplyFilter);
 
     const auto button = [this](Msg text, const char* name, void (JournalWindow::*slot)()) {
         auto* b = new QPushButton(Text(text), this);
@@ -342,6 +358,10 @@ void JournalWindow::LayOut()
     filters->addWidget(dates_->to());
     filters->addWidget(dates_->quickRanges());
     filters->addWidget(onlyFindings_);
+    auto* classLabel = new QLabel(Text(Msg::JournalClassFilterLabel), this);
+    classLabel->setBuddy(classFilter_);
+    filters->addWidget(classLabel);
+    filters->addWidget(classFilter_);
     filters->addStretch(1);
     auto* unitLabel = new QLabel(Text(Msg::JournalArchiveUnit), this);
     unitLabel->setBuddy(unitBox_);
@@ -697,6 +717,9 @@ void JournalWindow::ShowArchive(std::optional<uint64_t> unit)
     std::vector<ArchivedTrip> trips;
     std::vector<HistoryEntry> history;
     if (archive) {
+        // The places label the ends of every trip shown, the read's too.
+        std::string placesError;
+        model_->SetPlaces(archive->Places(placesError));
         FillUnits(*archive, unit, error);
         if (error.empty() && unitBox_->currentIndex() >= 0) {
             chosen = unitBox_->currentData().toULongLong();
@@ -728,9 +751,61 @@ void JournalWindow::ShowArchive(std::optional<uint64_t> unit)
                                         trips, history, catalogue_);
     ShowJournal(view.journal, view.checks, limits_);
     model_->SetArchiveMarks(std::move(view.marks));
+    model_->SetNotes(std::move(view.notes));
     archiveIds_ = std::move(view.archiveIds);
     archiveShown_ = true;
     UpdateControls();
+}
+
+void JournalWindow::ReloadArchive()
+{
+    if (job_)
+        return;
+    // The selection and the current row by archive id: trip numbers may
+    // change when the archive has new trips.
+    const auto idOf = [this](int row) { return ArchiveIdOf(model_->RowAt(row).trip); };
+    std::vector<int64_t> selected;
+    for (const QItemSelectionRange& range : table_->selectionModel()->selection())
+        for (int row = std::max(range.top(), 0); row <= std::min(range.bottom(), model_->rowCount() - 1); ++row)
+            if (const int64_t id = idOf(row))
+                selected.push_back(id);
+    const QModelIndex current = table_->currentIndex();
+    const int64_t currentId = current.isValid() && current.row() < model_->rowCount() ? idOf(current.row()) : 0;
+    const int currentColumn = current.isValid() ? current.column() : 0;
+    const int scroll = table_->verticalScrollBar()->value();
+    ShowArchive(unitBox_->currentIndex() >= 0 ? std::optional<uint64_t>(unitBox_->currentData().toULongLong())
+                                              : std::nullopt);
+    // The rows of those trips now, as ranges of neighbouring rows.
+    std::vector<int> rowOfTrip(model_->AllRows().size(), -1);
+    for (std::size_t i = 0; i < model_->ShownRows().size(); ++i)
+        if (const uint32_t trip = model_->AllRows()[model_->ShownRows()[i]].trip; trip < rowOfTrip.size())
+            rowOfTrip[trip] = static_cast<int>(i);
+    const auto rowOf = [&](int64_t id) -> std::optional<int> {
+        const std::optional<uint32_t> trip = model_->Notes().TripOf(id);
+        if (!trip || *trip >= rowOfTrip.size() || rowOfTrip[*trip] < 0)
+            return std::nullopt;
+        return rowOfTrip[*trip];
+    };
+    std::vector<int> rows;
+    for (const int64_t id : selected)
+        if (const std::optional<int> row = rowOf(id))
+            rows.push_back(*row);
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    for (std::size_t i = 0; i < rows.size();) {
+        std::size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+            ++j;
+        selection.select(model_->index(rows[i], 0), model_->index(rows[j], TripTableModel::ColumnCount - 1));
+        i = j + 1;
+    }
+    QItemSelectionModel* selectionModel = table_->selectionModel();
+    if (const std::optional<int> row = currentId ? rowOf(currentId) : std::nullopt)
+        selectionModel->setCurrentIndex(model_->index(*row, currentColumn), QItemSelectionModel::NoUpdate);
+    if (!rows.empty())
+        selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+    table_->verticalScrollBar()->setValue(scroll);
+    SelectionChanged();
 }
 
 void JournalWindow::SealMonth()
@@ -793,6 +868,7 @@ void JournalWindow::ApplyFilter()
     TripFilter filter;
     filter.dates = dates.range;
     filter.findings = onlyFindings_->isChecked() ? FindingsFilter::OnlyWithFindings : FindingsFilter::AllTrips;
+    filter.classes = ClassFilterOf(*classFilter_);
     model_->SetFilter(filter);
     SelectionChanged();
 }

@@ -26,7 +26,12 @@
 //    them, those the unit no longer holds marked "only in the archive";
 //    the current row's month sealed, and values changed after a seal
 //    marked with their original value. A damaged or refused archive: the
-//    read alone, and the status line says why.
+//    read alone, and the status line says why;
+//  - what the archive keeps of each trip (class, purpose, contact, driver,
+//    note) in columns of their own, edited in place for every selected
+//    trip at once, Ctrl+Z undoing the window's last edit, and filtered by
+//    class or a missing purpose (TripFieldEditing); the ends labelled by
+//    the named place they lie in.
 //
 // The window follows its source: when the main window opens or closes a
 // service dump, or changes the unit (repair, erase, restore, undo), the
@@ -68,6 +73,7 @@ class JournalArchive;
 class DateFields;
 class SpeedProfileView;
 class TripMapView;
+class TripFieldEditing;
 
 // What the journal window uses of the main window.
 struct JournalHost {
@@ -106,6 +112,9 @@ public:
     // else the first), beside the unit's read when it is of that unit. A
     // damaged or refused archive: the read alone, and the line says why.
     void ShowArchive(std::optional<uint64_t> unit = std::nullopt);
+    // Reads the archive's trips and places of the unit shown again (after
+    // places changed): the labels follow, the selection and sort stay.
+    void ReloadArchive();
     // Seals the month of the current row's trip for the unit shown.
     void SealMonth();
     // Another archive than LUMVIK_JOURNAL's (or the default), before the window opens.
@@ -137,6 +146,7 @@ public:
     QTableView& table() { return *table_; }
     CutCellTips& cellTips() { return *cellTips_; }
     DateFields& dates() { return *dates_; }
+    TripFieldEditing& editing() { return *editing_; }
     // The line under the table: the preview's result, or a failed read.
     QString StatusText() const;
     bool Busy() const { return job_ != nullptr; }
@@ -211,6 +221,8 @@ private:
     SpeedProfileView* profile_ = nullptr;
     QPlainTextEdit* summary_ = nullptr;
     CutCellTips* cellTips_ = nullptr;
+    TripFieldEditing* editing_ = nullptr;
+    QComboBox* classFilter_ = nullptr;
     DateFields* dates_ = nullptr;
     QSplitter* split_ = nullptr;
     QSplitter* side_ = nullptr;

@@ -1,5 +1,7 @@
 #include "journal/view/trip_table_model.h"
 
+#include "journal/logbook/logbook_texts.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <utility>
 
 namespace lumvik {
@@ -112,7 +115,8 @@ void OrderByKeys(std::vector<SortItem>& items, std::vector<SortItem>& spare, std
 }  // namespace
 
 TripTableModel::TripTableModel(const Catalogue& catalogue, QLocale locale, QObject* parent)
-    : QAbstractTableModel(parent), catalogue_(catalogue), locale_(std::move(locale))
+    : QAbstractTableModel(parent), catalogue_(catalogue), locale_(std::move(locale)),
+      placeIndex_(std::make_unique<PlaceIndex>(places_))
 {
 }
 
@@ -123,6 +127,7 @@ void TripTableModel::SetJournal(std::shared_ptr<const Journal> journal, std::sha
     checks_ = std::move(checks);
     marks_ = PreviewMarks::Hidden;
     archiveMarks_.clear();
+    notes_ = TripNotes();
     rows_ = journal_ && checks_ ? MakeTripRows(*journal_, *checks_) : std::vector<TripRow>{};
     Resort();
     Refilter();
@@ -162,6 +167,110 @@ void TripTableModel::SetArchiveMarks(std::vector<TripArchiveMark> marks)
         emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
+std::optional<NoteField> TripTableModel::NoteFieldOf(int column)
+{
+    switch (FieldAt(column)) {
+    case TripField::Class: return NoteField::Class;
+    case TripField::Purpose: return NoteField::Purpose;
+    case TripField::Contact: return NoteField::Contact;
+    case TripField::Driver: return NoteField::Driver;
+    case TripField::Note: return NoteField::Note;
+    default: return std::nullopt;
+    }
+}
+
+void TripTableModel::SetNotes(TripNotes notes)
+{
+    notes_ = std::move(notes);
+    if (!shown_.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+void TripTableModel::SetNoteValues(const std::vector<uint32_t>& trips, NoteField field,
+                                   const std::vector<NoteValue>& values)
+{
+    for (std::size_t i = 0; i < trips.size() && i < values.size(); ++i)
+        notes_.SetValue(trips[i], field, values[i]);
+    // One signal for the column: the view repaints the rows it shows.
+    const auto column = static_cast<int>(
+        std::find_if(kNoteColumns.begin(), kNoteColumns.end(), [&](int c) { return NoteFieldOf(c) == field; }) -
+        kNoteColumns.begin());
+    if (!shown_.empty() && column < static_cast<int>(kNoteColumns.size()))
+        emit dataChanged(index(0, kNoteColumns[static_cast<std::size_t>(column)]),
+                         index(rowCount() - 1, kNoteColumns[static_cast<std::size_t>(column)]));
+}
+
+void TripTableModel::SetPlaces(std::vector<Place> places)
+{
+    placeIndex_.reset();
+    places_ = std::move(places);
+    placeIndex_ = std::make_unique<PlaceIndex>(places_);
+    // Each place's place among them by name, for sorting the ends.
+    std::vector<uint32_t> order(places_.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return QString::localeAwareCompare(places_[a].name, places_[b].name) < 0;
+    });
+    placeRanks_.assign(places_.size(), 0);
+    for (std::size_t r = 0; r < order.size(); ++r)
+        placeRanks_[order[r]] = static_cast<uint32_t>(r);
+    if (!shown_.empty())
+        emit dataChanged(index(0, From), index(rowCount() - 1, To));
+}
+
+bool TripTableModel::PassesClassFilter(uint32_t trip) const
+{
+    const TripNote* note = notes_.Of(trip);
+    if (!note || note->archiveId == 0)
+        return false;
+    switch (filter_.classes) {
+    case ClassFilter::AllTrips: return true;
+    case ClassFilter::WithoutPurpose: return note->text[0] == 0;
+    case ClassFilter::Business: return note->tripClass == TripClass::Business;
+    case ClassFilter::Private: return note->tripClass == TripClass::Private;
+    case ClassFilter::Unset: return note->tripClass == TripClass::Unset;
+    }
+    return false;
+}
+
+// A named place sorts by its name's place among the places; a position
+// without a place after every place, by latitude, then longitude; no fix first.
+double TripTableModel::EndpointKey(uint32_t trip, bool end) const
+{
+    const std::optional<GeoPoint> point = journal_ ? TripEndpoint(*journal_, trip, end) : std::nullopt;
+    if (!point)
+        return -std::numeric_limits<double>::infinity();
+    if (placeIndex_)
+        if (const std::optional<std::size_t> place = placeIndex_->PlaceAt(*point))
+            return placeRanks_[*place];
+    // Whole units of 1e-5 degrees (the text's five decimals), exact in a double.
+    const double lat = std::round((point->latitude + 90) * 1e5), lon = std::round((point->longitude + 180) * 1e5);
+    return static_cast<double>(places_.size()) + lat * 4e7 + lon;
+}
+
+void TripTableModel::SortKeys(int column, std::vector<double>& keys) const
+{
+    keys.resize(rows_.size());
+    const std::optional<NoteField> field = NoteFieldOf(column);
+    std::vector<uint32_t> ranks;
+    if (field && *field != NoteField::Class)
+        ranks = notes_.Ranks(*field);
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const uint32_t trip = rows_[i].trip;
+        if (column == From || column == To) {
+            keys[i] = EndpointKey(trip, column == To);
+            continue;
+        }
+        const TripNote* note = notes_.Of(trip);
+        if (!note || note->archiveId == 0)
+            keys[i] = -std::numeric_limits<double>::infinity();
+        else if (*field == NoteField::Class)
+            keys[i] = static_cast<double>(note->tripClass);
+        else
+            keys[i] = ranks[note->text[static_cast<std::size_t>(*field) - 1]];
+    }
+}
+
 void TripTableModel::SetFilter(const TripFilter& filter)
 {
     beginResetModel();
@@ -176,6 +285,18 @@ void TripTableModel::Resort()
 {
     const bool descending = sortOrder_ == Qt::DescendingOrder;
     sortItems_.resize(rows_.size());
+    // The archive's and the places' columns need more than the row: their
+    // keys first, in one pass.
+    if (NoteFieldOf(sortColumn_) || sortColumn_ == From || sortColumn_ == To) {
+        std::vector<double> keys;
+        SortKeys(sortColumn_, keys);
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const uint64_t key = OrderedBits(keys[i]);
+            sortItems_[i] = {descending ? ~key : key, static_cast<uint32_t>(i)};
+        }
+        OrderByKeys(sortItems_, sortSpare_, order_);
+        return;
+    }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const uint64_t key = OrderedBits(SortKey(rows_[i], sortColumn_));
         sortItems_[i] = {descending ? ~key : key, static_cast<uint32_t>(i)};
@@ -191,6 +312,8 @@ void TripTableModel::Refilter()
     for (const uint32_t i : order_) {
         const TripRow& row = rows_[i];
         if (filter_.findings == FindingsFilter::OnlyWithFindings && row.verdict == TripVerdict::Kept)
+            continue;
+        if (filter_.classes != ClassFilter::AllTrips && !PassesClassFilter(row.trip))
             continue;
         if (filter_.dates.Contains(row.start))
             shown_.push_back(i);
@@ -208,6 +331,17 @@ std::optional<int> TripTableModel::RowOfTrip(uint32_t trip) const
 int TripTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(shown_.size());
+}
+
+Qt::ItemFlags TripTableModel::flags(const QModelIndex& index) const
+{
+    // Asked for every cell a selection or a paint looks at: the column first.
+    static_assert(Purpose == Class + 1 && Contact == Class + 2 && Driver == Class + 3 && Note == Class + 4);
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.column() >= Class && index.column() <= Note && index.isValid() && index.row() < rowCount() &&
+        notes_.InArchive(RowAt(index.row()).trip))
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }
 
 int TripTableModel::columnCount(const QModelIndex& parent) const
@@ -240,6 +374,18 @@ QString TripTableModel::Text(const TripRow& row, int column) const
             text = catalogue_.Text(Msg::JournalChangedAfterSeal).arg(text);
         return text;
     }
+    case TripField::From:
+    case TripField::To: {
+        if (!journal_)
+            return {};
+        return EndpointText(*placeIndex_, TripEndpoint(*journal_, row.trip, FieldAt(column) == TripField::To));
+    }
+    case TripField::Class:
+        return notes_.InArchive(row.trip) ? TripClassText(catalogue_, notes_.Of(row.trip)->tripClass) : QString();
+    case TripField::Purpose:
+    case TripField::Contact:
+    case TripField::Driver:
+    case TripField::Note: return notes_.Text(row.trip, *NoteFieldOf(column));
     default: return {};
     }
 }
@@ -251,9 +397,20 @@ QVariant TripTableModel::data(const QModelIndex& index, int role) const
     const TripRow& row = RowAt(index.row());
     switch (role) {
     case Qt::DisplayRole: return Text(row, index.column());
+    case Qt::EditRole: {
+        // The editor's start: the class as its number, the others as text.
+        const std::optional<NoteField> field = NoteFieldOf(index.column());
+        if (!field)
+            return Text(row, index.column());
+        if (*field == NoteField::Class)
+            return static_cast<int>(notes_.Value(row.trip, NoteField::Class).tripClass);
+        return notes_.Text(row.trip, *field);
+    }
     case Qt::TextAlignmentRole:
         // Words and dates from the left, figures from the right.
-        return FieldAt(index.column()) == TripField::Check || FieldAt(index.column()) == TripField::Date
+        return FieldAt(index.column()) == TripField::Check || FieldAt(index.column()) == TripField::Date ||
+                       FieldAt(index.column()) == TripField::From || FieldAt(index.column()) == TripField::To ||
+                       NoteFieldOf(index.column())
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     case Qt::ToolTipRole:
@@ -266,7 +423,10 @@ QVariant TripTableModel::data(const QModelIndex& index, int role) const
         if (marks_ == PreviewMarks::Hidden || row.verdict == TripVerdict::Kept)
             return {};
         return row.verdict == TripVerdict::TripDropped ? QColor(0xf4, 0xc7, 0xc3) : QColor(0xfc, 0xe8, 0xb2);
-    case kSortRole: return SortKey(row, index.column());
+    case kSortRole:
+        if (NoteFieldOf(index.column()) || index.column() == From || index.column() == To)
+            return Text(row, index.column());
+        return SortKey(row, index.column());
     case kTripRole: return row.trip;
     case kVerdictRole: return static_cast<int>(row.verdict);
     default: return {};

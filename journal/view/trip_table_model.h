@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QLocale>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,9 +20,11 @@
 #include "core/catalogue.h"
 #include "journal/date_range.h"
 #include "journal/journal.h"
+#include "journal/logbook/places.h"
 #include "journal/repair_preview.h"
 #include "journal/trip_fields.h"
 #include "journal/trip_row.h"
+#include "journal/view/trip_notes.h"
 
 namespace lumvik {
 
@@ -30,9 +33,14 @@ enum class PreviewMarks { Hidden, Shown };
 
 enum class FindingsFilter { AllTrips, OnlyWithFindings };
 
+// By what the archive keeps of a trip. Every choice but AllTrips keeps
+// only trips in the archive: the others have no class or purpose to ask.
+enum class ClassFilter { AllTrips, WithoutPurpose, Business, Private, Unset };
+
 struct TripFilter {
     DateRange dates;
     FindingsFilter findings = FindingsFilter::AllTrips;
+    ClassFilter classes = ClassFilter::AllTrips;
 };
 
 // What the archive says of a trip beside the read: that the unit no longer
@@ -63,8 +71,14 @@ public:
                          Start = TableColumn(TripField::Start), End = TableColumn(TripField::End),
                          Duration = TableColumn(TripField::Duration), Distance = TableColumn(TripField::Distance),
                          Straight = TableColumn(TripField::Straight), Average = TableColumn(TripField::Average),
-                         Points = TableColumn(TripField::Points), Check = TableColumn(TripField::Check);
+                         Points = TableColumn(TripField::Points), Check = TableColumn(TripField::Check),
+                         From = TableColumn(TripField::From), To = TableColumn(TripField::To),
+                         Class = TableColumn(TripField::Class), Purpose = TableColumn(TripField::Purpose),
+                         Contact = TableColumn(TripField::Contact), Driver = TableColumn(TripField::Driver),
+                         Note = TableColumn(TripField::Note);
     static constexpr int ColumnCount = TripFieldCount(TripFieldUse::Table);
+    // The columns of what the archive keeps, which the user edits.
+    static constexpr std::array<int, 5> kNoteColumns{Class, Purpose, Contact, Driver, Note};
     // The value a column sorts by (a number or text), and the row's trip index.
     static constexpr int kSortRole = Qt::UserRole;
     static constexpr int kTripRole = Qt::UserRole + 1;
@@ -85,6 +99,18 @@ public:
     {
         return trip < archiveMarks_.size() ? &archiveMarks_[trip] : nullptr;
     }
+    // What the archive keeps of each trip (a new journal drops it). The
+    // rows stay as they are: filter and sort apply it when set again.
+    void SetNotes(TripNotes notes);
+    const TripNotes& Notes() const { return notes_; }
+    // The archive's field a column shows; none for the other columns.
+    static std::optional<NoteField> NoteFieldOf(int column);
+    // New values of one field for some trips (one each), as the archive now
+    // holds them; the rows stay where they are until the next filter or sort.
+    void SetNoteValues(const std::vector<uint32_t>& trips, NoteField field, const std::vector<NoteValue>& values);
+    // The named places the From and To columns label the ends by.
+    void SetPlaces(std::vector<Place> places);
+    const std::vector<Place>& Places() const { return places_; }
     void SetFilter(const TripFilter& filter);
     const TripFilter& Filter() const { return filter_; }
 
@@ -100,6 +126,9 @@ public:
     std::optional<int> RowOfTrip(uint32_t trip) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // The archive's fields are editable for trips in the archive; the
+    // editing itself goes through the archive (the window's delegate), not setData.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -109,6 +138,10 @@ private:
     void Resort();
     void Refilter();
     QString Text(const TripRow& row, int column) const;
+    // The sort keys of a column, one per row of rows_.
+    void SortKeys(int column, std::vector<double>& keys) const;
+    double EndpointKey(uint32_t trip, bool end) const;
+    bool PassesClassFilter(uint32_t trip) const;
 
     const Catalogue& catalogue_;
     QLocale locale_;
@@ -117,6 +150,10 @@ private:
     PreviewMarks marks_ = PreviewMarks::Hidden;
     std::vector<TripRow> rows_;
     std::vector<TripArchiveMark> archiveMarks_;
+    TripNotes notes_;
+    std::vector<Place> places_;
+    std::unique_ptr<PlaceIndex> placeIndex_;  // over places_
+    std::vector<uint32_t> placeRanks_;        // per place, its order by name
     std::vector<uint32_t> order_;  // every row, in the order of the last sort
     std::vector<SortItem> sortItems_, sortSpare_;  // the sort's room, kept
     std::vector<uint32_t> shown_;
