@@ -494,9 +494,9 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     // The journal window's logbook columns, their editing and filter.
     {Msg::JournalColumnPlaceFrom, "Från plats", "From"},
     {Msg::JournalColumnPlaceTo, "Till plats", "To"},
-    {Msg::JournalColumnClass, "Typ", "Class"},
-    {Msg::JournalColumnPurpose, "Syfte", "Purpose"},
-    {Msg::JournalColumnContact, "Kontakt", "Contact"},
+    {Msg::JournalColumnClass, "Klass", "Class"},
+    {Msg::JournalColumnPurpose, "Ärende", "Purpose"},
+    {Msg::JournalColumnContact, "Företag/kontakt", "Company/contact"},
     {Msg::JournalColumnDriver, "Förare", "Driver"},
     {Msg::JournalColumnNote, "Anteckning", "Note"},
     {Msg::JournalClassNotChosen, "(ej vald)", "(not chosen)"},
@@ -507,10 +507,10 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::JournalEditNotInArchive, "Resan finns inte i arkivet och kan inte ändras.",
      "The trip is not in the archive and cannot be changed."},
     {Msg::JournalClassFilterAll, "Alla resor", "All trips"},
-    {Msg::JournalClassFilterNoPurpose, "Utan syfte", "Without purpose"},
+    {Msg::JournalClassFilterNoPurpose, "Utan ärende", "Without purpose"},
     {Msg::JournalClassFilterBusiness, "Tjänsteresor", "Business"},
     {Msg::JournalClassFilterPrivate, "Privata resor", "Private"},
-    {Msg::JournalClassFilterUnset, "Typ ej vald", "Class not chosen"},
+    {Msg::JournalClassFilterUnset, "Klass ej vald", "Class not chosen"},
     {Msg::JournalClassFilterLabel, "Visa:", "Show:"},
 });
 
