@@ -27,6 +27,10 @@
 //    the current row's month sealed, and values changed after a seal
 //    marked with their original value. A damaged or refused archive: the
 //    read alone, and the status line says why.
+//  - the logbook: named places drawn on the map and added there with a
+//    right-click, the list of places, the chosen unit's vehicle and
+//    odometer readings, and the year's figures with the year report
+//    (the "Logbook" button's menu).
 //
 // The window follows its source: when the main window opens or closes a
 // service dump, or changes the unit (repair, erase, restore, undo), the
@@ -36,6 +40,7 @@
 // prints, Ctrl+W closes.
 
 #include <QLocale>
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -46,6 +51,7 @@
 #include "core/operation_context.h"
 #include "journal/date_range.h"
 #include "triplog/operations.h"
+#include "journal/logbook/logbook.h"
 #include "journal/view/trip_table_model.h"
 
 class QAction;
@@ -60,12 +66,19 @@ class QPushButton;
 class QSplitter;
 class QTableView;
 class QTimer;
+class QToolButton;
 
 namespace lumvik {
 
 class CutCellTips;
 class JournalArchive;
 class DateFields;
+struct LogbookAccess;
+class OdometerDialog;
+class PlaceDialog;
+class PlacesDialog;
+class VehicleDialog;
+class YearPanel;
 class SpeedProfileView;
 class TripMapView;
 
@@ -116,6 +129,16 @@ public:
     void Print();
     // A report longer than this asks before it is made.
     static constexpr int kPagesWithoutAsking = 50;
+
+    // The logbook: a place added at a spot of the map (its dialog opened),
+    // the list of places, the unit's vehicle and odometer readings, and the
+    // year's figures with the year report. After a change the archive is
+    // shown again, so the trips' labels follow.
+    PlaceDialog* AddPlaceAt(GeoPoint at);
+    PlacesDialog* OpenPlaces();
+    VehicleDialog* OpenVehicle();
+    OdometerDialog* OpenOdometer();
+    YearPanel* OpenYearFigures();
 
     // The main window's operation has ended.
     void OperationEnded();
@@ -178,6 +201,10 @@ private:
     // Asks whether to print all `pages`; no: narrow the filter first.
     bool PrintAllPages(int pages, std::size_t trips);
     QString Text(Msg msg) const;
+    LogbookAccess Access() const;
+    // The archive's places onto the map.
+    void LoadPlaces();
+    void LogbookChanged();
 
     const Catalogue& catalogue_;
     QLocale locale_;
@@ -217,6 +244,9 @@ private:
     QCheckBox* onlyFindings_ = nullptr;
     QComboBox* unitBox_ = nullptr;
     QPushButton* sealButton_ = nullptr;
+    QToolButton* logbookButton_ = nullptr;
+    QAction* addPlace_ = nullptr;
+    QPointer<YearPanel> yearPanel_;
     QPushButton* readButton_ = nullptr;
     QPushButton* previewButton_ = nullptr;
     QPushButton* repairButton_ = nullptr;
