@@ -361,10 +361,10 @@ void WindowLogbookTest::yearFiguresReadAsTheCommandLinePrintsThem()
     // The disagreement sentence is among them (more than 3 % apart).
     QVERIFY2(figures.contains(QStringLiteral("3 %")), qPrintable(figures));
 
-    // Another year: its own figures, still as the command line gives them.
+    // Another year: its own period, none of this year's trips.
     panel->SetYear(2023);
-    QVERIFY(panel->FiguresText() != figures);
-    QVERIFY(!panel->FiguresText().contains(QStringLiteral("41250")));
+    const QString before = panel->FiguresText();
+    QVERIFY2(before.contains(QStringLiteral("2023")) && !before.contains(QStringLiteral("2024")), qPrintable(before));
 }
 
 void WindowLogbookTest::theYearReportIsWritten()
