@@ -86,6 +86,7 @@ OdometerDialog::OdometerDialog(LogbookAccess access, QWidget* parent) : QDialog(
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
     list_->horizontalHeader()->setStretchLastSection(true);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("odometerStatus"));

@@ -37,6 +37,7 @@ PlaceDialog::PlaceDialog(LogbookAccess access, const Place& place, const QString
 {
     setObjectName(QStringLiteral("placeDialog"));
     setWindowTitle(access_.Text(existing.isEmpty() ? Msg::PlaceNewTitle : Msg::PlaceEditTitle));
+    setMinimumWidth(480);
 
     name_ = new QLineEdit(place.name, this);
     name_->setObjectName(QStringLiteral("placeName"));

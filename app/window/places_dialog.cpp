@@ -29,6 +29,7 @@ PlacesDialog::PlacesDialog(LogbookAccess access, QWidget* parent) : QDialog(pare
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
     list_->horizontalHeader()->setStretchLastSection(true);
     connect(list_, &QTableWidget::itemSelectionChanged, this, &PlacesDialog::UpdateButtons);
     connect(list_, &QTableWidget::cellDoubleClicked, this, [this](int row) { EditRow(row); });

@@ -46,6 +46,7 @@ VehicleDialog::VehicleDialog(LogbookAccess access, QWidget* parent) : QDialog(pa
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
     list_->horizontalHeader()->setStretchLastSection(true);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("vehicleStatus"));
@@ -97,9 +98,12 @@ void VehicleDialog::Reload()
         return;
     }
     const QString unit = QString::fromStdString(UnitIdText(*access_.unit));
+    const VehicleFitting* latest = nullptr;
     for (const VehicleFitting& f : book.fittings) {
         if (f.unit != unit)
             continue;
+        if (!latest || f.from >= latest->from)
+            latest = &f;
         const int row = list_->rowCount();
         list_->insertRow(row);
         const QStringList cells{f.from == 0 ? access_.Text(Msg::VehicleFromFirstTrip) : DayText(f.from, access_.locale),
@@ -108,6 +112,12 @@ void VehicleDialog::Reload()
             list_->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
     list_->resizeColumnsToContents();
+    // A new fitting is most often the same car from another day, or a new
+    // car of the same kind: the fields begin with the latest one.
+    if (latest && registration_->text().isEmpty()) {
+        registration_->setText(latest->registration);
+        kind_->setCurrentIndex(kind_->findData(static_cast<int>(latest->kind)));
+    }
 }
 
 bool VehicleDialog::Fit()

@@ -132,6 +132,17 @@ void YearPanel::Reload()
         JournalSummaryLines(book, year_->value(), unit, *access_.catalogue, access_.locale).join(QLatin1Char('\n')));
 }
 
+void YearPanel::showEvent(QShowEvent* event)
+{
+    if (!placed_ && parentWidget()) {
+        placed_ = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(parentWidget()->window()->frameGeometry().center());
+        move(frame.topLeft());
+    }
+    QWidget::showEvent(event);
+}
+
 QString YearPanel::FiguresText() const
 {
     return figures_->toPlainText();

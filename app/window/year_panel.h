@@ -43,6 +43,9 @@ public:
     bool Printing() const { return worker_.joinable() && !finished_; }
     QString StatusText() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 signals:
     // A report has been written, stopped or has failed (StatusText says which).
     void ReportDone();
@@ -62,7 +65,8 @@ private:
     QLabel* status_ = nullptr;
     std::jthread worker_;
     bool finished_ = true;
-    bool yearChosen_ = false;  // until then the year of the unit's latest trip
+    bool yearChosen_ = false;
+    bool placed_ = false;  // centred on the journal window once  // until then the year of the unit's latest trip
 };
 
 }  // namespace lumvik
