@@ -5,7 +5,9 @@
 // read as `lumvik-cli journal summary --year` prints them; and the year
 // report is written as a PDF beside the window.
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -18,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 
 #include "app/window/journal_window.h"
@@ -155,9 +158,26 @@ void WindowLogbookTest::aPlaceAddedOnTheMapIsKeptAndDrawn()
     QVERIFY(rig.MapDrawn());
     QVERIFY(rig.window.map().DrawnPlaces().empty());
 
-    // The map's menu offers it at the spot it was opened on.
+    // The map's menu offers it at the spot the menu was opened on.
+    TripMapView& map = rig.window.map();
     auto* action = rig.window.findChild<QAction*>(QStringLiteral("addPlaceAction"));
-    QVERIFY(action && rig.window.map().actions().contains(action));
+    QVERIFY(action && map.actions().contains(action));
+    const QPoint spot(map.width() / 3, map.height() / 4);
+    QTimer::singleShot(0, &map, [] {
+        if (QWidget* menu = QApplication::activePopupWidget())
+            menu->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, spot, map.mapToGlobal(spot));
+    QApplication::sendEvent(&map, &menuEvent);
+    action->trigger();
+    auto* fromMenu = rig.window.findChild<PlaceDialog*>();
+    QVERIFY(fromMenu);
+    const GeoPoint there = map.PositionAt(spot);
+    QVERIFY(std::abs(there.latitude - kOffice.latitude) > 1e-4);  // not where the slot is called below
+    QCOMPARE(Field<QDoubleSpinBox>(fromMenu, "placeLatitude")->value(), std::round(there.latitude * 1e6) / 1e6);
+    QCOMPARE(Field<QDoubleSpinBox>(fromMenu, "placeLongitude")->value(), std::round(there.longitude * 1e6) / 1e6);
+    fromMenu->reject();
+    QVERIFY(ArchivedPlaces().empty());
 
     PlaceDialog* dialog = rig.window.AddPlaceAt(kOffice);
     QCOMPARE(Field<QSpinBox>(dialog, "placeRadius")->value(), 150);
@@ -381,11 +401,21 @@ void WindowLogbookTest::theYearReportIsWritten()
     }
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("årsrapport.pdf"));
+    QString chosen = folder.filePath(QStringLiteral("saknas/årsrapport.pdf"));
     JournalHost host;
-    host.chooseReportFile = [&] { return pdf; };
+    host.chooseReportFile = [&] { return chosen; };
     Rig rig(host);
     YearPanel* panel = rig.window.OpenYearFigures();
     QSignalSpy done(panel, &YearPanel::ReportDone);
+
+    // A folder that is not there: the line says the report was not written.
+    Field<QPushButton>(panel, "yearPrintButton")->click();
+    QVERIFY(done.wait(30000));
+    QVERIFY2(panel->StatusText().startsWith(Catalogue(Language::Swedish).Text(Msg::ReportWriteFailed).arg(QString())),
+             qPrintable(panel->StatusText()));
+    QVERIFY(!panel->Printing());
+
+    chosen = pdf;
     Field<QPushButton>(panel, "yearPrintButton")->click();
     QVERIFY(panel->Printing());
     QVERIFY(done.wait(30000));
