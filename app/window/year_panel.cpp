@@ -59,7 +59,6 @@ YearPanel::YearPanel(LogbookAccess access, std::function<QString()> chooseFile, 
     connect(cancel_, &QPushButton::clicked, this, &YearPanel::CancelReport);
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("yearProgress"));
-    progress_->setRange(0, 0);  // the report's pages are not known before it is made
     progress_->setFormat(access_.Text(Msg::YearWritingReport));
     progress_->setTextVisible(true);
     status_ = new QLabel(this);
@@ -179,6 +178,8 @@ void YearPanel::PrintReport()
     request.made = QDateTime::currentDateTime();
     status_->clear();
     finished_ = false;
+    progress_->setRange(0, 0);  // until the report knows its pages
+    progress_->setValue(0);
     // The archive is read again on the report's thread, with a connection of its own.
     worker_ = std::jthread([this, access = access_, request, path](std::stop_token stop) {
         std::string error;
@@ -187,7 +188,12 @@ void YearPanel::PrintReport()
         ReportWrite outcome = ReportWrite::Failed;
         std::optional<JournalArchive> archive = access.Open(error);
         if (archive && ReadLogbook(*archive, access.unit, book, error))
-            outcome = WriteLogbookReportPdf(path, book, request, *access.catalogue, access.locale, stop, why);
+            outcome = WriteLogbookReportPdf(path, book, request, *access.catalogue, access.locale, stop, why,
+                                            [this](int done, int pages) {
+                                                QMetaObject::invokeMethod(
+                                                    this, [this, done, pages] { ShowProgress(done, pages); },
+                                                    Qt::QueuedConnection);
+                                            });
         else
             why = QString::fromStdString(error).simplified();
         QMetaObject::invokeMethod(
@@ -195,6 +201,14 @@ void YearPanel::PrintReport()
             Qt::QueuedConnection);
     });
     UpdateControls();
+}
+
+void YearPanel::ShowProgress(int done, int pages)
+{
+    if (finished_)
+        return;
+    progress_->setRange(0, pages);
+    progress_->setValue(done);
 }
 
 void YearPanel::CancelReport()

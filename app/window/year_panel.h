@@ -4,8 +4,8 @@
 // end, business and private km, private occasions and km against their
 // limits, business km against the threshold, the allowance, what is still
 // missing, and where GPS and odometer disagree. "Print year report…" writes
-// the year's logbook report as a PDF on a thread of its own, with a busy
-// bar and Cancel; the file changes only once the report is whole.
+// the year's logbook report as a PDF on a thread of its own, with its pages
+// as progress and Cancel; the file changes only once the report is whole.
 
 #include <QString>
 #include <QWidget>
@@ -52,6 +52,7 @@ signals:
 
 private:
     void ReportEnded(int outcome, const QString& path, const QString& error);
+    void ShowProgress(int done, int pages);
     void UpdateControls();
 
     LogbookAccess access_;

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -428,6 +429,12 @@ void WindowLogbookTest::theYearReportIsWritten()
     // The first trip's odometer from the reading, the place it ended at.
     for (const QString& part : {QStringLiteral("41250"), QStringLiteral("41262"), QStringLiteral("Kontoret")})
         QVERIFY2(page.contains(part), qPrintable(part + QStringLiteral(" missing in\n") + page));
+    // The bar went through the report's pages: it ended at the last one.
+    const int pages = static_cast<int>(page.count(QLatin1Char('\f')));
+    auto* bar = Field<QProgressBar>(panel, "yearProgress");
+    QVERIFY(pages >= 2);
+    QCOMPARE(bar->maximum(), pages);
+    QCOMPARE(bar->value(), pages);
 }
 
 QTEST_MAIN(WindowLogbookTest)
