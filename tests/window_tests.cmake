@@ -12,7 +12,8 @@ if(TARGET lumvik_window)
 
   foreach(name window_form_test window_repair_test window_questions_test window_safety_test window_dump_test
                window_finish_test window_journal_test window_journal_follow_test
-               window_journal_map_test window_journal_archive_test window_journal_edit_test)
+               window_journal_map_test window_journal_archive_test window_journal_edit_test
+               window_logbook_test)
     add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/window/${name}.cpp)
     target_link_libraries(${name} PRIVATE lumvik_window_test_support)
     target_precompile_headers(${name} REUSE_FROM lumvik_window)
@@ -34,9 +35,11 @@ if(TARGET lumvik_window)
             ${CMAKE_CURRENT_LIST_DIR}/window/map_layout_test.cpp
     LIBS lumvik_window)
 
-  # The repair test also compares with what lumvik-cli prints.
+  # The repair and logbook tests also compare with what lumvik-cli prints.
   if(TARGET lumvik-cli)
-    target_compile_definitions(window_repair_test PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
-    add_dependencies(window_repair_test lumvik-cli)
+    foreach(name window_repair_test window_logbook_test)
+      target_compile_definitions(${name} PRIVATE LUMVIK_CLI_PATH="$<TARGET_FILE:lumvik-cli>")
+      add_dependencies(${name} lumvik-cli)
+    endforeach()
   endif()
 endif()

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -33,6 +34,12 @@
 #include "app/window/cut_cell_tips.h"
 #include "app/window/date_fields.h"
 #include "app/window/journal_archive_view.h"
+#include "app/window/logbook_access.h"
+#include "app/window/odometer_dialog.h"
+#include "app/window/place_dialog.h"
+#include "app/window/places_dialog.h"
+#include "app/window/vehicle_dialog.h"
+#include "app/window/year_panel.h"
 #include "app/window/speed_profile_view.h"
 #include "app/window/trip_field_editing.h"
 #include "app/window/trip_map_view.h"
@@ -214,7 +221,12 @@ void JournalWindow::MakeViews()
     fitAll_ = new QAction(Text(Msg::JournalFitAll), this);
     fitAll_->setObjectName(QStringLiteral("fitAllAction"));
     connect(fitAll_, &QAction::triggered, map_, &TripMapView::FitToAll);
-    map_->addActions({fitSelection_, fitAll_});
+    addPlace_ = new QAction(Text(Msg::MapAddPlaceHere), this);
+    addPlace_->setObjectName(QStringLiteral("addPlaceAction"));
+    connect(addPlace_, &QAction::triggered, this, [this] { AddPlaceAt(map_->MenuPosition()); });
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    map_->addActions({fitSelection_, fitAll_, separator, addPlace_});
     map_->setContextMenuPolicy(Qt::ActionsContextMenu);
     profile_ = new SpeedProfileView(this);
     profile_->SetTexts(Text(Msg::JournalSpeedProfile), Text(Msg::JournalNoTripSelected),
@@ -248,6 +260,26 @@ void JournalWindow::MakeControls()
     unitBox_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(unitBox_, &QComboBox::activated, this, [this] { ShowArchive(); });
     sealButton_ = button(Msg::JournalSealMonth, "sealButton", &JournalWindow::SealMonth);
+    // The logbook's dialogs, for the unit chosen in the list.
+    logbookButton_ = new QToolButton(this);
+    logbookButton_->setObjectName(QStringLiteral("logbookButton"));
+    logbookButton_->setText(Text(Msg::LogbookMenu));
+    logbookButton_->setPopupMode(QToolButton::InstantPopup);
+    logbookButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* logbookMenu = new QMenu(logbookButton_);
+    const auto entry = [&](Msg text, const char* name, auto open) {
+        QAction* action = logbookMenu->addAction(Text(text), this, [this, open] { (this->*open)(); });
+        action->setObjectName(QString::fromLatin1(name));
+    };
+    entry(Msg::PlacesMenu, "placesAction", &JournalWindow::OpenPlaces);
+    entry(Msg::VehicleMenu, "vehicleAction", &JournalWindow::OpenVehicle);
+    entry(Msg::OdometerMenu, "odometerAction", &JournalWindow::OpenOdometer);
+    entry(Msg::YearMenu, "yearFiguresAction", &JournalWindow::OpenYearFigures);
+    logbookButton_->setMenu(logbookMenu);
+    connect(unitBox_, &QComboBox::currentIndexChanged, this, [this] {
+        if (yearPanel_)
+            yearPanel_->SetAccess(Access());
+    });
     readButton_ = button(Msg::JournalReadAgain, "readButton", &JournalWindow::Read);
     previewButton_ = button(Msg::JournalPreviewRepair, "previewButton", &JournalWindow::Preview);
     repairButton_ = button(Msg::JournalRepairNow, "repairNowButton", &JournalWindow::RepairNow);
@@ -266,7 +298,8 @@ void JournalWindow::MakeControls()
 
     // Alt + a letter for each button, in either language.
     const QList<QAbstractButton*> buttons{readButton_, previewButton_, repairButton_, printButton_,
-                                          sealButton_, cancelButton_, onlyFindings_, dates_->quickRanges()};
+                                          sealButton_, cancelButton_, onlyFindings_, dates_->quickRanges(),
+                                          logbookButton_};
     // The map's two fitting actions show as buttons over the map too.
     const QList<QAction*> actions{fitSelection_, fitAll_};
     QStringList texts;
@@ -330,6 +363,7 @@ void JournalWindow::showEvent(QShowEvent* event)
         }
         move(frame.topLeft());
     }
+    LoadPlaces();
     // Opening needs no unit: the archive's trips until a read brings the unit's.
     if (!journal_ && !job_)
         ShowArchive();
@@ -367,6 +401,7 @@ void JournalWindow::LayOut()
     unitLabel->setBuddy(unitBox_);
     filters->addWidget(unitLabel);
     filters->addWidget(unitBox_);
+    filters->addWidget(logbookButton_);
     filters->addWidget(sealButton_);
     filters->addWidget(readButton_);
     filters->addWidget(previewButton_);
@@ -419,6 +454,90 @@ void JournalWindow::LayOut()
 QString JournalWindow::Text(Msg msg) const
 {
     return catalogue_.Text(msg);
+}
+
+LogbookAccess JournalWindow::Access() const
+{
+    LogbookAccess access;
+    access.catalogue = &catalogue_;
+    access.locale = locale_;
+    access.archive = archivePath_;
+    if (unitBox_->currentIndex() >= 0)
+        access.unit = unitBox_->currentData().toULongLong();
+    access.confirm = host_.confirm;
+    return access;
+}
+
+void JournalWindow::LoadPlaces()
+{
+    std::string error;
+    std::optional<JournalArchive> archive = JournalArchive::Open(archivePath_, error);
+    std::vector<Place> places;
+    if (archive)
+        places = archive->Places(error);
+    map_->SetPlaces(std::move(places));  // an archive's problem is on the status line already
+}
+
+void JournalWindow::LogbookChanged()
+{
+    LoadPlaces();
+    // The labels and classes the change gave, with the view, sort and selection kept.
+    ReloadArchive();
+    if (yearPanel_)
+        yearPanel_->SetAccess(Access());
+}
+
+PlaceDialog* JournalWindow::AddPlaceAt(GeoPoint at)
+{
+    Place place;
+    place.position = at;
+    auto* dialog = new PlaceDialog(Access(), place, QString(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &PlaceDialog::Saved, this, [this](const QString& name) {
+        LogbookChanged();
+        status_->setText(Text(Msg::JournalPlaceSaved).arg(name));
+    });
+    dialog->open();
+    return dialog;
+}
+
+PlacesDialog* JournalWindow::OpenPlaces()
+{
+    auto* dialog = new PlacesDialog(Access(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &PlacesDialog::Changed, this, &JournalWindow::LogbookChanged);
+    dialog->open();
+    return dialog;
+}
+
+VehicleDialog* JournalWindow::OpenVehicle()
+{
+    auto* dialog = new VehicleDialog(Access(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &VehicleDialog::Changed, this, &JournalWindow::LogbookChanged);
+    dialog->open();
+    return dialog;
+}
+
+OdometerDialog* JournalWindow::OpenOdometer()
+{
+    auto* dialog = new OdometerDialog(Access(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &OdometerDialog::Changed, this, &JournalWindow::LogbookChanged);
+    dialog->open();
+    return dialog;
+}
+
+YearPanel* JournalWindow::OpenYearFigures()
+{
+    if (!yearPanel_)
+        yearPanel_ = new YearPanel(Access(), host_.chooseReportFile, this);
+    else
+        yearPanel_->SetAccess(Access());
+    yearPanel_->show();
+    yearPanel_->raise();
+    yearPanel_->activateWindow();
+    return yearPanel_;
 }
 
 QString JournalWindow::StatusText() const

@@ -31,7 +31,11 @@
 //    note) in columns of their own, edited in place for every selected
 //    trip at once, Ctrl+Z undoing the window's last edit, and filtered by
 //    class or a missing purpose (TripFieldEditing); the ends labelled by
-//    the named place they lie in.
+//    the named place they lie in;
+//  - the logbook: named places drawn on the map and added there with a
+//    right-click, the list of places, the chosen unit's vehicle and
+//    odometer readings, and the year's figures with the year report
+//    (the "Logbook" button's menu).
 //
 // The window follows its source: when the main window opens or closes a
 // service dump, or changes the unit (repair, erase, restore, undo), the
@@ -41,6 +45,7 @@
 // prints, Ctrl+W closes.
 
 #include <QLocale>
+#include <QPointer>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -51,6 +56,7 @@
 #include "core/operation_context.h"
 #include "journal/date_range.h"
 #include "triplog/operations.h"
+#include "journal/logbook/logbook.h"
 #include "journal/view/trip_table_model.h"
 
 class QAction;
@@ -65,12 +71,19 @@ class QPushButton;
 class QSplitter;
 class QTableView;
 class QTimer;
+class QToolButton;
 
 namespace lumvik {
 
 class CutCellTips;
 class JournalArchive;
 class DateFields;
+struct LogbookAccess;
+class OdometerDialog;
+class PlaceDialog;
+class PlacesDialog;
+class VehicleDialog;
+class YearPanel;
 class SpeedProfileView;
 class TripMapView;
 class TripFieldEditing;
@@ -125,6 +138,16 @@ public:
     void Print();
     // A report longer than this asks before it is made.
     static constexpr int kPagesWithoutAsking = 50;
+
+    // The logbook: a place added at a spot of the map (its dialog opened),
+    // the list of places, the unit's vehicle and odometer readings, and the
+    // year's figures with the year report. After a change the archive is
+    // shown again, so the trips' labels follow.
+    PlaceDialog* AddPlaceAt(GeoPoint at);
+    PlacesDialog* OpenPlaces();
+    VehicleDialog* OpenVehicle();
+    OdometerDialog* OpenOdometer();
+    YearPanel* OpenYearFigures();
 
     // The main window's operation has ended.
     void OperationEnded();
@@ -188,6 +211,10 @@ private:
     // Asks whether to print all `pages`; no: narrow the filter first.
     bool PrintAllPages(int pages, std::size_t trips);
     QString Text(Msg msg) const;
+    LogbookAccess Access() const;
+    // The archive's places onto the map.
+    void LoadPlaces();
+    void LogbookChanged();
 
     const Catalogue& catalogue_;
     QLocale locale_;
@@ -229,6 +256,9 @@ private:
     QCheckBox* onlyFindings_ = nullptr;
     QComboBox* unitBox_ = nullptr;
     QPushButton* sealButton_ = nullptr;
+    QToolButton* logbookButton_ = nullptr;
+    QAction* addPlace_ = nullptr;
+    QPointer<YearPanel> yearPanel_;
     QPushButton* readButton_ = nullptr;
     QPushButton* previewButton_ = nullptr;
     QPushButton* repairButton_ = nullptr;

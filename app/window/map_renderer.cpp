@@ -153,6 +153,11 @@ void MapRenderer::Run()
         }
         if (stopped)
             continue;  // a newer request waits
+        if (request.places && !request.places->empty()) {
+            QPainter painter(&picture.image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            picture.places = PaintPlaces(painter, *request.places, request.viewport);
+        }
         picture.workMs = ThreadMs() - began;
         {
             std::lock_guard lock(mutex_);

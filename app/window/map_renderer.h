@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/window/map_places.h"
 #include "app/window/map_tracks.h"
 
 namespace lumvik {
@@ -35,6 +36,7 @@ public:
         MapViewport viewport;
         double pixelRatio = 1;
         TrackStyle contextStyle, shownStyle;
+        PlaceList places;  // drawn over the tracks; may be null
     };
     struct Picture {
         uint64_t generation = 0;
@@ -44,6 +46,7 @@ public:
         // For finding the track under the pointer.
         std::shared_ptr<const TrackSet> contextTracks, shownTracks;
         double workMs = 0;  // the worker's processor time for this picture
+        std::vector<DrawnPlace> places;  // the places in view, as painted
     };
 
     // `ready` is called on the worker thread whenever a picture can be taken.

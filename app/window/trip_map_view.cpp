@@ -1,5 +1,6 @@
 #include "app/window/trip_map_view.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -109,6 +110,18 @@ void TripMapView::SetLocale(const QLocale& locale)
     update();
 }
 
+void TripMapView::SetPlaces(std::vector<Place> places)
+{
+    places_ = std::make_shared<const std::vector<Place>>(std::move(places));
+    Redraw();
+}
+
+GeoPoint TripMapView::PositionAt(const QPointF& at) const
+{
+    const MercatorPoint p = viewport_.ToWorld(at);
+    return {LatitudeOf(p), LongitudeOf(p)};
+}
+
 std::size_t TripMapView::PointCount() const
 {
     std::size_t count = 0;
@@ -174,6 +187,7 @@ void TripMapView::Redraw()
     request.pixelRatio = devicePixelRatioF();
     request.contextStyle = kContextStyle;
     request.shownStyle = kShownStyle;
+    request.places = places_;
     renderer_->Ask(std::move(request));
     update();
 }
@@ -191,6 +205,9 @@ void TripMapView::TakePicture()
 
 bool TripMapView::event(QEvent* event)
 {
+    // The menu's actions (a place added here) need the spot it was opened on.
+    if (event->type() == QEvent::ContextMenu)
+        menuAt_ = PositionAt(static_cast<QContextMenuEvent*>(event)->pos());
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const std::optional<uint32_t> trip = TripAt(help->pos());

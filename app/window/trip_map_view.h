@@ -7,8 +7,9 @@
 // locale's numbers, a scale bar and a north arrow; zoomed with the wheel,
 // panned by dragging, fitted to the selection or to every trip of the table.
 // A click on a track names its trip (TripClicked), and the pointer resting
-// on one shows what the describer says of it. Nothing is fetched: there are
-// no tiles.
+// on one shows what the describer says of it. The named places lie over
+// the tracks as translucent circles with their names. Nothing is fetched:
+// there are no tiles.
 //
 // The tracks are drawn on the map's worker thread (MapRenderer); until a
 // picture for the present view is back, the last one is shown moved and
@@ -56,6 +57,14 @@ public:
     bool HasSelection() const { return selected_ && !selected_->empty(); }
 
     void SetLocale(const QLocale& locale);
+    // The named places, drawn as circles over the tracks.
+    void SetPlaces(std::vector<Place> places);
+    // The places the picture on screen holds, as the worker drew them.
+    std::vector<DrawnPlace> DrawnPlaces() const { return picture_ ? picture_->places : std::vector<DrawnPlace>{}; }
+    // Where the last context menu was asked for, on the ground.
+    GeoPoint MenuPosition() const { return menuAt_; }
+    // The ground under a widget point.
+    GeoPoint PositionAt(const QPointF& at) const;
     // The text shown while the pointer rests on a trip's track.
     void SetDescriber(std::function<QString(uint32_t trip)> describe) { describe_ = std::move(describe); }
 
@@ -107,6 +116,8 @@ private:
     QLocale locale_;
     std::function<QString(uint32_t)> describe_;
     std::vector<MapLabel> labels_;
+    PlaceList places_;
+    GeoPoint menuAt_;
 
     uint64_t generation_ = 0;
     std::optional<MapRenderer::Picture> picture_;

@@ -348,7 +348,8 @@ DateRange YearRange(int year)
 }
 
 int PaintLogbookReport(QPagedPaintDevice& device, const Logbook& book, const LogbookReportRequest& request,
-                       const Catalogue& catalogue, const QLocale& anyLocale, std::stop_token stop)
+                       const Catalogue& catalogue, const QLocale& anyLocale, std::stop_token stop,
+                       const LogbookReportProgress& progress)
 {
     device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                                      QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter));
@@ -361,6 +362,8 @@ int PaintLogbookReport(QPagedPaintDevice& device, const Logbook& book, const Log
     int page = 0;
     // Before each page: a stop ends the report there.
     const auto nextPage = [&]() {
+        if (progress)
+            progress(page, pages);
         if (stop.stop_requested())
             return false;
         if (page > 0)
@@ -410,12 +413,14 @@ int PaintLogbookReport(QPagedPaintDevice& device, const Logbook& book, const Log
         PaintFoot(sheet, catalogue, page, pages);
     }
     painter.end();
+    if (progress)
+        progress(pages, pages);
     return pages;
 }
 
 ReportWrite WriteLogbookReportPdf(OutputFile& file, const Logbook& book, const LogbookReportRequest& request,
                                   const Catalogue& catalogue, const QLocale& locale, std::stop_token stop,
-                                  QString& error)
+                                  QString& error, const LogbookReportProgress& progress)
 {
     int pages = 0;
     {
@@ -424,7 +429,7 @@ ReportWrite WriteLogbookReportPdf(OutputFile& file, const Logbook& book, const L
         writer.setResolution(300);
         writer.setCreator(QStringLiteral("lumvik-repair"));
         writer.setTitle(catalogue.Text(Msg::LogbookReportTitle));
-        pages = PaintLogbookReport(writer, book, request, catalogue, locale, stop);
+        pages = PaintLogbookReport(writer, book, request, catalogue, locale, stop, progress);
     }
     if (pages == 0 || stop.stop_requested())
         return ReportWrite::Stopped;
@@ -438,7 +443,7 @@ ReportWrite WriteLogbookReportPdf(OutputFile& file, const Logbook& book, const L
 
 ReportWrite WriteLogbookReportPdf(const QString& path, const Logbook& book, const LogbookReportRequest& request,
                                   const Catalogue& catalogue, const QLocale& locale, std::stop_token stop,
-                                  QString& error)
+                                  QString& error, const LogbookReportProgress& progress)
 {
     OutputFile file;
     std::string why;
@@ -446,7 +451,7 @@ ReportWrite WriteLogbookReportPdf(const QString& path, const Logbook& book, cons
         error = QString::fromStdString(why);
         return ReportWrite::Failed;
     }
-    return WriteLogbookReportPdf(file, book, request, catalogue, locale, stop, error);
+    return WriteLogbookReportPdf(file, book, request, catalogue, locale, stop, error, progress);
 }
 
 }  // namespace lumvik

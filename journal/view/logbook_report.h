@@ -13,6 +13,7 @@
 #include <QLocale>
 #include <QPagedPaintDevice>
 #include <QString>
+#include <functional>
 #include <stop_token>
 
 #include "core/catalogue.h"
@@ -28,21 +29,27 @@ struct LogbookReportRequest {
     QDateTime made;      // local time
 };
 
+// Called before each page is painted with the pages done and the pages in
+// all (a stop asked for in it ends the report before that page), and once
+// more when all are done; on the painting thread.
+using LogbookReportProgress = std::function<void(int done, int pages)>;
+
 // The whole period of a year.
 DateRange YearRange(int year);
 
 // Paints the report onto `device` (set to A4 landscape first). Returns the
 // number of pages, or 0 when `stop` asked to stop (looked at before each page).
 int PaintLogbookReport(QPagedPaintDevice& device, const Logbook& book, const LogbookReportRequest& request,
-                       const Catalogue& catalogue, const QLocale& locale, std::stop_token stop = {});
+                       const Catalogue& catalogue, const QLocale& locale, std::stop_token stop = {},
+                       const LogbookReportProgress& progress = {});
 
 // The report as a PDF into `file` (opened), put in place when whole; as
 // WriteJournalReportPdf.
 ReportWrite WriteLogbookReportPdf(OutputFile& file, const Logbook& book, const LogbookReportRequest& request,
                                   const Catalogue& catalogue, const QLocale& locale, std::stop_token stop,
-                                  QString& error);
+                                  QString& error, const LogbookReportProgress& progress = {});
 ReportWrite WriteLogbookReportPdf(const QString& path, const Logbook& book, const LogbookReportRequest& request,
                                   const Catalogue& catalogue, const QLocale& locale, std::stop_token stop,
-                                  QString& error);
+                                  QString& error, const LogbookReportProgress& progress = {});
 
 }  // namespace lumvik

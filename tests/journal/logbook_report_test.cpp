@@ -168,16 +168,51 @@ TEST_F(LogbookReport, EnglishWordsWithTheSameFigures)
         EXPECT_TRUE(en.contains(QString::fromUtf8(piece))) << piece << "\n" << dump;
 }
 
+// A stop before the first page, or between pages (asked for while the
+// progress reports the first page done), leaves no file; the progress
+// counts the pages up from 0 until the stop.
 TEST_F(LogbookReport, AStopLeavesNoFile)
 {
-    const QString path = dir_.filePath(QStringLiteral("stopped.pdf"));
-    std::stop_source stop;
-    stop.request_stop();
+    for (const int stopAt : {0, 1}) {
+        const QString path = dir_.filePath(QStringLiteral("stopped-%1.pdf").arg(stopAt));
+        std::stop_source stop;
+        if (stopAt == 0)
+            stop.request_stop();
+        std::vector<std::pair<int, int>> seen;
+        QString error;
+        EXPECT_EQ(WriteLogbookReportPdf(path, Book(), {kUnit, YearRange(2024), QDateTime::currentDateTime()},
+                                        Catalogue(Language::Swedish), QLocale(QLocale::Swedish), stop.get_token(), error,
+                                        [&](int done, int pages) {
+                                            seen.emplace_back(done, pages);
+                                            if (done == stopAt)
+                                                stop.request_stop();
+                                        }),
+                  ReportWrite::Stopped)
+            << stopAt;
+        EXPECT_FALSE(QFile::exists(path)) << stopAt;
+        ASSERT_EQ(seen.size(), static_cast<std::size_t>(stopAt + 1)) << stopAt;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].first, static_cast<int>(i));
+            EXPECT_GT(seen[i].second, stopAt);  // the report has more pages than were painted
+        }
+    }
+}
+
+// Whole, the progress ends with every page done.
+TEST_F(LogbookReport, ProgressEndsWithEveryPage)
+{
+    std::vector<std::pair<int, int>> seen;
     QString error;
-    EXPECT_EQ(WriteLogbookReportPdf(path, Book(), {kUnit, YearRange(2024), QDateTime::currentDateTime()},
-                                    Catalogue(Language::Swedish), QLocale(QLocale::Swedish), stop.get_token(), error),
-              ReportWrite::Stopped);
-    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_EQ(WriteLogbookReportPdf(dir_.filePath(QStringLiteral("whole.pdf")), Book(),
+                                    {kUnit, YearRange(2024), QDateTime::currentDateTime()}, Catalogue(Language::Swedish),
+                                    QLocale(QLocale::Swedish), {}, error,
+                                    [&](int done, int pages) { seen.emplace_back(done, pages); }),
+              ReportWrite::Written)
+        << error.toStdString();
+    ASSERT_GE(seen.size(), 3u);  // at least two pages and the end
+    const int pages = seen.back().second;
+    EXPECT_EQ(seen.back().first, pages);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(pages + 1));
 }
 
 }  // namespace
