@@ -385,6 +385,22 @@ QString JournalWindow::Count(std::size_t value) const
 // the progress row and status line below.
 void JournalWindow::LayOut()
 {
+    // Two rows: where the trips come from and what can be done with them,
+    // then which of them the table shows. One row cut the unit's number
+    // short at the window's usual width.
+    auto* source = new QHBoxLayout;
+    auto* unitLabel = new QLabel(Text(Msg::JournalArchiveUnit), this);
+    unitLabel->setBuddy(unitBox_);
+    source->addWidget(unitLabel);
+    source->addWidget(unitBox_);
+    source->addWidget(logbookButton_);
+    source->addWidget(sealButton_);
+    source->addStretch(1);
+    source->addWidget(readButton_);
+    source->addWidget(previewButton_);
+    source->addWidget(repairButton_);
+    source->addWidget(printButton_);
+
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(Text(Msg::JournalFrom), this));
     filters->addWidget(dates_->from());
@@ -397,16 +413,6 @@ void JournalWindow::LayOut()
     filters->addWidget(classLabel);
     filters->addWidget(classFilter_);
     filters->addStretch(1);
-    auto* unitLabel = new QLabel(Text(Msg::JournalArchiveUnit), this);
-    unitLabel->setBuddy(unitBox_);
-    filters->addWidget(unitLabel);
-    filters->addWidget(unitBox_);
-    filters->addWidget(logbookButton_);
-    filters->addWidget(sealButton_);
-    filters->addWidget(readButton_);
-    filters->addWidget(previewButton_);
-    filters->addWidget(repairButton_);
-    filters->addWidget(printButton_);
 
     // The map with its two fitting buttons over it.
     auto* mapPanel = new QWidget(this);
@@ -444,6 +450,7 @@ void JournalWindow::LayOut()
     progressRow->addWidget(progress_, 1);
     progressRow->addWidget(cancelButton_);
     auto* layout = new QVBoxLayout(this);
+    layout->addLayout(source);
     layout->addLayout(filters);
     layout->addWidget(dates_->problem());
     layout->addWidget(split, 1);
