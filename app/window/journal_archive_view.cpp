@@ -119,4 +119,39 @@ ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readCheck
     return view;
 }
 
+ArchiveLoad LoadArchiveView(const std::filesystem::path& file, std::optional<uint64_t> unit, const ArchiveRead& read,
+                            const Catalogue& catalogue)
+{
+    ArchiveLoad load;
+    std::optional<JournalArchive> archive = JournalArchive::Open(file, load.error);
+    if (!archive)
+        return load;
+    load.opened = true;
+    std::string placesError;  // no places: the ends are shown as positions
+    load.places = archive->Places(placesError);
+    load.units = archive->Units(load.error);
+    if (!load.error.empty())
+        return load;
+    if (unit) {
+        if (std::any_of(load.units.begin(), load.units.end(), [&](const ArchivedUnit& u) { return u.unitId == *unit; }))
+            load.chosen = unit;
+    } else if (!load.units.empty()) {
+        load.chosen = load.units.front().unitId;
+    }
+    if (!load.chosen)
+        return load;
+    const std::vector<ArchivedTrip> trips = archive->Trips({load.chosen, std::nullopt, std::nullopt}, load.error);
+    std::vector<HistoryEntry> history;
+    if (load.error.empty())
+        history = archive->History(std::nullopt, load.error);
+    if (!load.error.empty())
+        return load;
+    const bool withRead = read.journal && read.checks && read.unit == load.chosen;
+    load.view = MergeWithArchive(withRead ? read.journal : nullptr, withRead ? read.checks : nullptr, trips, history,
+                                 catalogue);
+    if (load.view.journal && load.view.checks)
+        load.rows = MakeTripRows(*load.view.journal, *load.view.checks);
+    return load;
+}
+
 }  // namespace lumvik

@@ -7,7 +7,10 @@
 // known.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/catalogue.h"
@@ -30,6 +33,31 @@ struct ArchiveView {
 ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readChecks,
                              const std::vector<ArchivedTrip>& archived, const std::vector<HistoryEntry>& history,
                              const Catalogue& catalogue);
+
+// The read of the unit the archive's trips go beside; pointers may be null.
+struct ArchiveRead {
+    const Journal* journal = nullptr;
+    const RepairPreview* checks = nullptr;
+    std::optional<uint64_t> unit;
+};
+
+// What the window shows of the archive: read and merged off the window's
+// thread where it can be, since a full unit's archive holds some 400,000
+// trips. A plain value; nothing of it touches a widget.
+struct ArchiveLoad {
+    bool opened = false;             // the archive could be opened
+    std::string error;               // the archive's problem; empty: none
+    std::vector<ArchivedUnit> units;  // for the list of units
+    std::optional<uint64_t> chosen;  // the unit shown; none: the read alone
+    std::vector<Place> places;       // they label the ends of every trip shown
+    ArchiveView view;                // of `chosen`, with the read when it is of that unit
+    std::vector<TripRow> rows;       // the table's figures of view.journal
+};
+
+// The archive at `file` for `unit` (none: the archive's first unit); a unit
+// the archive does not hold is no unit chosen.
+ArchiveLoad LoadArchiveView(const std::filesystem::path& file, std::optional<uint64_t> unit, const ArchiveRead& read,
+                            const Catalogue& catalogue);
 
 // `checks` with every record from its end up to `records` kept: the
 // archive's trips appended after a read are not the repair's to drop.

@@ -71,6 +71,10 @@ struct JournalWindow::Job {
     RepairLimits limits;  // the limits the checks ran with
     QString unitId;
     std::optional<uint64_t> unitNumber;
+    // The archive's trips of the unit read, beside the read: read and merged
+    // by the job, not on the window's thread.
+    std::filesystem::path archivePath;
+    std::optional<ArchiveLoad> archive;
     QString reportPath;  // the PDF a report job writes
     QString error;
     bool stopped = false;  // a report stopped before it was whole
@@ -587,6 +591,7 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
     auto job = std::make_shared<Job>();
     job->kind = Job::Read;
     job->marksAfter = marks;
+    job->archivePath = archivePath_;
     Start(job, [](const OperationContext& ctx, Job& job) {
         UnitRead read;
         if (Outcome outcome = ReadUnit(ctx, {ExtentFor(job.options.wholeMemory), UnitIdQuery::Ask, AfterRead::Disconnect, &job.options.keepRead}, read);
@@ -608,6 +613,11 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
         job.checks = std::make_shared<RepairPreview>(PreviewRepair(journal, *asRead, limits, ctx.catalogue, ctx.locale, ctx.clock));
         ctx.ui.SetProgressPosition(2);
         job.journal = std::make_shared<Journal>(std::move(journal));
+        // The read is in the archive now (the read's keeper): the archive's
+        // trips of the unit beside it.
+        if (read.unitId)
+            job.archive = LoadArchiveView(job.archivePath, read.unitId,
+                                          {job.journal.get(), job.checks.get(), read.unitId}, ctx.catalogue);
         job.asRead = std::move(asRead);
         job.limits = LimitsOf(limits);
         ctx.Log(Msg::Done);
@@ -761,7 +771,9 @@ void JournalWindow::OperationEnded()
             status_->clear();
             // The read is in the archive now (the read's keeper): the
             // archive's trips of the unit beside it.
-            if (readUnit_)
+            if (job->archive)
+                ShowArchiveLoad(std::move(*job->archive));
+            else if (readUnit_)
                 ShowArchive(readUnit_);
             else
                 ShowJournal(readJournal_, readChecks_, job->limits);
@@ -817,68 +829,54 @@ int64_t JournalWindow::ArchiveIdOf(uint32_t trip) const
     return trip < archiveIds_.size() ? archiveIds_[trip] : 0;
 }
 
-void JournalWindow::FillUnits(JournalArchive& archive, std::optional<uint64_t> unit, std::string& error)
+void JournalWindow::FillUnits(const std::vector<ArchivedUnit>& units, std::optional<uint64_t> chosen)
 {
-    const std::vector<ArchivedUnit> units = archive.Units(error);
-    const QSignalBlocker quiet(unitBox_);
     unitBox_->clear();
     for (const ArchivedUnit& u : units)
         unitBox_->addItem(Text(Msg::JournalArchiveUnitItem)
                               .arg(QString::fromStdString(UnitIdText(u.unitId)), Count(u.trips)),
                           QVariant::fromValue<qulonglong>(u.unitId));
-    const int at = unit ? unitBox_->findData(QVariant::fromValue<qulonglong>(*unit)) : 0;
-    unitBox_->setCurrentIndex(unit && at < 0 ? -1 : std::min(at, unitBox_->count() - 1));
+    unitBox_->setCurrentIndex(chosen ? unitBox_->findData(QVariant::fromValue<qulonglong>(*chosen)) : -1);
 }
 
 void JournalWindow::ShowArchive(std::optional<uint64_t> unit)
 {
-    archiveShown_ = false;
-    archiveIds_.clear();
-    const bool asked = unit.has_value();
     if (!unit && unitBox_->currentIndex() >= 0)
         unit = unitBox_->currentData().toULongLong();
-    std::string error;
-    std::optional<JournalArchive> archive = JournalArchive::Open(archivePath_, error);
-    std::optional<uint64_t> chosen;
-    std::vector<ArchivedTrip> trips;
-    std::vector<HistoryEntry> history;
-    if (archive) {
-        // The places label the ends of every trip shown, the read's too.
-        std::string placesError;
-        model_->SetPlaces(archive->Places(placesError));
-        FillUnits(*archive, unit, error);
-        if (error.empty() && unitBox_->currentIndex() >= 0) {
-            chosen = unitBox_->currentData().toULongLong();
-            trips = archive->Trips({chosen, std::nullopt, std::nullopt}, error);
-            if (error.empty())
-                history = archive->History(std::nullopt, error);
-        }
-    }
+    ShowArchiveLoad(LoadArchiveView(archivePath_, unit, {readJournal_.get(), readChecks_.get(), readUnit_}, catalogue_));
+}
+
+void JournalWindow::ShowArchiveLoad(ArchiveLoad load)
+{
+    archiveShown_ = false;
+    archiveIds_.clear();
+    // The places label the ends of every trip shown, the read's too.
+    if (load.opened)
+        model_->SetPlaces(std::move(load.places));
     const auto showRead = [this] {
         if (readJournal_)
             ShowJournal(readJournal_, readChecks_, limits_);
         UpdateControls();
     };
-    if (!error.empty()) {
+    if (!load.error.empty()) {
         // Never the archive's problem in the way of the unit: one line, and the read as it is.
         unitBox_->clear();
-        status_->setText(Text(Msg::JournalArchiveProblem).arg(QString::fromStdString(error).simplified()));
+        status_->setText(Text(Msg::JournalArchiveProblem).arg(QString::fromStdString(load.error).simplified()));
         showRead();
         return;
     }
+    if (load.opened)
+        FillUnits(load.units, load.chosen);
     // The unit asked for is not in the archive (its read was not kept), or
     // the archive is empty: the read alone.
-    if (!chosen || (asked && chosen != unit)) {
+    if (!load.chosen) {
         showRead();
         return;
     }
-    const bool withRead = readJournal_ && readChecks_ && readUnit_ == chosen;
-    ArchiveView view = MergeWithArchive(withRead ? readJournal_.get() : nullptr, withRead ? readChecks_.get() : nullptr,
-                                        trips, history, catalogue_);
-    ShowJournal(view.journal, view.checks, limits_);
-    model_->SetArchiveMarks(std::move(view.marks));
-    model_->SetNotes(std::move(view.notes));
-    archiveIds_ = std::move(view.archiveIds);
+    ShowJournal(load.view.journal, load.view.checks, limits_, std::move(load.rows));
+    model_->SetArchiveMarks(std::move(load.view.marks));
+    model_->SetNotes(std::move(load.view.notes));
+    archiveIds_ = std::move(load.view.archiveIds);
     archiveShown_ = true;
     UpdateControls();
 }
@@ -1016,14 +1014,14 @@ void JournalWindow::ShowPreview(std::shared_ptr<const RepairPreview> checks, con
 }
 
 void JournalWindow::ShowJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks,
-                                const RepairLimits& limits)
+                                const RepairLimits& limits, std::vector<TripRow> rows)
 {
     journal_ = std::move(journal);
     checks_ = std::move(checks);
     limits_ = limits;
     marks_ = PreviewMarks::Hidden;
     map_->SetJournal(journal_, nullptr);
-    model_->SetJournal(journal_, checks_);
+    model_->SetJournal(journal_, checks_, std::move(rows));
     // The first trip on the map until the driver picks others.
     if (model_->rowCount() > 0)
         table_->selectRow(0);

@@ -75,6 +75,8 @@ class QToolButton;
 
 namespace lumvik {
 
+struct ArchiveLoad;
+struct ArchivedUnit;
 class CutCellTips;
 class JournalArchive;
 class DateFields;
@@ -152,8 +154,9 @@ public:
     // The main window's operation has ended.
     void OperationEnded();
     // Shows a journal read and checked with `limits`, the first trip selected.
+    // `rows`: the journal's table rows when made already (TripTableModel::SetJournal).
     void ShowJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks,
-                     const RepairLimits& limits);
+                     const RepairLimits& limits, std::vector<TripRow> rows = {});
     // Shows the verdicts of a preview run with `limits`: what a repair would drop marked.
     void ShowPreview(std::shared_ptr<const RepairPreview> checks, const RepairLimits& limits);
     // What the journal was read from has changed (`why` says how): the
@@ -193,7 +196,9 @@ private:
     void ShowReadFailure(const Job& job);
     void DropRead();
     // The units of the archive in the list, `unit` chosen when it is there.
-    void FillUnits(JournalArchive& archive, std::optional<uint64_t> unit, std::string& error);
+    void FillUnits(const std::vector<ArchivedUnit>& units, std::optional<uint64_t> chosen);
+    // What LoadArchiveView read, shown.
+    void ShowArchiveLoad(ArchiveLoad load);
     void SetUpKeys();
     void RestoreSettings();
     void SaveSettings() const;

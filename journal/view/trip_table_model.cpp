@@ -120,7 +120,8 @@ TripTableModel::TripTableModel(const Catalogue& catalogue, QLocale locale, QObje
 {
 }
 
-void TripTableModel::SetJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks)
+void TripTableModel::SetJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks,
+                                std::vector<TripRow> rows)
 {
     beginResetModel();
     journal_ = std::move(journal);
@@ -128,7 +129,12 @@ void TripTableModel::SetJournal(std::shared_ptr<const Journal> journal, std::sha
     marks_ = PreviewMarks::Hidden;
     archiveMarks_.clear();
     notes_ = TripNotes();
-    rows_ = journal_ && checks_ ? MakeTripRows(*journal_, *checks_) : std::vector<TripRow>{};
+    if (!journal_ || !checks_)
+        rows_.clear();
+    else if (rows.size() == journal_->TripCount() && !rows.empty())
+        rows_ = std::move(rows);
+    else
+        rows_ = MakeTripRows(*journal_, *checks_);
     Resort();
     Refilter();
     endResetModel();

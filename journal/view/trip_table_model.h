@@ -88,7 +88,10 @@ public:
 
     // A new journal (or none) with the checks' verdicts on its records
     // (PreviewRepair); hides the marks.
-    void SetJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks);
+    // `rows`: the journal's MakeTripRows, when made already (off the
+    // window's thread); empty: made here.
+    void SetJournal(std::shared_ptr<const Journal> journal, std::shared_ptr<const RepairPreview> checks,
+                    std::vector<TripRow> rows = {});
     // New verdicts for the same journal (other limits).
     void SetChecks(std::shared_ptr<const RepairPreview> checks);
     // Marked rows have a background by their verdict.
