@@ -52,15 +52,23 @@ std::optional<int> ParseYear(const std::string& text)
     return static_cast<int>(*y);
 }
 
+// The value of "--name=value", `name` cut to "--name"; none otherwise.
+std::optional<std::string> InlineValue(std::string& name)
+{
+    const auto eq = name.find('=');
+    if (!name.starts_with("--") || eq == std::string::npos)
+        return std::nullopt;
+    std::string value = name.substr(eq + 1);
+    name.resize(eq);
+    return value;
+}
+
 // An option's value: "--name=value" or the next argument.
 std::optional<std::string> ValueOf(const std::vector<std::string>& args, std::size_t& i, std::string& name)
 {
     name = args[i];
-    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-        std::string value = name.substr(eq + 1);
-        name.resize(eq);
+    if (std::optional<std::string> value = InlineValue(name))
         return value;
-    }
     if (i + 1 < args.size())
         return args[++i];
     return std::nullopt;
@@ -166,11 +174,7 @@ std::string TakeCommon(std::vector<std::string>& args, JournalCliOptions& j)
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        std::optional<std::string> value;
-        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
+        std::optional<std::string> value = InlineValue(name);
         if (name != "--journal" && name != "--unit") {
             rest.push_back(args[i]);
             continue;
@@ -199,11 +203,7 @@ std::string ParseSet(const std::vector<std::string>& args, JournalCliOptions& j)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        std::optional<std::string> value;
-        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
+        std::optional<std::string> value = InlineValue(name);
         if (!name.starts_with("-")) {
             const std::optional<int64_t> id = ParseTripId(name);
             if (!id)
