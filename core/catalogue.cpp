@@ -575,6 +575,8 @@ constexpr std::array kTexts = std::to_array<MessageText>({
     {Msg::JournalVerifyTripDisagrees, "resa %1s %2 är '%3' men historiken säger '%4'", "trip %1's %2 is '%3' but the history says '%4'"},
     {Msg::JournalVerifyFactNowDisagrees, "%1 är '%2' men historiken säger '%3'", "%1 is '%2' but the history says '%3'"},
     {Msg::JournalVerifyFactWithoutEntry, "%1 finns i arkivet men i ingen post", "%1 is in the archive but in no entry"},
+    {Msg::JournalNotADump, "ingen servicedump: %1 byte, en dump har en av dessa storlekar: %2",
+     "not a service dump: %1 bytes, a dump has one of these sizes: %2"},
 });
 
 // Each row sits at its constant's place, so a lookup is an index and a row

@@ -486,6 +486,7 @@ enum class Msg : unsigned short {
     JournalVerifyTripDisagrees,
     JournalVerifyFactNowDisagrees,
     JournalVerifyFactWithoutEntry,
+    JournalNotADump,
 
     End  // not a message: marks the end, so new messages go above it
 };

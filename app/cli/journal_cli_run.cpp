@@ -23,6 +23,7 @@
 #include "journal/logbook/logbook_texts.h"
 #include "journal/view/journal_report.h"
 #include "journal/view/logbook_report.h"
+#include "upload/service_dump.h"
 
 namespace lumvik {
 
@@ -139,7 +140,9 @@ int ImportDumps(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
         const DumpReadFault fault = ReadUnitFromDump(bytes, name, ExtentFor(o.repair.wholeMemory), read, error);
         if (fault != DumpReadFault::None || !read.unitId) {
             Fail(err, path + ": " +
-                          (fault == DumpReadFault::NotADump ? error
+                          (fault == DumpReadFault::NotADump
+                               ? JournalText(Msg::JournalNotADump,
+                                             {QString::number(bytes.size()), Q(ServiceDumpSizeList())})
                            : !read.unitId && fault == DumpReadFault::None ? JournalText(Msg::JournalDumpWithoutUnit)
                                                                           : JournalText(Msg::JournalDumpWithoutLog)));
             status = 1;

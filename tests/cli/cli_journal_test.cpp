@@ -264,6 +264,8 @@ TEST(CliJournal, SaysWhatWentWrongInTheLocalesLanguage)
     ASSERT_EQ(std::system(("sqlite3 '" + foreign + "' 'CREATE TABLE notes(x)'").c_str()), 0);
     const std::string damaged = rig.folder.filePath(QStringLiteral("damaged.sqlite")).toStdString();
     std::ofstream(damaged) << std::string(4096, 'x');
+    const std::string notADump = rig.folder.filePath(QStringLiteral("short.LumvikEEFlash")).toStdString();
+    std::ofstream(notADump) << "0123456789";
 
     struct Case {
         std::vector<std::string> args;
@@ -287,6 +289,9 @@ TEST(CliJournal, SaysWhatWentWrongInTheLocalesLanguage)
          "no copy of it has been made\n"},
         {{"journal", "--journal", damaged, "trips"}, 1, "lumvik-cli: journalarkivet " + damaged + " är skadat",
          "lumvik-cli: the journal archive " + damaged + " is damaged"},
+        {{"journal", "import", notADump}, 1,
+         "lumvik-cli: " + notADump + ": ingen servicedump: 10 byte, en dump har en av dessa storlekar: 4325",
+         "lumvik-cli: " + notADump + ": not a service dump: 10 bytes, a dump has one of these sizes: 4325"},
         // Nothing to do is no failure.
         {{"journal", "set", "1", "--private"}, 0, "Inget att ändra: resorna har redan de värdena.\n",
          "Nothing to change: the trips have those values already.\n"},
