@@ -32,7 +32,7 @@ constexpr const char* kKinds[] = {"own", "company-petrol", "company-diesel", "co
 // ", not 'VALUE'" after a usage error, when a value was given.
 std::string NotGiven(const std::string& value)
 {
-    return value.empty() ? std::string() : JournalText(Msg::JournalUsageNotGiven, {Q(value)});
+    return value.empty() ? std::string() : JournalText(Msg::JournalUsageNotGiven, {Qs(value)});
 }
 
 std::optional<double> ParseNumber(const std::string& text)
@@ -94,16 +94,16 @@ std::string ParsePlaceAdd(const std::vector<std::string>& args, JournalCliOption
         bool* given = name == "--radius" ? &radius : name == "--address" ? &address : name == "--purpose" ? &purpose
                                                                                                          : nullptr;
         if (!given)
-            return JournalText(Msg::JournalUsageUnknownOption, {Q(name), QStringLiteral("place add")});
+            return JournalText(Msg::JournalUsageUnknownOption, {Qs(name), QStringLiteral("place add")});
         if (*given)
-            return JournalText(Msg::JournalUsageGivenTwice, {Q(name)});
+            return JournalText(Msg::JournalUsageGivenTwice, {Qs(name)});
         if (!value)
-            return JournalText(Msg::JournalUsageNeedsValue, {Q(name)});
+            return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
         *given = true;
         if (name == "--radius") {
             const std::optional<double> m = ParseNumber(*value);
             if (!m || *m < 10 || *m > 10000)
-                return JournalText(Msg::JournalUsageBadRadius, {Q(*value)});
+                return JournalText(Msg::JournalUsageBadRadius, {Qs(*value)});
             j.place.radiusMetres = *m;
         } else {
             (name == "--address" ? j.place.address : j.place.purpose) = QString::fromStdString(*value);
@@ -119,7 +119,7 @@ std::string ParsePlaceAdd(const std::vector<std::string>& args, JournalCliOption
     const std::optional<double> lat = comma == std::string::npos ? std::nullopt : ParseNumber(at.substr(0, comma));
     const std::optional<double> lon = comma == std::string::npos ? std::nullopt : ParseNumber(at.substr(comma + 1));
     if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
-        return JournalText(Msg::JournalUsageBadPosition, {Q(at)});
+        return JournalText(Msg::JournalUsageBadPosition, {Qs(at)});
     j.place.position = {*lat, *lon};
     return {};
 }
@@ -182,7 +182,7 @@ std::string TakeCommon(std::vector<std::string>& args, JournalCliOptions& j)
         if (!value && i + 1 < args.size())
             value = args[++i];
         if (!value || value->empty())
-            return JournalText(Msg::JournalUsageNeedsValue, {Q(name)});
+            return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
         if (name == "--journal") {
             if (!j.archivePath.empty())
                 return JournalText(Msg::JournalUsageGivenTwice, {QStringLiteral("--journal")});
@@ -192,7 +192,7 @@ std::string TakeCommon(std::vector<std::string>& args, JournalCliOptions& j)
                 return JournalText(Msg::JournalUsageGivenTwice, {QStringLiteral("--unit")});
             j.unitId = ParseUnitId(*value);
             if (!j.unitId)
-                return JournalText(Msg::JournalUsageBadUnitOption, {Q(*value)});
+                return JournalText(Msg::JournalUsageBadUnitOption, {Qs(*value)});
         }
     }
     args = std::move(rest);
@@ -207,7 +207,7 @@ std::string ParseSet(const std::vector<std::string>& args, JournalCliOptions& j)
         if (!name.starts_with("-")) {
             const std::optional<int64_t> id = ParseTripId(name);
             if (!id)
-                return JournalText(Msg::JournalUsageBadTripId, {Q(name)});
+                return JournalText(Msg::JournalUsageBadTripId, {Qs(name)});
             j.tripIds.push_back(*id);
             continue;
         }
@@ -223,13 +223,13 @@ std::string ParseSet(const std::vector<std::string>& args, JournalCliOptions& j)
                                             : name == "--note"    ? &j.edit.note
                                                                   : nullptr;
         if (!field)
-            return JournalText(Msg::JournalUsageUnknownOption, {Q(name), QStringLiteral("set")});
+            return JournalText(Msg::JournalUsageUnknownOption, {Qs(name), QStringLiteral("set")});
         if (*field)
-            return JournalText(Msg::JournalUsageGivenTwice, {Q(name)});
+            return JournalText(Msg::JournalUsageGivenTwice, {Qs(name)});
         if (!value && i + 1 < args.size())
             value = args[++i];
         if (!value)
-            return JournalText(Msg::JournalUsageNeedsValue, {Q(name)});
+            return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
         *field = *value;  // an empty text clears the field
     }
     if (j.tripIds.empty())
@@ -258,13 +258,13 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             known = true;
         }
     if (!known)
-        return JournalText(Msg::JournalUsageUnknownAction, {Q(action)});
+        return JournalText(Msg::JournalUsageUnknownAction, {Qs(action)});
     const auto noMore = [&]() -> std::string {
         return args.empty() ? std::string()
-                            : JournalText(Msg::JournalUsageUnexpected, {Q(args.front()), Q(action)});
+                            : JournalText(Msg::JournalUsageUnexpected, {Qs(args.front()), Qs(action)});
     };
     const auto noUnit = [&]() -> std::string {
-        return j.unitId ? JournalText(Msg::JournalUsageNoUnit, {Q(action)}) : std::string();
+        return j.unitId ? JournalText(Msg::JournalUsageNoUnit, {Qs(action)}) : std::string();
     };
 
     switch (j.action) {
@@ -289,12 +289,11 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
                 const std::string v = eq != std::string::npos ? a.substr(eq + 1) : (i + 1 < args.size() ? args[++i] : "");
                 const std::optional<LocalDay> day = ParseLocalDay(v);
                 if (!day)
-                    return JournalText(Msg::JournalUsageBadDate, {from ? QStringLiteral("--from") : QStringLiteral("--to")}) +
-                           NotGiven(v);
+                    return JournalText(Msg::JournalUsageBadDate, {Qs(from ? "--from" : "--to")}) + NotGiven(v);
                 (from ? o.range.from : o.range.to) = *day;
                 continue;
             }
-            return JournalText(Msg::JournalUsageUnexpected, {Q(a), QStringLiteral("trips")});
+            return JournalText(Msg::JournalUsageUnexpected, {Qs(a), QStringLiteral("trips")});
         }
         if (!o.range.IsValid())
             return JournalText(Msg::JournalUsageFromAfterTo);
@@ -304,7 +303,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             return e;
         for (const std::string& a : args) {
             if (a.starts_with("-"))
-                return JournalText(Msg::JournalUsageUnknownOption, {Q(a), QStringLiteral("import")});
+                return JournalText(Msg::JournalUsageUnknownOption, {Qs(a), QStringLiteral("import")});
             j.dumps.push_back(a);
         }
         return j.dumps.empty() ? JournalText(Msg::JournalUsageImportNeedsDump) : std::string();
@@ -314,7 +313,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
         if (!args.empty()) {
             j.trip = ParseTripId(args.front());
             if (!j.trip)
-                return JournalText(Msg::JournalUsageBadTripId, {Q(args.front())});
+                return JournalText(Msg::JournalUsageBadTripId, {Qs(args.front())});
             args.erase(args.begin());
         }
         return noMore();
@@ -367,13 +366,13 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             std::string name;
             const std::optional<std::string> value = ValueOf(args, i, name);
             if (name != "--kind" && name != "--from")
-                return JournalText(Msg::JournalUsageUnknownOption, {Q(name), QStringLiteral("vehicle")});
+                return JournalText(Msg::JournalUsageUnknownOption, {Qs(name), QStringLiteral("vehicle")});
             if (!value)
-                return JournalText(Msg::JournalUsageNeedsValue, {Q(name)});
+                return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
             if (name == "--kind") {
                 const auto* k = std::find(std::begin(kKinds), std::end(kKinds), *value);
                 if (k == std::end(kKinds))
-                    return JournalText(Msg::JournalUsageBadKind, {Q(*value)});
+                    return JournalText(Msg::JournalUsageBadKind, {Qs(*value)});
                 j.kind = static_cast<VehicleKind>(k - std::begin(kKinds));
                 kind = true;
             } else {
@@ -387,7 +386,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             return JournalText(Msg::JournalUsageVehicle);
         j.unitId = ParseUnitId(words[0]);
         if (!j.unitId)
-            return JournalText(Msg::JournalUsageBadUnitId, {Q(words[0])});
+            return JournalText(Msg::JournalUsageBadUnitId, {Qs(words[0])});
         j.registration = QString::fromStdString(words[1]).trimmed().toUpper();
         if (j.registration.isEmpty())
             return JournalText(Msg::JournalUsageRegistration);
@@ -402,13 +401,13 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             return JournalText(Msg::JournalUsageOdometer);
         j.unitId = ParseUnitId(args[0]);
         if (!j.unitId)
-            return JournalText(Msg::JournalUsageBadUnitId, {Q(args[0])});
+            return JournalText(Msg::JournalUsageBadUnitId, {Qs(args[0])});
         const std::optional<JournalTime> at = ParseMoment(args[1]);
         if (!at)
-            return JournalText(Msg::JournalUsageReadingTime, {Q(args[1])});
+            return JournalText(Msg::JournalUsageReadingTime, {Qs(args[1])});
         const std::optional<double> km = ParseNumber(args[2]);
         if (!km || *km < 0 || *km > 10000000)
-            return JournalText(Msg::JournalUsageReadingKm, {Q(args[2])});
+            return JournalText(Msg::JournalUsageReadingKm, {Qs(args[2])});
         j.readingAt = *at;
         j.readingKm = *km;
         return {};
@@ -418,7 +417,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             std::string name;
             const std::optional<std::string> value = ValueOf(args, i, name);
             if (name != "--year")
-                return JournalText(Msg::JournalUsageUnexpected, {Q(name), QStringLiteral("summary")});
+                return JournalText(Msg::JournalUsageUnexpected, {Qs(name), QStringLiteral("summary")});
             const std::optional<int> year = value ? ParseYear(*value) : std::nullopt;
             if (!year)
                 return JournalText(Msg::JournalUsageBadYear) + NotGiven(value.value_or(std::string()));
@@ -449,9 +448,9 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
         inner.insert(inner.end(), args.begin(), args.end());
         const CliParseResult parsed = ParseCliArguments(inner);
         if (parsed.outcome != CliParseResult::Outcome::Run)
-            return parsed.error.empty() ? JournalText(Msg::JournalUsageNoHelp, {Q(action)}) : parsed.error;
+            return parsed.error.empty() ? JournalText(Msg::JournalUsageNoHelp, {Qs(action)}) : parsed.error;
         if (!parsed.options.fromDump.empty() || !parsed.options.port.empty())
-            return JournalText(Msg::JournalUsageReadsArchive, {Q(action)});
+            return JournalText(Msg::JournalUsageReadsArchive, {Qs(action)});
         const JournalCliOptions kept = j;
         const std::string archive = o.archivePath;
         o = parsed.options;

@@ -133,7 +133,7 @@ int ImportDumps(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
         std::string error;
         const std::string name = std::filesystem::path(path).filename().string();
         if (!in.good() && !in.eof()) {
-            Fail(err, JournalText(Msg::JournalCannotReadFile, {Q(path)}));
+            Fail(err, JournalText(Msg::JournalCannotReadFile, {Qs(path)}));
             status = 1;
             continue;
         }
@@ -142,7 +142,7 @@ int ImportDumps(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
             Fail(err, path + ": " +
                           (fault == DumpReadFault::NotADump
                                ? JournalText(Msg::JournalNotADump,
-                                             {QString::number(bytes.size()), Q(ServiceDumpSizeList())})
+                                             {QString::number(bytes.size()), Qs(ServiceDumpSizeList())})
                            : !read.unitId && fault == DumpReadFault::None ? JournalText(Msg::JournalDumpWithoutUnit)
                                                                           : JournalText(Msg::JournalDumpWithoutLog)));
             status = 1;
@@ -155,8 +155,8 @@ int ImportDumps(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
             status = 1;
             continue;
         }
-        Say(out, JournalQText(Msg::JournalImported, {Q(path), QString::number(result.added),
-                                                     QString::number(result.unitTrips), Q(UnitIdText(*read.unitId))}));
+        Say(out, JournalQText(Msg::JournalImported, {Qs(path), QString::number(result.added),
+                                                     QString::number(result.unitTrips), Qs(UnitIdText(*read.unitId))}));
     }
     return status;
 }
@@ -173,20 +173,20 @@ int ShowHistory(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
     if (!error.empty())
         return Fail(err, ArchiveErrorText({}, error));
     for (const HistoryEntry& e : entries) {
-        const QString unit = e.unitId ? Q(UnitIdText(*e.unitId)) : QString();
+        const QString unit = e.unitId ? Qs(UnitIdText(*e.unitId)) : QString();
         QString what;
         if (e.kind == "import")
-            what = JournalQText(Msg::JournalHistoryImport, {Q(e.field), unit, Q(e.newValue.substr(0, 16))});
+            what = JournalQText(Msg::JournalHistoryImport, {Qs(e.field), unit, Qs(e.newValue.substr(0, 16))});
         else if (e.kind == "seal")
-            what = e.unitId ? JournalQText(Msg::JournalHistorySealUnit, {Q(e.field), unit, Q(e.newValue)})
-                            : JournalQText(Msg::JournalHistorySealAll, {Q(e.field), Q(e.newValue)});
+            what = e.unitId ? JournalQText(Msg::JournalHistorySealUnit, {Qs(e.field), unit, Qs(e.newValue)})
+                            : JournalQText(Msg::JournalHistorySealAll, {Qs(e.field), Qs(e.newValue)});
         else if (IsLogbookFact(e.kind))
-            what = JournalQText(Msg::JournalHistoryFact, {Q(e.kind), Q(FactKey(e)), Q(e.oldValue), Q(e.newValue)});
+            what = JournalQText(Msg::JournalHistoryFact, {Qs(e.kind), Qs(FactKey(e)), Qs(e.oldValue), Qs(e.newValue)});
         else
-            what = JournalQText(Msg::JournalHistoryEdit, {QString::number(e.trip.value_or(0)), Q(e.field),
-                                                         Q(e.oldValue), Q(e.newValue)}) +
-                   (e.afterSeal ? JournalQText(Msg::JournalHistoryAfterSeal, {Q(e.oldValue)}) : QString()) +
-                   (e.source.starts_with("place:") ? JournalQText(Msg::JournalHistoryByPlace, {Q(e.source.substr(6))})
+            what = JournalQText(Msg::JournalHistoryEdit, {QString::number(e.trip.value_or(0)), Qs(e.field),
+                                                         Qs(e.oldValue), Qs(e.newValue)}) +
+                   (e.afterSeal ? JournalQText(Msg::JournalHistoryAfterSeal, {Qs(e.oldValue)}) : QString()) +
+                   (e.source.starts_with("place:") ? JournalQText(Msg::JournalHistoryByPlace, {Qs(e.source.substr(6))})
                                                    : QString());
         std::fprintf(out, "%6" PRId64 "  %s  %s\n", e.seq, LocalStamp(e.time).c_str(), what.toUtf8().constData());
     }
@@ -230,7 +230,7 @@ int WriteLogbook(JournalArchive& archive, const CliOptions& o, std::FILE* out, s
         return Fail(err, ArchiveErrorText({}, error));
     OutputFile file;
     if (!o.outputPath.empty() && !file.Open(o.outputPath, error)) {
-        return Fail(err, JournalText(Msg::JournalCannotWrite, {Q(o.outputPath), Q(error)}));
+        return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
     }
     if (o.journal.action == JournalAction::Export) {
         const QByteArray csv = LogbookCsv(MakeLogbookRows(book, UnitText(o), o.range));
@@ -240,7 +240,7 @@ int WriteLogbook(JournalArchive& archive, const CliOptions& o, std::FILE* out, s
         }
         file.stream().write(csv.constData(), csv.size());
         if (!file.Commit(error)) {
-            return Fail(err, JournalText(Msg::JournalCannotWrite, {Q(o.outputPath), Q(error)}));
+            return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
         }
         return 0;
     }
@@ -252,7 +252,7 @@ int WriteLogbook(JournalArchive& archive, const CliOptions& o, std::FILE* out, s
     QString why;
     if (WriteLogbookReportPdf(file, book, request, Catalogue::FromEnvironment(), LocaleFromEnvironment(), {}, why) !=
         ReportWrite::Written) {
-        return Fail(err, JournalText(Msg::JournalCannotWrite, {Q(o.outputPath), why}));
+        return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), why}));
     }
     return 0;
 }
@@ -268,7 +268,7 @@ int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* ou
     const Journal journal = JournalOf(trips);
     OutputFile file;
     if (!o.outputPath.empty() && !file.Open(o.outputPath, error)) {
-        return Fail(err, JournalText(Msg::JournalCannotWrite, {Q(o.outputPath), Q(error)}));
+        return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
     }
     {
         if (o.outputPath.empty()) {
@@ -279,7 +279,7 @@ int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* ou
         }
         WriteJournal(journal, o.exportFormat, file.stream(), o.range);
         if (!file.Commit(error)) {
-            return Fail(err, JournalText(Msg::JournalCannotWrite, {Q(o.outputPath), Q(error)}));
+            return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
         }
         return 0;
     }
@@ -325,7 +325,7 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
     case JournalAction::Units: {
         const std::vector<ArchivedUnit> units = archive->Units(error);
         for (const ArchivedUnit& u : units)
-            Say(out, JournalQText(Msg::JournalUnitLine, {Q(UnitIdText(u.unitId)), Q(u.firmware).leftJustified(6),
+            Say(out, JournalQText(Msg::JournalUnitLine, {Qs(UnitIdText(u.unitId)), Qs(u.firmware).leftJustified(6),
                                                          QString::number(u.trips)}));
         break;
     }
@@ -337,7 +337,7 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
         char month[16];
         std::snprintf(month, sizeof month, "%04d-%02d", o.journal.sealYear, o.journal.sealMonth);
         if (archive->Seal(o.journal.sealYear, o.journal.sealMonth, o.journal.unitId, hash, error))
-            Say(out, JournalQText(Msg::JournalSealed, {QString::fromLatin1(month), Q(hash)}));
+            Say(out, JournalQText(Msg::JournalSealed, {QString::fromLatin1(month), Qs(hash)}));
         break;
     }
     case JournalAction::Verify: {
@@ -348,7 +348,7 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
             Say(out, JournalQText(Msg::JournalChainIntact, {QString::number(result.entries)}));
             return 0;
         }
-        Say(out, Q(VerifyText(result)));
+        Say(out, Qs(VerifyText(result)));
         return 1;
     }
     case JournalAction::Set: {

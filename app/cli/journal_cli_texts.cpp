@@ -39,12 +39,12 @@ std::string JournalText(Msg msg, std::initializer_list<QString> args)
 
 std::string ArchiveErrorText(const ArchiveError& why, const std::string& error)
 {
-    const QString subject = Q(why.subject), detail = Q(why.detail);
+    const QString subject = Qs(why.subject), detail = Qs(why.detail);
     // A refused file: where its last copy is, so the user can go back to it.
     const auto refused = [&](Msg msg) {
         QString text = JournalQText(msg, {subject, detail});
         text += why.lastCopy.empty() ? JournalQText(Msg::ArchiveNoCopyYet)
-                                     : JournalQText(Msg::ArchiveLastCopy, {Q(why.lastCopy)});
+                                     : JournalQText(Msg::ArchiveLastCopy, {Qs(why.lastCopy)});
         return text.toStdString();
     };
     switch (why.problem) {
@@ -71,7 +71,7 @@ std::string ArchiveErrorText(const ArchiveError& why, const std::string& error)
     case ArchiveProblem::NegativeReading: return JournalText(Msg::ArchiveNegativeReading, {subject});
     case ArchiveProblem::NothingToSeal: return JournalText(Msg::ArchiveNothingToSeal, {subject});
     }
-    return JournalText(Msg::ArchiveStorageFailed, {Q(error)});
+    return JournalText(Msg::ArchiveStorageFailed, {Qs(error)});
 }
 
 std::string VerifyText(const VerifyResult& result)
@@ -91,7 +91,7 @@ std::string VerifyText(const VerifyResult& result)
     }
     QStringList values;
     for (const std::string& v : result.values)
-        values << Q(v);
+        values << Qs(v);
     return Fill(Catalogue::FromEnvironment().Text(msg), values).toStdString();
 }
 

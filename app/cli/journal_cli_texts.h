@@ -15,7 +15,8 @@ namespace lumvik {
 // The text of `msg` in the locale's language, %1, %2... filled in order.
 std::string JournalText(Msg msg, std::initializer_list<QString> args = {});
 QString JournalQText(Msg msg, std::initializer_list<QString> args = {});
-inline QString Q(const std::string& text)
+// A UTF-8 text as a QString, for the arguments of a catalogue text.
+inline QString Qs(const std::string& text)
 {
     return QString::fromStdString(text);
 }

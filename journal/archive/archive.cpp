@@ -441,8 +441,8 @@ std::size_t JournalArchive::TripCount(uint64_t unitId, std::string& error)
 std::vector<HistoryEntry> JournalArchive::History(std::optional<int64_t> trip, std::string& error)
 {
     std::vector<HistoryEntry> entries;
-    SqliteStatement st(db_,
-                       std::string("SELECT ") + kEntryColumns + " FROM history WHERE ?1 IS NULL OR trip = ?1 ORDER BY seq");
+    SqliteStatement st(db_, std::string("SELECT ") + kEntryColumns +
+                                " FROM history WHERE ?1 IS NULL OR trip = ?1 ORDER BY seq");
     st.BindOptional(1, trip);
     while (st.Step())
         entries.push_back(EntryFrom(st));

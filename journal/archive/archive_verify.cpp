@@ -71,8 +71,9 @@ VerifyResult JournalArchive::Verify(std::string& error)
         } else if (e.kind == "edit" && e.trip) {
             auto& [value, by] = fields[{*e.trip, e.field}];
             if (value != e.oldValue) {
-                Note(result, e.seq, EntryName(e.seq) + " changes trip " + std::to_string(*e.trip) + "'s " + e.field +
-                                        " from '" + e.oldValue + "', but the entries before it leave it '" + value + "'",
+                Note(result, e.seq,
+                     EntryName(e.seq) + " changes trip " + std::to_string(*e.trip) + "'s " + e.field + " from '" +
+                         e.oldValue + "', but the entries before it leave it '" + value + "'",
                      VerifyProblem::EditDisagrees,
                      {std::to_string(e.seq), std::to_string(*e.trip), e.field, e.oldValue, value});
             }
@@ -106,7 +107,8 @@ VerifyResult JournalArchive::Verify(std::string& error)
             Note(result, r.seq, EntryName(r.seq) + " (import of trips " + std::to_string(r.first) + "-" +
                                     std::to_string(r.last) + ") no longer matches those trips: one was changed, "
                                     "added or removed without an entry",
-                 VerifyProblem::ImportDisagrees, {std::to_string(r.seq), std::to_string(r.first), std::to_string(r.last)});
+                 VerifyProblem::ImportDisagrees,
+                 {std::to_string(r.seq), std::to_string(r.first), std::to_string(r.last)});
         content.reset();
         seen = 0;
         ++range;

@@ -522,7 +522,9 @@ ReportWrite WriteJournalReportPdf(OutputFile& file, const Journal& journal, cons
 {
     return WriteReportPdf(
         file, catalogue.Text(Msg::ReportTitle),
-        [&](QPdfWriter& writer) { return PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras); },
+        [&](QPdfWriter& writer) {
+            return PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras);
+        },
         stop, error);
 }
 
@@ -532,7 +534,9 @@ ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, c
 {
     return WriteReportPdf(
         path, catalogue.Text(Msg::ReportTitle),
-        [&](QPdfWriter& writer) { return PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras); },
+        [&](QPdfWriter& writer) {
+            return PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras);
+        },
         stop, error);
 }
 
