@@ -51,17 +51,6 @@ Geometry GeometryForPageSize(uint16_t pageSize)
     return g;
 }
 
-std::string SizeList()
-{
-    std::string text;
-    for (uint16_t p : kPageSizes) {
-        if (!text.empty())
-            text += ", ";
-        text += std::to_string(ServiceDumpSize(p));
-    }
-    return text;
-}
-
 // The page size of the unit whose dump has this many bytes.
 std::optional<uint16_t> PageSizeForDumpSize(uint64_t size)
 {
@@ -73,7 +62,8 @@ std::optional<uint16_t> PageSizeForDumpSize(uint64_t size)
 
 std::string NotADump(uint64_t size)
 {
-    return "not a service dump: " + std::to_string(size) + " bytes, a dump has one of these sizes: " + SizeList();
+    return "not a service dump: " + std::to_string(size) +
+           " bytes, a dump has one of these sizes: " + ServiceDumpSizeList();
 }
 
 // What follows from the flash and EEPROM once they are in place.
@@ -172,6 +162,17 @@ bool ReadDumpFlash(const ServiceDump& dump, uint32_t address, uint32_t count, ui
         return false;
     std::copy_n(dump.flash.begin() + address, inside, destination);
     return true;
+}
+
+std::string ServiceDumpSizeList()
+{
+    std::string text;
+    for (uint16_t p : kPageSizes) {
+        if (!text.empty())
+            text += ", ";
+        text += std::to_string(ServiceDumpSize(p));
+    }
+    return text;
 }
 
 }  // namespace lumvik

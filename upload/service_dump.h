@@ -51,6 +51,8 @@ struct ServiceDump {
 // The file size a dump of a unit with this page size has, or 0 for a page
 // size that no unit has.
 uint64_t ServiceDumpSize(uint16_t flashPageSize);
+// The sizes a dump may have, smallest first: "4325376, 8650752, 33554688".
+std::string ServiceDumpSizeList();
 
 // Takes a dump's bytes apart. `fileName` may be empty. On failure returns
 // false with the reason in `error`.

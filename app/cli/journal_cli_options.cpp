@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "app/cli/cli_options.h"
+#include "app/cli/journal_cli_texts.h"
 #include "triplog/local_zone.h"
 
 namespace lumvik {
@@ -28,6 +29,12 @@ constexpr ActionName kActions[] = {
 
 constexpr const char* kKinds[] = {"own", "company-petrol", "company-diesel", "company-electric"};
 
+// ", not 'VALUE'" after a usage error, when a value was given.
+std::string NotGiven(const std::string& value)
+{
+    return value.empty() ? std::string() : JournalText(Msg::JournalUsageNotGiven, {Qs(value)});
+}
+
 std::optional<double> ParseNumber(const std::string& text)
 {
     double value = 0;
@@ -45,15 +52,23 @@ std::optional<int> ParseYear(const std::string& text)
     return static_cast<int>(*y);
 }
 
+// The value of "--name=value", `name` cut to "--name"; none otherwise.
+std::optional<std::string> InlineValue(std::string& name)
+{
+    const auto eq = name.find('=');
+    if (!name.starts_with("--") || eq == std::string::npos)
+        return std::nullopt;
+    std::string value = name.substr(eq + 1);
+    name.resize(eq);
+    return value;
+}
+
 // An option's value: "--name=value" or the next argument.
 std::optional<std::string> ValueOf(const std::vector<std::string>& args, std::size_t& i, std::string& name)
 {
     name = args[i];
-    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-        std::string value = name.substr(eq + 1);
-        name.resize(eq);
+    if (std::optional<std::string> value = InlineValue(name))
         return value;
-    }
     if (i + 1 < args.size())
         return args[++i];
     return std::nullopt;
@@ -70,7 +85,7 @@ std::string ParsePlaceAdd(const std::vector<std::string>& args, JournalCliOption
         }
         if (args[i] == "--business" || args[i] == "--private") {
             if (j.place.tripClass != TripClass::Unset)
-                return "give --business or --private once";
+                return JournalText(Msg::JournalUsageClassOnce);
             j.place.tripClass = args[i] == "--business" ? TripClass::Business : TripClass::Private;
             continue;
         }
@@ -79,32 +94,32 @@ std::string ParsePlaceAdd(const std::vector<std::string>& args, JournalCliOption
         bool* given = name == "--radius" ? &radius : name == "--address" ? &address : name == "--purpose" ? &purpose
                                                                                                          : nullptr;
         if (!given)
-            return "unknown option '" + name + "' of journal place add";
+            return JournalText(Msg::JournalUsageUnknownOption, {Qs(name), QStringLiteral("place add")});
         if (*given)
-            return name + " is given more than once";
+            return JournalText(Msg::JournalUsageGivenTwice, {Qs(name)});
         if (!value)
-            return name + " needs a value";
+            return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
         *given = true;
         if (name == "--radius") {
             const std::optional<double> m = ParseNumber(*value);
             if (!m || *m < 10 || *m > 10000)
-                return "--radius must be metres from 10 to 10000, not '" + *value + "'";
+                return JournalText(Msg::JournalUsageBadRadius, {Qs(*value)});
             j.place.radiusMetres = *m;
         } else {
             (name == "--address" ? j.place.address : j.place.purpose) = QString::fromStdString(*value);
         }
     }
     if (words.size() != 2)
-        return "journal place add needs a NAME and a position LAT,LON";
+        return JournalText(Msg::JournalUsagePlaceAdd);
     j.place.name = QString::fromStdString(words[0]).trimmed();
     if (j.place.name.isEmpty())
-        return "a place needs a name";
+        return JournalText(Msg::JournalUsagePlaceName);
     const std::string& at = words[1];
     const std::size_t comma = at.find(',');
     const std::optional<double> lat = comma == std::string::npos ? std::nullopt : ParseNumber(at.substr(0, comma));
     const std::optional<double> lon = comma == std::string::npos ? std::nullopt : ParseNumber(at.substr(comma + 1));
     if (!lat || !lon || *lat < -90 || *lat > 90 || *lon < -180 || *lon > 180)
-        return "a place's position is LAT,LON in degrees (59.32931,18.06858), not '" + at + "'";
+        return JournalText(Msg::JournalUsageBadPosition, {Qs(at)});
     j.place.position = {*lat, *lon};
     return {};
 }
@@ -159,11 +174,7 @@ std::string TakeCommon(std::vector<std::string>& args, JournalCliOptions& j)
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        std::optional<std::string> value;
-        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
+        std::optional<std::string> value = InlineValue(name);
         if (name != "--journal" && name != "--unit") {
             rest.push_back(args[i]);
             continue;
@@ -171,17 +182,17 @@ std::string TakeCommon(std::vector<std::string>& args, JournalCliOptions& j)
         if (!value && i + 1 < args.size())
             value = args[++i];
         if (!value || value->empty())
-            return name + " needs a value";
+            return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
         if (name == "--journal") {
             if (!j.archivePath.empty())
-                return "--journal is given more than once";
+                return JournalText(Msg::JournalUsageGivenTwice, {QStringLiteral("--journal")});
             j.archivePath = *value;
         } else {
             if (j.unitId)
-                return "--unit is given more than once";
+                return JournalText(Msg::JournalUsageGivenTwice, {QStringLiteral("--unit")});
             j.unitId = ParseUnitId(*value);
             if (!j.unitId)
-                return "--unit must be a unit ID of 16 hexadecimal digits, not '" + *value + "'";
+                return JournalText(Msg::JournalUsageBadUnitOption, {Qs(*value)});
         }
     }
     args = std::move(rest);
@@ -192,21 +203,17 @@ std::string ParseSet(const std::vector<std::string>& args, JournalCliOptions& j)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
-        std::optional<std::string> value;
-        if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
+        std::optional<std::string> value = InlineValue(name);
         if (!name.starts_with("-")) {
             const std::optional<int64_t> id = ParseTripId(name);
             if (!id)
-                return "a trip ID is a whole number from 1, not '" + name + "'";
+                return JournalText(Msg::JournalUsageBadTripId, {Qs(name)});
             j.tripIds.push_back(*id);
             continue;
         }
         if (name == "--business" || name == "--private") {
             if (j.edit.tripClass)
-                return "give --business or --private once";
+                return JournalText(Msg::JournalUsageClassOnce);
             j.edit.tripClass = name == "--business" ? TripClass::Business : TripClass::Private;
             continue;
         }
@@ -216,19 +223,19 @@ std::string ParseSet(const std::vector<std::string>& args, JournalCliOptions& j)
                                             : name == "--note"    ? &j.edit.note
                                                                   : nullptr;
         if (!field)
-            return "unknown option '" + name + "' of journal set";
+            return JournalText(Msg::JournalUsageUnknownOption, {Qs(name), QStringLiteral("set")});
         if (*field)
-            return name + " is given more than once";
+            return JournalText(Msg::JournalUsageGivenTwice, {Qs(name)});
         if (!value && i + 1 < args.size())
             value = args[++i];
         if (!value)
-            return name + " needs a value";
+            return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
         *field = *value;  // an empty text clears the field
     }
     if (j.tripIds.empty())
-        return "journal set needs at least one trip ID";
+        return JournalText(Msg::JournalUsageSetNeedsTrip);
     if (j.edit.Empty())
-        return "journal set needs something to set (--business, --private, --purpose, --contact, --driver or --note)";
+        return JournalText(Msg::JournalUsageSetNeedsField);
     return {};
 }
 
@@ -241,8 +248,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
     if (std::string error = TakeCommon(args, j); !error.empty())
         return error;
     if (args.empty())
-        return "journal needs an action: units, trips, import, history, seal, verify, set, place, places, vehicle, "
-               "odometer, summary, export or report";
+        return JournalText(Msg::JournalUsageNeedsAction);
     const std::string action = args.front();
     args.erase(args.begin());
     bool known = false;
@@ -252,12 +258,13 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             known = true;
         }
     if (!known)
-        return "unknown journal action '" + action + "'";
+        return JournalText(Msg::JournalUsageUnknownAction, {Qs(action)});
     const auto noMore = [&]() -> std::string {
-        return args.empty() ? std::string() : "unexpected argument '" + args.front() + "' of journal " + action;
+        return args.empty() ? std::string()
+                            : JournalText(Msg::JournalUsageUnexpected, {Qs(args.front()), Qs(action)});
     };
     const auto noUnit = [&]() -> std::string {
-        return j.unitId ? "journal " + action + " takes no --unit" : std::string();
+        return j.unitId ? JournalText(Msg::JournalUsageNoUnit, {Qs(action)}) : std::string();
     };
 
     switch (j.action) {
@@ -272,7 +279,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             if (a == "--format" || a.starts_with("--format=")) {
                 const std::string v = a == "--format" ? (i + 1 < args.size() ? args[++i] : "") : a.substr(9);
                 if (v != "text" && v != "csv")
-                    return "--format of journal trips must be text or csv" + (v.empty() ? "" : ", not '" + v + "'");
+                    return JournalText(Msg::JournalUsageTripsFormat) + NotGiven(v);
                 j.csv = v == "csv";
                 continue;
             }
@@ -282,42 +289,41 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
                 const std::string v = eq != std::string::npos ? a.substr(eq + 1) : (i + 1 < args.size() ? args[++i] : "");
                 const std::optional<LocalDay> day = ParseLocalDay(v);
                 if (!day)
-                    return std::string(from ? "--from" : "--to") + " must be a date as YYYY-MM-DD" +
-                           (v.empty() ? "" : ", not '" + v + "'");
+                    return JournalText(Msg::JournalUsageBadDate, {Qs(from ? "--from" : "--to")}) + NotGiven(v);
                 (from ? o.range.from : o.range.to) = *day;
                 continue;
             }
-            return "unexpected argument '" + a + "' of journal trips";
+            return JournalText(Msg::JournalUsageUnexpected, {Qs(a), QStringLiteral("trips")});
         }
         if (!o.range.IsValid())
-            return "--from must not be after --to";
+            return JournalText(Msg::JournalUsageFromAfterTo);
         return {};
     case JournalAction::Import:
         if (std::string e = noUnit(); !e.empty())
             return e;
         for (const std::string& a : args) {
             if (a.starts_with("-"))
-                return "unknown option '" + a + "' of journal import";
+                return JournalText(Msg::JournalUsageUnknownOption, {Qs(a), QStringLiteral("import")});
             j.dumps.push_back(a);
         }
-        return j.dumps.empty() ? "journal import needs at least one dump file" : std::string();
+        return j.dumps.empty() ? JournalText(Msg::JournalUsageImportNeedsDump) : std::string();
     case JournalAction::History:
         if (std::string e = noUnit(); !e.empty())
             return e;
         if (!args.empty()) {
             j.trip = ParseTripId(args.front());
             if (!j.trip)
-                return "a trip ID is a whole number from 1, not '" + args.front() + "'";
+                return JournalText(Msg::JournalUsageBadTripId, {Qs(args.front())});
             args.erase(args.begin());
         }
         return noMore();
     case JournalAction::Seal: {
         if (args.empty())
-            return "journal seal needs the month as YYYY-MM";
+            return JournalText(Msg::JournalUsageSealMonth);
         const std::string& m = args.front();
         const std::optional<LocalDay> day = m.size() == 7 ? ParseLocalDay(m + "-01") : std::nullopt;
         if (!day)
-            return "journal seal needs the month as YYYY-MM, not '" + m + "'";
+            return JournalText(Msg::JournalUsageSealMonth) + NotGiven(m);
         j.sealYear = std::stoi(m.substr(0, 4));
         j.sealMonth = std::stoi(m.substr(5, 2));
         args.erase(args.begin());
@@ -333,13 +339,13 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             return e;
         const std::string sub = args.empty() ? std::string() : args.front();
         if (sub != "add" && sub != "remove")
-            return "journal place needs add or remove";
+            return JournalText(Msg::JournalUsagePlaceAddOrRemove);
         args.erase(args.begin());
         if (sub == "add")
             return ParsePlaceAdd(args, j);
         j.action = JournalAction::PlaceRemove;
         if (args.size() != 1 || args.front().starts_with("--"))
-            return "journal place remove needs the place's NAME";
+            return JournalText(Msg::JournalUsagePlaceRemove);
         j.place.name = QString::fromStdString(args.front());
         return {};
     }
@@ -360,48 +366,48 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             std::string name;
             const std::optional<std::string> value = ValueOf(args, i, name);
             if (name != "--kind" && name != "--from")
-                return "unknown option '" + name + "' of journal vehicle";
+                return JournalText(Msg::JournalUsageUnknownOption, {Qs(name), QStringLiteral("vehicle")});
             if (!value)
-                return name + " needs a value";
+                return JournalText(Msg::JournalUsageNeedsValue, {Qs(name)});
             if (name == "--kind") {
                 const auto* k = std::find(std::begin(kKinds), std::end(kKinds), *value);
                 if (k == std::end(kKinds))
-                    return "--kind must be own, company-petrol, company-diesel or company-electric, not '" + *value + "'";
+                    return JournalText(Msg::JournalUsageBadKind, {Qs(*value)});
                 j.kind = static_cast<VehicleKind>(k - std::begin(kKinds));
                 kind = true;
             } else {
                 const std::optional<LocalDay> day = ParseLocalDay(*value);
                 if (!day)
-                    return "--from must be a date as YYYY-MM-DD, not '" + *value + "'";
+                    return JournalText(Msg::JournalUsageBadDate, {QStringLiteral("--from")}) + NotGiven(*value);
                 j.fittedFrom = *day;
             }
         }
         if (words.size() != 2)
-            return "journal vehicle needs a UNIT-ID and the REGISTRATION";
+            return JournalText(Msg::JournalUsageVehicle);
         j.unitId = ParseUnitId(words[0]);
         if (!j.unitId)
-            return "a unit ID is 16 hexadecimal digits, not '" + words[0] + "'";
+            return JournalText(Msg::JournalUsageBadUnitId, {Qs(words[0])});
         j.registration = QString::fromStdString(words[1]).trimmed().toUpper();
         if (j.registration.isEmpty())
-            return "journal vehicle needs the REGISTRATION";
+            return JournalText(Msg::JournalUsageRegistration);
         if (!kind)
-            return "journal vehicle needs --kind own|company-petrol|company-diesel|company-electric";
+            return JournalText(Msg::JournalUsageKind);
         return {};
     }
     case JournalAction::Odometer: {
         if (std::string e = noUnit(); !e.empty())
             return e;
         if (args.size() != 3)
-            return "journal odometer needs UNIT-ID DATE[THH:MM] KM";
+            return JournalText(Msg::JournalUsageOdometer);
         j.unitId = ParseUnitId(args[0]);
         if (!j.unitId)
-            return "a unit ID is 16 hexadecimal digits, not '" + args[0] + "'";
+            return JournalText(Msg::JournalUsageBadUnitId, {Qs(args[0])});
         const std::optional<JournalTime> at = ParseMoment(args[1]);
         if (!at)
-            return "the reading's time must be YYYY-MM-DD or YYYY-MM-DDTHH:MM, not '" + args[1] + "'";
+            return JournalText(Msg::JournalUsageReadingTime, {Qs(args[1])});
         const std::optional<double> km = ParseNumber(args[2]);
         if (!km || *km < 0 || *km > 10000000)
-            return "the odometer reading must be km from 0, not '" + args[2] + "'";
+            return JournalText(Msg::JournalUsageReadingKm, {Qs(args[2])});
         j.readingAt = *at;
         j.readingKm = *km;
         return {};
@@ -411,13 +417,13 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
             std::string name;
             const std::optional<std::string> value = ValueOf(args, i, name);
             if (name != "--year")
-                return "unexpected argument '" + name + "' of journal summary";
+                return JournalText(Msg::JournalUsageUnexpected, {Qs(name), QStringLiteral("summary")});
             const std::optional<int> year = value ? ParseYear(*value) : std::nullopt;
             if (!year)
-                return "--year must be a year as YYYY" + (value ? ", not '" + *value + "'" : std::string());
+                return JournalText(Msg::JournalUsageBadYear) + NotGiven(value.value_or(std::string()));
             j.year = *year;
         }
-        return j.year == 0 ? "journal summary needs --year YYYY" : std::string();
+        return j.year == 0 ? JournalText(Msg::JournalUsageSummaryYear) : std::string();
     }
     case JournalAction::Export:
     case JournalAction::Report: {
@@ -431,7 +437,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
                 const std::optional<std::string> value = ValueOf(args, k, name);
                 const std::optional<int> year = value ? ParseYear(*value) : std::nullopt;
                 if (!year)
-                    return "--year must be a year as YYYY" + (value ? ", not '" + *value + "'" : std::string());
+                    return JournalText(Msg::JournalUsageBadYear) + NotGiven(value.value_or(std::string()));
                 j.year = *year;
                 args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(k + 1));
                 break;
@@ -442,9 +448,9 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
         inner.insert(inner.end(), args.begin(), args.end());
         const CliParseResult parsed = ParseCliArguments(inner);
         if (parsed.outcome != CliParseResult::Outcome::Run)
-            return parsed.error.empty() ? "journal " + action + ": --help is not an option here" : parsed.error;
+            return parsed.error.empty() ? JournalText(Msg::JournalUsageNoHelp, {Qs(action)}) : parsed.error;
         if (!parsed.options.fromDump.empty() || !parsed.options.port.empty())
-            return "journal " + action + " reads the archive, not a unit or a dump";
+            return JournalText(Msg::JournalUsageReadsArchive, {Qs(action)});
         const JournalCliOptions kept = j;
         const std::string archive = o.archivePath;
         o = parsed.options;
@@ -452,7 +458,7 @@ std::string ParseJournalArguments(const std::vector<std::string>& given, CliOpti
         o.archivePath = archive;
         if (j.year != 0) {
             if (!o.range.IsWhole())
-                return "give --year or --from and --to, not both";
+                return JournalText(Msg::JournalUsageYearOrRange);
             o.range = {MakeLocalDay(j.year, 1, 1), MakeLocalDay(j.year, 12, 31)};
         }
         return {};

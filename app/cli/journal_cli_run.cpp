@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cinttypes>
 #include <ctime>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "app/cli/cli_run.h"
+#include "app/cli/journal_cli_texts.h"
 #include "core/catalogue.h"
 #include "core/output_file.h"
 #include "device/hex_text.h"
@@ -21,10 +23,24 @@
 #include "journal/logbook/logbook_texts.h"
 #include "journal/view/journal_report.h"
 #include "journal/view/logbook_report.h"
+#include "upload/service_dump.h"
 
 namespace lumvik {
 
 namespace {
+
+// One line of the action's report.
+void Say(std::FILE* out, const QString& line)
+{
+    std::fprintf(out, "%s\n", line.toUtf8().constData());
+}
+
+// The line of why the action failed, on standard error; the exit status 1.
+int Fail(std::FILE* err, const std::string& why)
+{
+    std::fprintf(err, "lumvik-cli: %s\n", why.c_str());
+    return 1;
+}
 
 std::string Iso(const std::optional<JournalTime>& t)
 {
@@ -81,10 +97,8 @@ int ListTrips(JournalArchive& archive, const CliOptions& o, std::FILE* out, std:
 {
     std::string error;
     const std::vector<ArchivedTrip> trips = SelectedTrips(archive, o, error);
-    if (!error.empty()) {
-        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
-        return 1;
-    }
+    if (!error.empty())
+        return Fail(err, ArchiveErrorText({}, error));
     if (o.journal.csv)
         std::fputs("id,unit,start,end,km,start_lat,start_lon,end_lat,end_lon,check,class,purpose,contact,driver,note\r\n",
                    out);
@@ -119,29 +133,30 @@ int ImportDumps(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
         std::string error;
         const std::string name = std::filesystem::path(path).filename().string();
         if (!in.good() && !in.eof()) {
-            std::fprintf(err, "lumvik-cli: cannot read %s\n", path.c_str());
+            Fail(err, JournalText(Msg::JournalCannotReadFile, {Qs(path)}));
             status = 1;
             continue;
         }
         const DumpReadFault fault = ReadUnitFromDump(bytes, name, ExtentFor(o.repair.wholeMemory), read, error);
         if (fault != DumpReadFault::None || !read.unitId) {
-            std::fprintf(err, "lumvik-cli: %s: %s\n", path.c_str(),
-                         fault == DumpReadFault::NotADump ? error.c_str()
-                         : !read.unitId && fault == DumpReadFault::None
-                             ? "its name carries no unit ID, so its trips cannot be kept under one"
-                             : "no trip log can be read from it");
+            Fail(err, path + ": " +
+                          (fault == DumpReadFault::NotADump
+                               ? JournalText(Msg::JournalNotADump,
+                                             {QString::number(bytes.size()), Qs(ServiceDumpSizeList())})
+                           : !read.unitId && fault == DumpReadFault::None ? JournalText(Msg::JournalDumpWithoutUnit)
+                                                                          : JournalText(Msg::JournalDumpWithoutLog)));
             status = 1;
             continue;
         }
         const Journal journal = BuildJournal(std::move(read.records), o.repair, SystemClock());
         ImportResult result;
         if (!archive.Import(*read.unitId, read.firmwareMajor, read.firmwareMinor, journal, result, error)) {
-            std::fprintf(err, "lumvik-cli: %s: %s\n", path.c_str(), error.c_str());
+            Fail(err, path + ": " + ArchiveErrorText(archive.lastError(), error));
             status = 1;
             continue;
         }
-        std::fprintf(out, "%s: %zu trips added, %zu of unit %s in the archive\n", path.c_str(), result.added,
-                     result.unitTrips, UnitIdText(*read.unitId).c_str());
+        Say(out, JournalQText(Msg::JournalImported, {Qs(path), QString::number(result.added),
+                                                     QString::number(result.unitTrips), Qs(UnitIdText(*read.unitId))}));
     }
     return status;
 }
@@ -155,32 +170,27 @@ int ShowHistory(JournalArchive& archive, const CliOptions& o, std::FILE* out, st
 {
     std::string error;
     const std::vector<HistoryEntry> entries = archive.History(o.journal.trip, error);
-    if (!error.empty()) {
-        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
-        return 1;
-    }
+    if (!error.empty())
+        return Fail(err, ArchiveErrorText({}, error));
     for (const HistoryEntry& e : entries) {
-        std::string what;
+        const QString unit = e.unitId ? Qs(UnitIdText(*e.unitId)) : QString();
+        QString what;
         if (e.kind == "import")
-            what = "import of trips " + e.field + " of unit " + (e.unitId ? UnitIdText(*e.unitId) : "") + " (" +
-                   e.newValue.substr(0, 16) + ")";
+            what = JournalQText(Msg::JournalHistoryImport, {Qs(e.field), unit, Qs(e.newValue.substr(0, 16))});
         else if (e.kind == "seal")
-            what = "seal of " + e.field + (e.unitId ? " for unit " + UnitIdText(*e.unitId) : " for all units") +
-                   ": " + e.newValue;
+            what = e.unitId ? JournalQText(Msg::JournalHistorySealUnit, {Qs(e.field), unit, Qs(e.newValue)})
+                            : JournalQText(Msg::JournalHistorySealAll, {Qs(e.field), Qs(e.newValue)});
         else if (IsLogbookFact(e.kind))
-            what = e.kind + " " + FactKey(e) + ": '" + e.oldValue + "' -> '" + e.newValue + "'";
+            what = JournalQText(Msg::JournalHistoryFact, {Qs(e.kind), Qs(FactKey(e)), Qs(e.oldValue), Qs(e.newValue)});
         else
-            what = "trip " + std::to_string(e.trip.value_or(0)) + " " + e.field + ": '" + e.oldValue + "' -> '" +
-                   e.newValue + "'" + (e.afterSeal ? "  [changed after its month was sealed; was '" + e.oldValue + "']" : "") +
-                   (e.source.starts_with("place:") ? "  (set by place " + e.source.substr(6) + ")" : "");
-        std::fprintf(out, "%6" PRId64 "  %s  %s\n", e.seq, LocalStamp(e.time).c_str(), what.c_str());
+            what = JournalQText(Msg::JournalHistoryEdit, {QString::number(e.trip.value_or(0)), Qs(e.field),
+                                                         Qs(e.oldValue), Qs(e.newValue)}) +
+                   (e.afterSeal ? JournalQText(Msg::JournalHistoryAfterSeal, {Qs(e.oldValue)}) : QString()) +
+                   (e.source.starts_with("place:") ? JournalQText(Msg::JournalHistoryByPlace, {Qs(e.source.substr(6))})
+                                                   : QString());
+        std::fprintf(out, "%6" PRId64 "  %s  %s\n", e.seq, LocalStamp(e.time).c_str(), what.toUtf8().constData());
     }
     return 0;
-}
-
-void Say(std::FILE* out, const QString& line)
-{
-    std::fprintf(out, "%s\n", line.toUtf8().constData());
 }
 
 QString UnitText(const CliOptions& o)
@@ -192,10 +202,8 @@ int ListPlaces(JournalArchive& archive, std::FILE* out, std::FILE* err)
 {
     std::string error;
     const std::vector<Place> places = archive.Places(error);
-    if (!error.empty()) {
-        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
-        return 1;
-    }
+    if (!error.empty())
+        return Fail(err, ArchiveErrorText({}, error));
     const Catalogue catalogue = Catalogue::FromEnvironment();
     if (places.empty())
         Say(out, catalogue.Text(Msg::JournalNoPlaces));
@@ -218,14 +226,11 @@ int WriteLogbook(JournalArchive& archive, const CliOptions& o, std::FILE* out, s
 {
     std::string error;
     Logbook book;
-    if (!ReadLogbook(archive, o.journal.unitId, book, error)) {
-        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
-        return 1;
-    }
+    if (!ReadLogbook(archive, o.journal.unitId, book, error))
+        return Fail(err, ArchiveErrorText({}, error));
     OutputFile file;
     if (!o.outputPath.empty() && !file.Open(o.outputPath, error)) {
-        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
-        return 1;
+        return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
     }
     if (o.journal.action == JournalAction::Export) {
         const QByteArray csv = LogbookCsv(MakeLogbookRows(book, UnitText(o), o.range));
@@ -235,8 +240,7 @@ int WriteLogbook(JournalArchive& archive, const CliOptions& o, std::FILE* out, s
         }
         file.stream().write(csv.constData(), csv.size());
         if (!file.Commit(error)) {
-            std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
-            return 1;
+            return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
         }
         return 0;
     }
@@ -248,8 +252,7 @@ int WriteLogbook(JournalArchive& archive, const CliOptions& o, std::FILE* out, s
     QString why;
     if (WriteLogbookReportPdf(file, book, request, Catalogue::FromEnvironment(), LocaleFromEnvironment(), {}, why) !=
         ReportWrite::Written) {
-        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), why.toUtf8().constData());
-        return 1;
+        return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), why}));
     }
     return 0;
 }
@@ -260,15 +263,12 @@ int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* ou
         return WriteLogbook(archive, o, out, err);
     std::string error;
     const std::vector<ArchivedTrip> trips = archive.Trips(QueryOf(o), error);
-    if (!error.empty()) {
-        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
-        return 1;
-    }
+    if (!error.empty())
+        return Fail(err, ArchiveErrorText({}, error));
     const Journal journal = JournalOf(trips);
     OutputFile file;
     if (!o.outputPath.empty() && !file.Open(o.outputPath, error)) {
-        std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
-        return 1;
+        return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
     }
     {
         if (o.outputPath.empty()) {
@@ -279,12 +279,23 @@ int WriteFromArchive(JournalArchive& archive, const CliOptions& o, std::FILE* ou
         }
         WriteJournal(journal, o.exportFormat, file.stream(), o.range);
         if (!file.Commit(error)) {
-            std::fprintf(err, "lumvik-cli: cannot write %s: %s\n", o.outputPath.c_str(), error.c_str());
-            return 1;
+            return Fail(err, JournalText(Msg::JournalCannotWrite, {Qs(o.outputPath), Qs(error)}));
         }
         return 0;
     }
     return 0;
+}
+
+// The unit --unit names, when it is not in the archive: a read of its
+// trips would say nothing, and a seal of them would vouch for nothing.
+bool UnitMissing(JournalArchive& archive, const CliOptions& o, std::string& error)
+{
+    if (!o.journal.unitId)
+        return false;
+    const std::vector<ArchivedUnit> units = archive.Units(error);
+    return error.empty() && std::none_of(units.begin(), units.end(), [&](const ArchivedUnit& u) {
+               return u.unitId == *o.journal.unitId;
+           });
 }
 
 }  // namespace
@@ -294,16 +305,28 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
     const std::string& given = o.journal.archivePath.empty() ? o.archivePath : o.journal.archivePath;
     const std::filesystem::path path = given.empty() ? DefaultArchivePath() : std::filesystem::path(given);
     std::string error;
-    std::optional<JournalArchive> archive = JournalArchive::Open(path, error);
-    if (!archive) {
-        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
-        return 1;
+    ArchiveError why;
+    std::optional<JournalArchive> archive = JournalArchive::Open(path, error, why);
+    if (!archive)
+        return Fail(err, ArchiveErrorText(why, error));
+    switch (o.journal.action) {
+    case JournalAction::Trips:
+    case JournalAction::Seal:
+    case JournalAction::Summary:
+    case JournalAction::Export:
+    case JournalAction::Report:
+        if (UnitMissing(*archive, o, error))
+            return Fail(err, ArchiveErrorText({ArchiveProblem::NoSuchUnit, UnitIdText(*o.journal.unitId), {}, {}},
+                                              error));
+        break;
+    default: break;
     }
     switch (o.journal.action) {
     case JournalAction::Units: {
         const std::vector<ArchivedUnit> units = archive->Units(error);
         for (const ArchivedUnit& u : units)
-            std::fprintf(out, "%s  firmware %-6s %zu trips\n", UnitIdText(u.unitId).c_str(), u.firmware.c_str(), u.trips);
+            Say(out, JournalQText(Msg::JournalUnitLine, {Qs(UnitIdText(u.unitId)), Qs(u.firmware).leftJustified(6),
+                                                         QString::number(u.trips)}));
         break;
     }
     case JournalAction::Trips: return ListTrips(*archive, o, out, err);
@@ -311,8 +334,10 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
     case JournalAction::History: return ShowHistory(*archive, o, out, err);
     case JournalAction::Seal: {
         std::string hash;
+        char month[16];
+        std::snprintf(month, sizeof month, "%04d-%02d", o.journal.sealYear, o.journal.sealMonth);
         if (archive->Seal(o.journal.sealYear, o.journal.sealMonth, o.journal.unitId, hash, error))
-            std::fprintf(out, "%04d-%02d sealed: %s\n", o.journal.sealYear, o.journal.sealMonth, hash.c_str());
+            Say(out, JournalQText(Msg::JournalSealed, {QString::fromLatin1(month), Qs(hash)}));
         break;
     }
     case JournalAction::Verify: {
@@ -320,16 +345,19 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
         if (!error.empty())
             break;
         if (result.Intact()) {
-            std::fprintf(out, "%" PRId64 " entries, chain intact\n", result.entries);
+            Say(out, JournalQText(Msg::JournalChainIntact, {QString::number(result.entries)}));
             return 0;
         }
-        std::fprintf(out, "%s\n", result.why.c_str());
+        Say(out, Qs(VerifyText(result)));
         return 1;
     }
-    case JournalAction::Set:
-        if (archive->Edit(o.journal.tripIds, o.journal.edit, error))
-            std::fprintf(out, "%zu trips changed\n", o.journal.tripIds.size());
+    case JournalAction::Set: {
+        std::size_t changed = 0;
+        if (archive->Edit(o.journal.tripIds, o.journal.edit, changed, error))
+            Say(out, changed == 0 ? JournalQText(Msg::JournalNothingChanged)
+                                  : JournalQText(Msg::JournalTripsChanged, {QString::number(changed)}));
         break;
+    }
     case JournalAction::Export:
     case JournalAction::Report: return WriteFromArchive(*archive, o, out, err);
     case JournalAction::PlaceAdd:
@@ -368,10 +396,8 @@ int RunJournalCommand(const CliOptions& o, std::FILE* out, std::FILE* err)
         break;
     }
     }
-    if (!error.empty()) {
-        std::fprintf(err, "lumvik-cli: %s\n", error.c_str());
-        return 1;
-    }
+    if (!error.empty())
+        return Fail(err, ArchiveErrorText(archive->lastError(), error));
     return 0;
 }
 

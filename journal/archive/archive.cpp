@@ -238,14 +238,30 @@ bool JournalArchive::Import(uint64_t unitId, uint8_t firmwareMajor, uint8_t firm
     return true;
 }
 
+bool JournalArchive::Refuse(ArchiveProblem problem, std::string subject, std::string english, std::string& error)
+{
+    lastError_ = {problem, std::move(subject), {}, {}};
+    error = std::move(english);
+    return false;
+}
+
 bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit, std::string& error)
 {
+    std::size_t changed = 0;
+    return Edit(tripIds, edit, changed, error);
+}
+
+bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit, std::size_t& changedTrips,
+                          std::string& error)
+{
+    lastError_ = {};
+    changedTrips = 0;
     SqliteTransaction tx(db_);
     if (!tx.begun()) {
         error = tx.error();
         return false;
     }
-    if (!EditTrips(tripIds, edit, {}, error))
+    if (!EditTrips(tripIds, edit, {}, error, &changedTrips))
         return false;
     if (!tx.Commit()) {
         error = tx.error();
@@ -255,7 +271,7 @@ bool JournalArchive::Edit(std::span<const int64_t> tripIds, const TripEdit& edit
 }
 
 bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit& edit, const std::string& source,
-                               std::string& error)
+                               std::string& error, std::size_t* changedTrips)
 {
     SqliteStatement read(db_, "SELECT t.class, t.purpose, t.contact, t.driver, t.note, u.unit_id, t.points "
                               "FROM trips t JOIN units u ON u.n = t.unit WHERE t.id = ?1");
@@ -271,8 +287,12 @@ bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit&
     for (const int64_t id : tripIds) {
         read.BindInt(1, id);
         if (!read.Step()) {
-            error = read.error().empty() ? "there is no trip " + std::to_string(id) + " in the archive" : read.error();
-            return false;
+            if (!read.error().empty()) {
+                error = read.error();
+                return false;
+            }
+            return Refuse(ArchiveProblem::NoSuchTrip, std::to_string(id),
+                          "there is no trip " + std::to_string(id) + " in the archive", error);
         }
         const std::string current[] = {ClassText(read.Int(0)), read.Text(1), read.Text(2), read.Text(3), read.Text(4)};
         const uint64_t unitId = static_cast<uint64_t>(read.Int(5));
@@ -281,9 +301,11 @@ bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit&
         const bool afterSeal = !month.empty() && std::any_of(seals.begin(), seals.end(), [&](const auto& seal) {
             return seal.first == month && (!seal.second || *seal.second == unitId);
         });
+        bool changed = false;
         for (std::size_t f = 0; f < std::size(kFieldNames); ++f) {
             if (!given[f] || *given[f] == current[f])
                 continue;
+            changed = true;
             const std::string column = kFieldNames[f];
             if (!updates[f])
                 updates[f] = std::make_unique<SqliteStatement>(db_, "UPDATE trips SET " + column + " = ?1 WHERE id = ?2");
@@ -309,6 +331,8 @@ bool JournalArchive::EditTrips(std::span<const int64_t> tripIds, const TripEdit&
             if (!Append(entry, error))
                 return false;
         }
+        if (changed && changedTrips)
+            ++*changedTrips;
     }
     return true;
 }
@@ -318,6 +342,7 @@ bool JournalArchive::Seal(int year, int month, std::optional<uint64_t> unitId, s
     char text[32];
     std::snprintf(text, sizeof text, "%04d-%02d", year, month);
     const std::string name = text;
+    lastError_ = {};
     SqliteTransaction tx(db_);
     if (!tx.begun()) {
         error = tx.error();
@@ -329,9 +354,11 @@ bool JournalArchive::Seal(int year, int month, std::optional<uint64_t> unitId, s
     if (unitId)
         trips.BindInt(1, static_cast<int64_t>(*unitId));
     QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::size_t sealed = 0;
     while (trips.Step()) {
         if (TripMonth(trips.Blob(2)) != name)
             continue;
+        ++sealed;
         HashTripContent(hash, trips.Int(0), static_cast<uint64_t>(trips.Int(1)), trips.Blob(2), trips.Int(3));
         HashTripFields(hash, trips.Int(4), trips.Text(5), trips.Text(6), trips.Text(7), trips.Text(8));
     }
@@ -339,6 +366,9 @@ bool JournalArchive::Seal(int year, int month, std::optional<uint64_t> unitId, s
         error = trips.error();
         return false;
     }
+    // A seal of no trips would vouch for nothing.
+    if (sealed == 0)
+        return Refuse(ArchiveProblem::NothingToSeal, name, "there are no trips in " + name + " to seal", error);
     HistoryEntry entry;
     entry.kind = "seal";
     entry.unitId = unitId;
@@ -411,25 +441,11 @@ std::size_t JournalArchive::TripCount(uint64_t unitId, std::string& error)
 std::vector<HistoryEntry> JournalArchive::History(std::optional<int64_t> trip, std::string& error)
 {
     std::vector<HistoryEntry> entries;
-    SqliteStatement st(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed, source FROM history "
-                            "WHERE ?1 IS NULL OR trip = ?1 ORDER BY seq");
+    SqliteStatement st(db_, std::string("SELECT ") + kEntryColumns +
+                                " FROM history WHERE ?1 IS NULL OR trip = ?1 ORDER BY seq");
     st.BindOptional(1, trip);
-    while (st.Step()) {
-        HistoryEntry e;
-        e.seq = st.Int(0);
-        e.time = st.Int(1);
-        e.kind = st.Text(2);
-        if (!st.IsNull(3))
-            e.unitId = static_cast<uint64_t>(st.Int(3));
-        if (!st.IsNull(4))
-            e.trip = st.Int(4);
-        e.field = st.Text(5);
-        e.oldValue = st.Text(6);
-        e.newValue = st.Text(7);
-        e.afterSeal = st.Int(8) != 0;
-        e.source = st.Text(9);
-        entries.push_back(std::move(e));
-    }
+    while (st.Step())
+        entries.push_back(EntryFrom(st));
     error = st.error();
     return entries;
 }

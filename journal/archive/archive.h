@@ -14,12 +14,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "journal/archive/archive_problem.h"
 #include "journal/archive/sqlite_handle.h"
 #include "journal/journal.h"
 #include "journal/logbook/logbook.h"
@@ -68,11 +70,27 @@ struct ImportResult {
     std::size_t unitTrips = 0; // the unit's trips in the archive afterwards
 };
 
+// What verify found first, with the values it names (in this order):
+enum class VerifyProblem {
+    None,
+    EntriesMissing,      // entry, the entry before the gap
+    EntryChanged,        // entry, its kind
+    EditDisagrees,       // entry, trip, field, the entry's old value, the value before it
+    FactDisagrees,       // entry, kind and key, the entry's old value, the value before it
+    ImportDisagrees,     // entry, first trip, last trip
+    TripWithoutImport,   // trip
+    TripDisagrees,       // trip, field, its value, the history's
+    FactNowDisagrees,    // kind and key, its value, the history's
+    FactWithoutEntry,    // kind and key
+};
+
 struct VerifyResult {
     int64_t entries = 0;
     // The first entry where the chain or the trips disagree; none: intact.
     std::optional<int64_t> firstBadEntry;
     std::string why;  // what disagrees, when something does
+    VerifyProblem problem = VerifyProblem::None;
+    std::vector<std::string> values;  // what `problem` names
     bool Intact() const { return why.empty(); }
 };
 
@@ -89,6 +107,9 @@ public:
     // migrating an older one after a copy. A damaged, foreign or untrusted
     // file is left exactly as it is: false with what is wrong in `error`.
     static std::optional<JournalArchive> Open(const std::filesystem::path& file, std::string& error);
+    // The same, with what is wrong as a kind too.
+    static std::optional<JournalArchive> Open(const std::filesystem::path& file, std::string& error,
+                                              ArchiveError& why);
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -97,6 +118,8 @@ public:
                 ImportResult& result, std::string& error);
     // Sets the user's fields of each trip, all or none.
     bool Edit(std::span<const int64_t> tripIds, const TripEdit& edit, std::string& error);
+    // The same, counting the trips whose fields it changed.
+    bool Edit(std::span<const int64_t> tripIds, const TripEdit& edit, std::size_t& changedTrips, std::string& error);
     // Appends a seal of a local month's trips (of one unit or all) and gives
     // the hash it holds.
     bool Seal(int year, int month, std::optional<uint64_t> unitId, std::string& hashHex, std::string& error);
@@ -124,11 +147,26 @@ public:
 
     SqliteDb& db() { return db_; }
 
+    // Why the last change that failed did: a named trip, place or value it
+    // refused, or Storage (None) when SQLite failed and `error` says how.
+    const ArchiveError& lastError() const { return lastError_; }
+
 private:
     explicit JournalArchive(std::filesystem::path path, SqliteDb db);
     bool Append(HistoryEntry& entry, std::string& error);
+    // One change of a place, fitting or reading, in one transaction: the
+    // entry (kind, unit, field and new text given) takes the fact's text
+    // now as its old value and goes into the history when the text changes.
+    // `current` gives none when the fact is not there; each step that fails
+    // fills `error`; `then` runs last, before the commit.
+    using FactRead = std::function<std::optional<std::string>(std::string& error)>;
+    using FactStep = std::function<bool(std::string& error)>;
+    bool ChangeFact(HistoryEntry& entry, const FactRead& current, const FactStep& write, std::string& error,
+                    const FactStep& then = {});
     bool EditTrips(std::span<const int64_t> tripIds, const TripEdit& edit, const std::string& source,
-                   std::string& error);
+                   std::string& error, std::size_t* changedTrips = nullptr);
+    // Notes a refusal as its kind and its English line; always false.
+    bool Refuse(ArchiveProblem problem, std::string subject, std::string english, std::string& error);
     // Gives the class and purpose of the places to trips [firstId, lastId]
     // that end in them and lack those; `only` limits it to one place.
     bool ApplyPlaces(int64_t firstId, int64_t lastId, const std::optional<QString>& only, std::string& error);
@@ -139,6 +177,7 @@ private:
 
     std::filesystem::path path_;
     SqliteDb db_;
+    ArchiveError lastError_;
 };
 
 // The archived trips as one journal (points back to back, each trip's

@@ -25,6 +25,24 @@ void AddText(QCryptographicHash& hash, const std::string& text)
 
 }  // namespace
 
+HistoryEntry EntryFrom(const SqliteStatement& st)
+{
+    HistoryEntry e;
+    e.seq = st.Int(0);
+    e.time = st.Int(1);
+    e.kind = st.Text(2);
+    if (!st.IsNull(3))
+        e.unitId = static_cast<uint64_t>(st.Int(3));
+    if (!st.IsNull(4))
+        e.trip = st.Int(4);
+    e.field = st.Text(5);
+    e.oldValue = st.Text(6);
+    e.newValue = st.Text(7);
+    e.afterSeal = st.Int(8) != 0;
+    e.source = st.Text(9);
+    return e;
+}
+
 EntryHash ChainHash(const EntryHash& previous, const HistoryEntry& e)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);

@@ -14,6 +14,13 @@ namespace lumvik {
 
 using EntryHash = std::array<uint8_t, 32>;
 
+// The columns of a history entry as EntryFrom reads them, first in a SELECT
+// from history; more may follow (the hash, at kEntryColumnCount).
+inline constexpr const char* kEntryColumns = "seq, time, kind, unit, trip, field, old, new, sealed, source";
+inline constexpr int kEntryColumnCount = 10;
+// The entry of the current row of a statement that selects kEntryColumns.
+HistoryEntry EntryFrom(const SqliteStatement& st);
+
 // SHA-256 over the previous entry's hash and this entry's fields.
 EntryHash ChainHash(const EntryHash& previous, const HistoryEntry& entry);
 

@@ -13,21 +13,41 @@ namespace lumvik {
 
 namespace {
 
-// Why one existing path cannot be trusted, or empty.
-std::string Distrust(const fs::path& p, const struct stat& st, bool isFile)
+// Why one existing path cannot be trusted, or None.
+ArchiveError Distrust(const fs::path& p, const struct stat& st, bool isFile)
 {
-    const char* what = isFile ? "the journal archive " : "the journal archive's folder ";
+    ArchiveError e{ArchiveProblem::None, p.string(), {}, {}, !isFile};
     if (isFile && !S_ISREG(st.st_mode))
-        return std::string(what) + p.string() + " is not a regular file; move it away or give --journal another file";
-    if (!isFile && !S_ISDIR(st.st_mode))
-        return p.string() + " is not a folder; move it away so that the archive's folder can be made there";
-    if (!OwnedByInvokingUser(st.st_uid))
-        return std::string(what) + p.string() + " belongs to another user (uid " + std::to_string(st.st_uid) +
-               "); give it to yourself with \"chown $USER " + p.string() + "\" or use a file of your own";
-    if ((st.st_mode & 022) != 0)
-        return std::string(what) + p.string() + " can be changed by other users; make it private with \"chmod " +
-               (isFile ? "600 " : "700 ") + p.string() + "\"";
-    return {};
+        e.problem = ArchiveProblem::NotAFile;
+    else if (!isFile && !S_ISDIR(st.st_mode))
+        e.problem = ArchiveProblem::NotAFolder;
+    else if (!OwnedByInvokingUser(st.st_uid)) {
+        e.problem = ArchiveProblem::OwnedByOther;
+        e.detail = std::to_string(st.st_uid);
+    } else if ((st.st_mode & 022) != 0) {
+        e.problem = ArchiveProblem::OpenToOthers;
+        e.detail = isFile ? "600" : "700";
+    }
+    return e;
+}
+
+// The English line of a trust problem.
+std::string EnglishOf(const ArchiveError& e)
+{
+    const std::string what = e.folder ? "the journal archive's folder " : "the journal archive ";
+    switch (e.problem) {
+    case ArchiveProblem::NotAFile:
+        return what + e.subject + " is not a regular file; move it away or give --journal another file";
+    case ArchiveProblem::NotAFolder:
+        return e.subject + " is not a folder; move it away so that the archive's folder can be made there";
+    case ArchiveProblem::OwnedByOther:
+        return what + e.subject + " belongs to another user (uid " + e.detail +
+               "); give it to yourself with \"chown $USER " + e.subject + "\" or use a file of your own";
+    case ArchiveProblem::OpenToOthers:
+        return what + e.subject + " can be changed by other users; make it private with \"chmod " + e.detail + " " +
+               e.subject + "\"";
+    default: return {};
+    }
 }
 
 }  // namespace
@@ -48,17 +68,22 @@ fs::path ArchiveCopyFolder(const fs::path&)
     return BackupStore::DefaultFolder();
 }
 
-std::string ArchiveTrustProblem(const fs::path& archive)
+ArchiveError ArchiveTrustError(const fs::path& archive)
 {
     struct stat st{};
     if (::lstat(archive.c_str(), &st) == 0)
-        if (std::string why = Distrust(archive, st, true); !why.empty())
+        if (ArchiveError why = Distrust(archive, st, true); why.problem != ArchiveProblem::None)
             return why;
     const fs::path folder = archive.parent_path().empty() ? fs::path(".") : archive.parent_path();
     if (::stat(folder.c_str(), &st) == 0)
-        if (std::string why = Distrust(folder, st, false); !why.empty())
+        if (ArchiveError why = Distrust(folder, st, false); why.problem != ArchiveProblem::None)
             return why;
     return {};
+}
+
+std::string ArchiveTrustProblem(const fs::path& archive)
+{
+    return EnglishOf(ArchiveTrustError(archive));
 }
 
 }  // namespace lumvik

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "journal/archive/archive_problem.h"
+
 namespace lumvik {
 
 // The default file, from XDG_DATA_HOME, else HOME.
@@ -20,5 +22,8 @@ std::filesystem::path ArchiveCopyFolder(const std::filesystem::path& archive);
 // Empty when the archive's folder (and its parent) and the file, where they
 // exist, can be trusted; else what is wrong and what fixes it.
 std::string ArchiveTrustProblem(const std::filesystem::path& archive);
+// The same as a kind: None, or NotAFile, NotAFolder, OwnedByOther (detail:
+// the uid) or OpenToOthers (detail: the mode to give it), of the path named.
+ArchiveError ArchiveTrustError(const std::filesystem::path& archive);
 
 }  // namespace lumvik

@@ -115,44 +115,23 @@ std::string FactKey(const HistoryEntry& e)
     return (e.unitId ? UnitIdText(*e.unitId) + " " : std::string()) + e.field;
 }
 
-bool JournalArchive::SetPlace(const Place& place, std::string& error)
+bool JournalArchive::ChangeFact(HistoryEntry& entry, const FactRead& current, const FactStep& write,
+                                std::string& error, const FactStep& then)
 {
-    if (place.name.trimmed().isEmpty()) {
-        error = "a place needs a name";
-        return false;
-    }
     SqliteTransaction tx(db_);
     if (!tx.begun()) {
         error = tx.error();
         return false;
     }
-    const std::string name = place.name.toStdString();
-    HistoryEntry entry;
-    entry.kind = "place";
-    entry.field = name;
-    entry.newValue = PlaceText(place);
-    {
-        SqliteStatement old(db_, std::string(kPlaceColumns) + " WHERE name = ?1");
-        old.BindText(1, name);
-        if (old.Step())
-            entry.oldValue = PlaceText(PlaceOf(old));
-    }
-    SqliteStatement put(db_, "INSERT OR REPLACE INTO places(name, latitude, longitude, radius, address, class, purpose) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-    put.BindText(1, name);
-    put.BindDouble(2, place.position.latitude);
-    put.BindDouble(3, place.position.longitude);
-    put.BindDouble(4, place.radiusMetres);
-    put.BindText(5, place.address.toStdString());
-    put.BindInt(6, static_cast<int64_t>(place.tripClass));
-    put.BindText(7, place.purpose.toStdString());
-    if (!put.Run()) {
-        error = put.error();
+    const std::optional<std::string> was = current(error);
+    if (!error.empty())
         return false;
-    }
+    entry.oldValue = was.value_or(std::string());
+    if (!write(error))
+        return false;
     if (entry.oldValue != entry.newValue && !Append(entry, error))
         return false;
-    if (!ApplyPlaces(1, INT64_MAX, place.name, error))
+    if (then && !then(error))
         return false;
     if (!tx.Commit()) {
         error = tx.error();
@@ -161,33 +140,80 @@ bool JournalArchive::SetPlace(const Place& place, std::string& error)
     return true;
 }
 
+namespace {
+
+// The text of a statement's first row, none without one.
+std::optional<std::string> FirstRow(SqliteStatement& st, const std::function<std::string()>& text,
+                                    std::string& error)
+{
+    if (st.Step())
+        return text();
+    error = st.error();
+    return std::nullopt;
+}
+
+// Runs a write, its error into `error`.
+bool RunWrite(SqliteStatement& st, std::string& error)
+{
+    if (st.Run())
+        return true;
+    error = st.error();
+    return false;
+}
+
+}  // namespace
+
+bool JournalArchive::SetPlace(const Place& place, std::string& error)
+{
+    lastError_ = {};
+    if (place.name.trimmed().isEmpty())
+        return Refuse(ArchiveProblem::PlaceWithoutName, {}, "a place needs a name", error);
+    const std::string name = place.name.toStdString();
+    HistoryEntry entry;
+    entry.kind = "place";
+    entry.field = name;
+    entry.newValue = PlaceText(place);
+    const auto current = [&](std::string& e) {
+        SqliteStatement old(db_, std::string(kPlaceColumns) + " WHERE name = ?1");
+        old.BindText(1, name);
+        return FirstRow(old, [&] { return PlaceText(PlaceOf(old)); }, e);
+    };
+    const auto write = [&](std::string& e) {
+        SqliteStatement put(db_, "INSERT OR REPLACE INTO places(name, latitude, longitude, radius, address, class, "
+                                 "purpose) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        put.BindText(1, name);
+        put.BindDouble(2, place.position.latitude);
+        put.BindDouble(3, place.position.longitude);
+        put.BindDouble(4, place.radiusMetres);
+        put.BindText(5, place.address.toStdString());
+        put.BindInt(6, static_cast<int64_t>(place.tripClass));
+        put.BindText(7, place.purpose.toStdString());
+        return RunWrite(put, e);
+    };
+    return ChangeFact(entry, current, write, error,
+                      [&](std::string& e) { return ApplyPlaces(1, INT64_MAX, place.name, e); });
+}
+
 bool JournalArchive::RemovePlace(const QString& name, std::string& error)
 {
-    SqliteTransaction tx(db_);
-    if (!tx.begun()) {
-        error = tx.error();
-        return false;
-    }
+    lastError_ = {};
     HistoryEntry entry;
     entry.kind = "place";
     entry.field = name.toStdString();
-    {
+    const auto current = [&](std::string& e) {
         SqliteStatement old(db_, std::string(kPlaceColumns) + " WHERE name = ?1");
         old.BindText(1, entry.field);
-        if (!old.Step()) {
-            error = old.error().empty() ? "there is no place named '" + entry.field + "'" : old.error();
-            return false;
-        }
-        entry.oldValue = PlaceText(PlaceOf(old));
-    }
-    SqliteStatement remove(db_, "DELETE FROM places WHERE name = ?1");
-    remove.BindText(1, entry.field);
-    if (!remove.Run() || !Append(entry, error) || !tx.Commit()) {
-        if (error.empty())
-            error = remove.error().empty() ? tx.error() : remove.error();
-        return false;
-    }
-    return true;
+        const std::optional<std::string> was = FirstRow(old, [&] { return PlaceText(PlaceOf(old)); }, e);
+        if (!was && e.empty())
+            Refuse(ArchiveProblem::NoSuchPlace, entry.field, "there is no place named '" + entry.field + "'", e);
+        return was;
+    };
+    const auto write = [&](std::string& e) {
+        SqliteStatement remove(db_, "DELETE FROM places WHERE name = ?1");
+        remove.BindText(1, entry.field);
+        return RunWrite(remove, e);
+    };
+    return ChangeFact(entry, current, write, error);
 }
 
 std::vector<Place> JournalArchive::Places(std::string& error)
@@ -203,82 +229,58 @@ std::vector<Place> JournalArchive::Places(std::string& error)
 bool JournalArchive::FitVehicle(uint64_t unitId, const QString& registration, VehicleKind kind, LocalDay from,
                                 std::string& error)
 {
-    if (registration.trimmed().isEmpty()) {
-        error = "a vehicle needs its registration";
-        return false;
-    }
-    SqliteTransaction tx(db_);
-    if (!tx.begun()) {
-        error = tx.error();
-        return false;
-    }
+    lastError_ = {};
+    if (registration.trimmed().isEmpty())
+        return Refuse(ArchiveProblem::VehicleWithoutRegistration, {}, "a vehicle needs its registration", error);
     HistoryEntry entry;
     entry.kind = "vehicle";
     entry.unitId = unitId;
     entry.field = DayText(from);
     entry.newValue = FittingText(registration.toStdString(), static_cast<int64_t>(kind));
-    {
+    const auto current = [&](std::string& e) {
         SqliteStatement old(db_, "SELECT registration, kind FROM fittings WHERE unit_id = ?1 AND from_day = ?2");
         old.BindInt(1, static_cast<int64_t>(unitId));
         old.BindInt(2, from);
-        if (old.Step())
-            entry.oldValue = FittingText(old.Text(0), old.Int(1));
-    }
-    SqliteStatement put(db_, "INSERT OR REPLACE INTO fittings(unit_id, from_day, registration, kind) VALUES(?1, ?2, ?3, ?4)");
-    put.BindInt(1, static_cast<int64_t>(unitId));
-    put.BindInt(2, from);
-    put.BindText(3, registration.toStdString());
-    put.BindInt(4, static_cast<int64_t>(kind));
-    if (!put.Run()) {
-        error = put.error();
-        return false;
-    }
-    if ((entry.oldValue != entry.newValue && !Append(entry, error)) || !tx.Commit()) {
-        if (error.empty())
-            error = tx.error();
-        return false;
-    }
-    return true;
+        return FirstRow(old, [&] { return FittingText(old.Text(0), old.Int(1)); }, e);
+    };
+    const auto write = [&](std::string& e) {
+        SqliteStatement put(db_, "INSERT OR REPLACE INTO fittings(unit_id, from_day, registration, kind) "
+                                 "VALUES(?1, ?2, ?3, ?4)");
+        put.BindInt(1, static_cast<int64_t>(unitId));
+        put.BindInt(2, from);
+        put.BindText(3, registration.toStdString());
+        put.BindInt(4, static_cast<int64_t>(kind));
+        return RunWrite(put, e);
+    };
+    return ChangeFact(entry, current, write, error);
 }
 
 bool JournalArchive::AddReading(uint64_t unitId, const JournalTime& at, double km, std::string& error)
 {
-    if (!(km >= 0)) {
-        error = "an odometer reading is a distance from 0 km";
-        return false;
-    }
-    SqliteTransaction tx(db_);
-    if (!tx.begun()) {
-        error = tx.error();
-        return false;
-    }
+    lastError_ = {};
+    if (!(km >= 0))
+        return Refuse(ArchiveProblem::NegativeReading, Number(km, 1), "an odometer reading is a distance from 0 km",
+                      error);
     HistoryEntry entry;
     entry.kind = "odometer";
     entry.unitId = unitId;
     entry.field = MomentText(at.utcSeconds, at.offsetSeconds);
     entry.newValue = Number(km, 1);
-    {
+    const auto current = [&](std::string& e) {
         SqliteStatement old(db_, "SELECT km FROM readings WHERE unit_id = ?1 AND time = ?2");
         old.BindInt(1, static_cast<int64_t>(unitId));
         old.BindInt(2, at.utcSeconds);
-        if (old.Step())
-            entry.oldValue = Number(old.Double(0), 1);
-    }
-    SqliteStatement put(db_, "INSERT OR REPLACE INTO readings(unit_id, time, offset, km) VALUES(?1, ?2, ?3, ?4)");
-    put.BindInt(1, static_cast<int64_t>(unitId));
-    put.BindInt(2, at.utcSeconds);
-    put.BindInt(3, at.offsetSeconds);
-    put.BindDouble(4, km);
-    if (!put.Run()) {
-        error = put.error();
-        return false;
-    }
-    if ((entry.oldValue != entry.newValue && !Append(entry, error)) || !tx.Commit()) {
-        if (error.empty())
-            error = tx.error();
-        return false;
-    }
-    return true;
+        return FirstRow(old, [&] { return Number(old.Double(0), 1); }, e);
+    };
+    const auto write = [&](std::string& e) {
+        SqliteStatement put(db_, "INSERT OR REPLACE INTO readings(unit_id, time, offset, km) VALUES(?1, ?2, ?3, ?4)");
+        put.BindInt(1, static_cast<int64_t>(unitId));
+        put.BindInt(2, at.utcSeconds);
+        put.BindInt(3, at.offsetSeconds);
+        put.BindDouble(4, km);
+        return RunWrite(put, e);
+    };
+    return ChangeFact(entry, current, write, error);
 }
 
 bool JournalArchive::ApplyPlaces(int64_t firstId, int64_t lastId, const std::optional<QString>& only,

@@ -15,11 +15,14 @@ struct ImportRange {
 };
 
 // The earliest disagreement wins.
-void Note(VerifyResult& result, std::optional<int64_t> seq, std::string why)
+void Note(VerifyResult& result, std::optional<int64_t> seq, std::string why, VerifyProblem problem,
+          std::vector<std::string> values)
 {
     if (result.why.empty() || (seq && (!result.firstBadEntry || *seq < *result.firstBadEntry))) {
         result.firstBadEntry = seq;
         result.why = std::move(why);
+        result.problem = problem;
+        result.values = std::move(values);
     }
 }
 
@@ -39,35 +42,24 @@ VerifyResult JournalArchive::Verify(std::string& error)
     // (kind, key) of places, fittings and readings -> text and the entry that set it
     std::map<std::pair<std::string, std::string>, std::pair<std::string, int64_t>> facts;
 
-    SqliteStatement history(db_, "SELECT seq, time, kind, unit, trip, field, old, new, sealed, hash, source "
-                                 "FROM history ORDER BY seq");
+    SqliteStatement history(db_, std::string("SELECT ") + kEntryColumns + ", hash FROM history ORDER BY seq");
     EntryHash previous{};
     int64_t expected = 1;
     while (history.Step()) {
-        HistoryEntry e;
-        e.seq = history.Int(0);
-        e.time = history.Int(1);
-        e.kind = history.Text(2);
-        if (!history.IsNull(3))
-            e.unitId = static_cast<uint64_t>(history.Int(3));
-        if (!history.IsNull(4))
-            e.trip = history.Int(4);
-        e.field = history.Text(5);
-        e.oldValue = history.Text(6);
-        e.newValue = history.Text(7);
-        e.afterSeal = history.Int(8) != 0;
-        e.source = history.Text(10);
-        const std::span<const uint8_t> stored = history.Blob(9);
+        const HistoryEntry e = EntryFrom(history);
+        const std::span<const uint8_t> stored = history.Blob(kEntryColumnCount);
         ++result.entries;
         if (e.seq != expected) {
             Note(result, e.seq, EntryName(e.seq) + " follows entry " + std::to_string(expected - 1) +
-                                    ": entries between them are missing");
+                                    ": entries between them are missing",
+                 VerifyProblem::EntriesMissing, {std::to_string(e.seq), std::to_string(expected - 1)});
             return result;
         }
         const EntryHash hash = ChainHash(previous, e);
         if (stored.size() != hash.size() || !std::equal(hash.begin(), hash.end(), stored.begin())) {
             Note(result, e.seq, EntryName(e.seq) + " (" + e.kind + ") does not match its hash: it was changed after it "
-                                "was written, or an entry before it was");
+                                "was written, or an entry before it was",
+                 VerifyProblem::EntryChanged, {std::to_string(e.seq), e.kind});
             return result;
         }
         previous = hash;
@@ -79,8 +71,11 @@ VerifyResult JournalArchive::Verify(std::string& error)
         } else if (e.kind == "edit" && e.trip) {
             auto& [value, by] = fields[{*e.trip, e.field}];
             if (value != e.oldValue) {
-                Note(result, e.seq, EntryName(e.seq) + " changes trip " + std::to_string(*e.trip) + "'s " + e.field +
-                                        " from '" + e.oldValue + "', but the entries before it leave it '" + value + "'");
+                Note(result, e.seq,
+                     EntryName(e.seq) + " changes trip " + std::to_string(*e.trip) + "'s " + e.field + " from '" +
+                         e.oldValue + "', but the entries before it leave it '" + value + "'",
+                     VerifyProblem::EditDisagrees,
+                     {std::to_string(e.seq), std::to_string(*e.trip), e.field, e.oldValue, value});
             }
             value = e.newValue;
             by = e.seq;
@@ -88,7 +83,9 @@ VerifyResult JournalArchive::Verify(std::string& error)
             auto& [value, by] = facts[{e.kind, FactKey(e)}];
             if (value != e.oldValue)
                 Note(result, e.seq, EntryName(e.seq) + " changes " + e.kind + " " + FactKey(e) + " from '" +
-                                        e.oldValue + "', but the entries before it leave it '" + value + "'");
+                                        e.oldValue + "', but the entries before it leave it '" + value + "'",
+                     VerifyProblem::FactDisagrees,
+                     {std::to_string(e.seq), e.kind + " " + FactKey(e), e.oldValue, value});
             value = e.newValue;
             by = e.seq;
         }
@@ -109,7 +106,9 @@ VerifyResult JournalArchive::Verify(std::string& error)
         if (seen != r.last - r.first + 1 || Hex(content->result()) != r.hash)
             Note(result, r.seq, EntryName(r.seq) + " (import of trips " + std::to_string(r.first) + "-" +
                                     std::to_string(r.last) + ") no longer matches those trips: one was changed, "
-                                    "added or removed without an entry");
+                                    "added or removed without an entry",
+                 VerifyProblem::ImportDisagrees,
+                 {std::to_string(r.seq), std::to_string(r.first), std::to_string(r.last)});
         content.reset();
         seen = 0;
         ++range;
@@ -122,7 +121,8 @@ VerifyResult JournalArchive::Verify(std::string& error)
             closeRange();
         }
         if (range >= imports.size() || id < imports[range].first) {
-            Note(result, std::nullopt, "trip " + std::to_string(id) + " is in the archive but in no import entry");
+            Note(result, std::nullopt, "trip " + std::to_string(id) + " is in the archive but in no import entry",
+                 VerifyProblem::TripWithoutImport, {std::to_string(id)});
             continue;
         }
         if (!content)
@@ -137,7 +137,8 @@ VerifyResult JournalArchive::Verify(std::string& error)
             if (now[f] != said)
                 Note(result, it == fields.end() ? imports[range].seq : it->second.second,
                      "trip " + std::to_string(id) + "'s " + kFieldNames[f] + " is '" + now[f] +
-                         "' but the history says '" + said + "'");
+                         "' but the history says '" + said + "'",
+                     VerifyProblem::TripDisagrees, {std::to_string(id), kFieldNames[f], now[f], said});
         }
     }
     while (range < imports.size()) {
@@ -159,11 +160,13 @@ VerifyResult JournalArchive::Verify(std::string& error)
         const std::string is = it == now.end() ? std::string() : it->second;
         if (is != said.first)
             Note(result, said.second, key.first + " " + key.second + " is '" + is + "' but the history says '" +
-                                          said.first + "'");
+                                          said.first + "'",
+                 VerifyProblem::FactNowDisagrees, {key.first + " " + key.second, is, said.first});
     }
     for (const auto& [key, is] : now)
         if (!facts.contains(key))
-            Note(result, std::nullopt, key.first + " " + key.second + " is in the archive but in no entry");
+            Note(result, std::nullopt, key.first + " " + key.second + " is in the archive but in no entry",
+                 VerifyProblem::FactWithoutEntry, {key.first + " " + key.second});
     return result;
 }
 

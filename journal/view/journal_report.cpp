@@ -507,12 +507,8 @@ int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const 
                                  QPointF(sheet.columns[c].x, rowTop + sheet.rowHeight));
         }
 
-        painter.setPen(Qt::black);
-        painter.setFont(sheet.body);
-        const QRectF foot(0, sheet.bodyBottom, sheet.width, kFooterMm * sheet.dotsPerMm);
-        if (marked)
-            painter.drawText(foot, Qt::AlignLeft | Qt::AlignBottom, text(Msg::ReportMarkLegend));
-        painter.drawText(foot, Qt::AlignRight | Qt::AlignBottom, text(Msg::ReportPage).arg(page + 1).arg(pages));
+        PaintPageFoot(painter, QRectF(0, sheet.bodyBottom, sheet.width, kFooterMm * sheet.dotsPerMm), sheet.body,
+                      text(Msg::ReportPage).arg(page + 1).arg(pages), marked ? text(Msg::ReportMarkLegend) : QString());
     }
     if (extras.progress)
         extras.progress->SetProgressPosition(pages);
@@ -524,37 +520,24 @@ ReportWrite WriteJournalReportPdf(OutputFile& file, const Journal& journal, cons
                                   const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
                                   std::stop_token stop, QString& error, const ReportExtras& extras)
 {
-    int pages = 0;
-    {
-        OutputDevice device(file);
-        QPdfWriter writer(&device);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("lumvik-repair"));
-        writer.setTitle(catalogue.Text(Msg::ReportTitle));
-        pages = PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras);
-    }
-    // A stop that comes while the last page is painted still keeps FILE.
-    if (pages == 0 || stop.stop_requested())
-        return ReportWrite::Stopped;
-    std::string why;
-    if (!file.Commit(why)) {
-        error = QString::fromStdString(why);
-        return ReportWrite::Failed;
-    }
-    return ReportWrite::Written;
+    return WriteReportPdf(
+        file, catalogue.Text(Msg::ReportTitle),
+        [&](QPdfWriter& writer) {
+            return PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras);
+        },
+        stop, error);
 }
 
 ReportWrite WriteJournalReportPdf(const QString& path, const Journal& journal, const std::vector<std::size_t>& trips,
                                   const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
                                   std::stop_token stop, QString& error, const ReportExtras& extras)
 {
-    OutputFile file;
-    std::string why;
-    if (!file.Open(QFile::encodeName(path).toStdString(), why)) {
-        error = QString::fromStdString(why);
-        return ReportWrite::Failed;
-    }
-    return WriteJournalReportPdf(file, journal, trips, header, catalogue, locale, stop, error, extras);
+    return WriteReportPdf(
+        path, catalogue.Text(Msg::ReportTitle),
+        [&](QPdfWriter& writer) {
+            return PaintJournalReport(writer, journal, trips, header, catalogue, locale, stop, extras);
+        },
+        stop, error);
 }
 
 Outcome RunReport(const OperationContext& ctx, const ReportRun& run)

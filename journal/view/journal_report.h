@@ -26,6 +26,7 @@
 #include "journal/journal.h"
 #include "journal/journal_texts.h"
 #include "journal/trip_row.h"
+#include "journal/view/report_pdf.h"
 #include "triplog/operations.h"
 
 namespace lumvik {
@@ -62,8 +63,6 @@ int ReportPageCount(const std::vector<TripRow>& rows, const std::vector<uint32_t
 int PaintJournalReport(QPagedPaintDevice& device, const Journal& journal, const std::vector<std::size_t>& trips,
                        const ReportHeader& header, const Catalogue& catalogue, const QLocale& locale,
                        std::stop_token stop = {}, const ReportExtras& extras = {});
-
-enum class ReportWrite { Written, Stopped, Failed };
 
 // The report as a PDF into `file` (opened), put in FILE's place when whole
 // (output_file.h). Stopped, FILE is left as it was. On failure `error`

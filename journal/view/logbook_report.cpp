@@ -278,10 +278,8 @@ void PaintHead(Sheet& sheet, const Catalogue& catalogue, const QStringList& head
 
 void PaintFoot(Sheet& sheet, const Catalogue& catalogue, int page, int pages)
 {
-    sheet.painter.setPen(Qt::black);
-    sheet.painter.setFont(sheet.body);
-    sheet.painter.drawText(QRectF(0, sheet.bodyBottom, sheet.width, kFooterMm * sheet.mm),
-                           Qt::AlignRight | Qt::AlignBottom, catalogue.Text(Msg::ReportPage).arg(page).arg(pages));
+    PaintPageFoot(sheet.painter, QRectF(0, sheet.bodyBottom, sheet.width, kFooterMm * sheet.mm), sheet.body,
+                  catalogue.Text(Msg::ReportPage).arg(page).arg(pages));
 }
 
 void PaintTableRow(Sheet& sheet, const Contents& c, const Line& line, double top, const Catalogue& catalogue,
@@ -422,36 +420,20 @@ ReportWrite WriteLogbookReportPdf(OutputFile& file, const Logbook& book, const L
                                   const Catalogue& catalogue, const QLocale& locale, std::stop_token stop,
                                   QString& error, const LogbookReportProgress& progress)
 {
-    int pages = 0;
-    {
-        OutputDevice device(file);
-        QPdfWriter writer(&device);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("lumvik-repair"));
-        writer.setTitle(catalogue.Text(Msg::LogbookReportTitle));
-        pages = PaintLogbookReport(writer, book, request, catalogue, locale, stop, progress);
-    }
-    if (pages == 0 || stop.stop_requested())
-        return ReportWrite::Stopped;
-    std::string why;
-    if (!file.Commit(why)) {
-        error = QString::fromStdString(why);
-        return ReportWrite::Failed;
-    }
-    return ReportWrite::Written;
+    return WriteReportPdf(
+        file, catalogue.Text(Msg::LogbookReportTitle),
+        [&](QPdfWriter& writer) { return PaintLogbookReport(writer, book, request, catalogue, locale, stop, progress); }, stop,
+        error);
 }
 
 ReportWrite WriteLogbookReportPdf(const QString& path, const Logbook& book, const LogbookReportRequest& request,
                                   const Catalogue& catalogue, const QLocale& locale, std::stop_token stop,
                                   QString& error, const LogbookReportProgress& progress)
 {
-    OutputFile file;
-    std::string why;
-    if (!file.Open(QFile::encodeName(path).toStdString(), why)) {
-        error = QString::fromStdString(why);
-        return ReportWrite::Failed;
-    }
-    return WriteLogbookReportPdf(file, book, request, catalogue, locale, stop, error, progress);
+    return WriteReportPdf(
+        path, catalogue.Text(Msg::LogbookReportTitle),
+        [&](QPdfWriter& writer) { return PaintLogbookReport(writer, book, request, catalogue, locale, stop, progress); }, stop,
+        error);
 }
 
 }  // namespace lumvik

@@ -6,21 +6,11 @@
 
 #include "journal/archive/archive.h"
 #include "tests/support/env_guard.h"
+#include "tests/support/march_trips.h"
 #include "tests/support/temp_folder.h"
 #include "triplog/repair.h"
 
 namespace lumvik::test {
-
-inline TripRecord Point(int day, int hour, int minute, float lat, float lon, float meter, uint8_t flags)
-{
-    TripRecord r{};
-    r.setLatitude(lat);
-    r.setLongitude(lon);
-    r.setTripMeter(meter);
-    r.setTimeBytes({24, 3, static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0});
-    r.pointFlags = flags;
-    return r;
-}
 
 // A trip in March 2024: start, one special point, end `km` later, 30 minutes on.
 inline void AddTrip(std::vector<TripRecord>& records, int day, int hour, float lat, float lon, float km)
@@ -28,11 +18,6 @@ inline void AddTrip(std::vector<TripRecord>& records, int day, int hour, float l
     records.push_back(Point(day, hour, 0, lat, lon, 0, 0x00));
     records.push_back(Point(day, hour, 10, lat + 0.01f, lon + 0.01f, km * 300, 0x0C));
     records.push_back(Point(day, hour, 30, lat + 0.02f, lon + 0.03f, km * 1000, 0x06));
-}
-
-inline Journal JournalOfRecords(std::vector<TripRecord> records)
-{
-    return BuildJournal(std::move(records), RepairOptions{}, FixedClock(45658.0 /* 2025-01-01 */));
 }
 
 // Three trips on 4, 5 and 6 March 2024.

@@ -130,6 +130,55 @@ TEST_F(ArchiveLogbookTest, TheLogbookIsReadBackWithOdometerAndSeals)
 }
 
 // A place, fitting or reading changed behind the tool's back breaks verify.
+// What the archive refuses, each as its kind and what it names, and the
+// archive as it was before.
+TEST_F(ArchiveLogbookTest, RefusalsNameTheirKind)
+{
+    JournalArchive a = OpenArchive();
+    Fill(a);
+    std::string error;
+    const std::size_t entries = a.History(std::nullopt, error).size();
+    Place unnamed = Office();
+    unnamed.name = "  ";
+    const int64_t ids[] = {2, 7};
+    TripEdit edit;
+    edit.note = "x";
+    std::string hash;
+    struct Case {
+        const char* what;
+        std::function<bool(std::string&)> change;
+        ArchiveProblem problem;
+        std::string subject;
+    };
+    const Case cases[] = {
+        {"unknown trip", [&](std::string& e) { return a.Edit(ids, edit, e); }, ArchiveProblem::NoSuchTrip, "7"},
+        {"unknown place", [&](std::string& e) { return a.RemovePlace("Borta", e); }, ArchiveProblem::NoSuchPlace,
+         "Borta"},
+        {"unnamed place", [&](std::string& e) { return a.SetPlace(unnamed, e); }, ArchiveProblem::PlaceWithoutName,
+         ""},
+        {"no registration",
+         [&](std::string& e) { return a.FitVehicle(kBookUnit, " ", VehicleKind::Own, 0, e); },
+         ArchiveProblem::VehicleWithoutRegistration, ""},
+        {"negative reading", [&](std::string& e) { return a.AddReading(kBookUnit, JournalTime{1709280000, 3600}, -2, e); },
+         ArchiveProblem::NegativeReading, "-2.0"},
+        {"empty month", [&](std::string& e) { return a.Seal(2024, 5, std::nullopt, hash, e); },
+         ArchiveProblem::NothingToSeal, "2024-05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string e;
+        EXPECT_FALSE(c.change(e));
+        EXPECT_FALSE(e.empty());
+        EXPECT_EQ(a.lastError().problem, c.problem) << e;
+        EXPECT_EQ(a.lastError().subject, c.subject) << e;
+    }
+    EXPECT_EQ(a.History(std::nullopt, error).size(), entries);
+    EXPECT_EQ(a.Trips({}, error)[1].note, "");
+    // A change that succeeds leaves no refusal behind.
+    EXPECT_TRUE(a.AddReading(kBookUnit, JournalTime{1709280000, 3600}, 2, error)) << error;
+    EXPECT_EQ(a.lastError().problem, ArchiveProblem::None);
+}
+
 TEST_F(ArchiveLogbookTest, VerifyCoversPlacesFittingsAndReadings)
 {
     struct Case {

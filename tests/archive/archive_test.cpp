@@ -43,13 +43,19 @@ TEST_F(ArchiveTest, RefusesFilesOthersMayChangeAndNamesTheFix)
         std::filesystem::path path;
         mode_t mode;
         std::string fix;
+        bool folder;
     };
-    for (const Case& c : {Case{file, 0620, "chmod 600"}, Case{file.parent_path(), 0770, "chmod 700"}}) {
+    for (const Case& c : {Case{file, 0620, "chmod 600", false}, Case{file.parent_path(), 0770, "chmod 700", true}}) {
         const mode_t before = ModeOf(c.path);
         ::chmod(c.path.c_str(), c.mode);
         std::string error;
-        EXPECT_FALSE(JournalArchive::Open(file, error));
+        ArchiveError why;
+        EXPECT_FALSE(JournalArchive::Open(file, error, why));
         EXPECT_NE(error.find(c.fix + " " + c.path.string()), std::string::npos) << error;
+        EXPECT_EQ(why.problem, ArchiveProblem::OpenToOthers);
+        EXPECT_EQ(why.subject, c.path.string());
+        EXPECT_EQ("chmod " + why.detail, c.fix);
+        EXPECT_EQ(why.folder, c.folder);
         ::chmod(c.path.c_str(), before);
     }
 }
@@ -62,12 +68,16 @@ TEST_F(ArchiveTest, LeavesForeignDamagedAndNewerFilesAsTheyAre)
         const char* name;
         std::function<void()> make;
         const char* said;
+        ArchiveProblem problem;
     };
     const Case cases[] = {
-        {"text", [&] { WriteWhole(file, std::string(5000, 'x')); }, "damaged or no SQLite file"},
-        {"foreign", [&] { RawSql(file, "CREATE TABLE notes(x); INSERT INTO notes VALUES(1)"); }, "another program"},
+        {"text", [&] { WriteWhole(file, std::string(5000, 'x')); }, "damaged or no SQLite file",
+         ArchiveProblem::Damaged},
+        {"foreign", [&] { RawSql(file, "CREATE TABLE notes(x); INSERT INTO notes VALUES(1)"); }, "another program",
+         ArchiveProblem::Foreign},
         {"newer", [&] { RawSql(file, "PRAGMA application_id=" + std::to_string(kArchiveApplicationId) +
-                                         "; PRAGMA user_version=99; CREATE TABLE t(x)"); }, "newer version"},
+                                         "; PRAGMA user_version=99; CREATE TABLE t(x)"); }, "newer version",
+         ArchiveProblem::Newer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,9 +86,12 @@ TEST_F(ArchiveTest, LeavesForeignDamagedAndNewerFilesAsTheyAre)
         ::chmod(file.c_str(), 0600);
         const std::string before = ReadWhole(file);
         std::string error;
-        EXPECT_FALSE(JournalArchive::Open(file, error));
+        ArchiveError why;
+        EXPECT_FALSE(JournalArchive::Open(file, error, why));
         EXPECT_NE(error.find(c.said), std::string::npos) << error;
         EXPECT_NE(error.find("left as it is"), std::string::npos) << error;
+        EXPECT_EQ(why.problem, c.problem);
+        EXPECT_EQ(why.subject, file.string());
         EXPECT_EQ(ReadWhole(file), before);
     }
 }
@@ -199,17 +212,24 @@ TEST_F(ArchiveTest, VerifyNamesTheFirstEntryThatDisagrees)
         std::string sql;
         std::optional<int64_t> entry;
         const char* said;
+        VerifyProblem problem;
+        std::vector<std::string> values;
     };
     const Case cases[] = {
         {"history value", "DROP TRIGGER history_no_update; UPDATE history SET new = 'Semester' WHERE seq = 3", 3,
-         "does not match its hash"},
-        {"history row gone", "DROP TRIGGER history_no_delete; DELETE FROM history WHERE seq = 2", 3, "missing"},
-        {"trip field", "UPDATE trips SET purpose = 'Semester' WHERE id = 2", 3, "history says 'Kundbesök'"},
-        {"trip field never set", "UPDATE trips SET driver = 'Eva' WHERE id = 3", 1, "trip 3's driver"},
-        {"trip points", "UPDATE trips SET points = substr(points, 1, 38) WHERE id = 1", 1, "no longer matches"},
-        {"trip removed", "DELETE FROM trips WHERE id = 3", 1, "no longer matches"},
+         "does not match its hash", VerifyProblem::EntryChanged, {"3", "edit"}},
+        {"history row gone", "DROP TRIGGER history_no_delete; DELETE FROM history WHERE seq = 2", 3, "missing",
+         VerifyProblem::EntriesMissing, {"3", "1"}},
+        {"trip field", "UPDATE trips SET purpose = 'Semester' WHERE id = 2", 3, "history says 'Kundbesök'",
+         VerifyProblem::TripDisagrees, {"2", "purpose", "Semester", "Kundbesök"}},
+        {"trip field never set", "UPDATE trips SET driver = 'Eva' WHERE id = 3", 1, "trip 3's driver",
+         VerifyProblem::TripDisagrees, {"3", "driver", "Eva", ""}},
+        {"trip points", "UPDATE trips SET points = substr(points, 1, 38) WHERE id = 1", 1, "no longer matches",
+         VerifyProblem::ImportDisagrees, {"1", "1", "3"}},
+        {"trip removed", "DELETE FROM trips WHERE id = 3", 1, "no longer matches", VerifyProblem::ImportDisagrees,
+         {"1", "1", "3"}},
         {"trip added", "INSERT INTO trips(unit, points) SELECT unit, zeroblob(57) FROM trips WHERE id = 1",
-         std::nullopt, "in no import entry"},
+         std::nullopt, "in no import entry", VerifyProblem::TripWithoutImport, {"4"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +253,8 @@ TEST_F(ArchiveTest, VerifyNamesTheFirstEntryThatDisagrees)
         EXPECT_FALSE(v.Intact());
         EXPECT_EQ(v.firstBadEntry, c.entry) << v.why;
         EXPECT_NE(v.why.find(c.said), std::string::npos) << v.why;
+        EXPECT_EQ(v.problem, c.problem) << v.why;
+        EXPECT_EQ(v.values, c.values) << v.why;
     }
 }
 

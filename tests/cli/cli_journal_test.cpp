@@ -45,10 +45,11 @@ struct JournalRig {
         std::ofstream(dump, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    test::CliProcessResult Run(std::vector<std::string> args) const
+    // The locale's variable decides the language of what it says.
+    test::CliProcessResult Run(std::vector<std::string> args, const std::string& locale = "LC_ALL=C.UTF-8") const
     {
         test::CliProcessOptions options;
-        options.env = {"XDG_DATA_HOME=" + folder.filePath(QStringLiteral("data")).toStdString(), "LC_ALL=C.UTF-8"};
+        options.env = {"XDG_DATA_HOME=" + folder.filePath(QStringLiteral("data")).toStdString(), locale};
         args.insert(args.begin(), {"--journal", archive});
         return test::RunCliProcess(LUMVIK_CLI_PATH, args, options);
     }
@@ -248,6 +249,88 @@ TEST(CliJournal, WhatWasWrittenStaysWithItsTripThroughRepairEraseRestoreAndUndo)
     }
     r = rig.Run({"journal", "verify"});
     EXPECT_EQ(r.status, 0) << r.out;
+}
+
+// What the journal actions say, and every refusal a user meets, in the
+// language of the locale, each with its exit status: 1 for what the archive
+// refuses, 2 for a command line it cannot take.
+TEST(CliJournal, SaysWhatWentWrongInTheLocalesLanguage)
+{
+    const JournalRig rig;
+    ASSERT_EQ(rig.Run({"journal", "import", rig.dump}).status, 0);
+    ASSERT_EQ(rig.Run({"journal", "set", "1", "--private"}).status, 0);
+    const std::string unit = std::filesystem::path(rig.dump).filename().string().substr(0, 16);
+    const std::string foreign = rig.folder.filePath(QStringLiteral("other.sqlite")).toStdString();
+    ASSERT_EQ(std::system(("sqlite3 '" + foreign + "' 'CREATE TABLE notes(x)'").c_str()), 0);
+    const std::string damaged = rig.folder.filePath(QStringLiteral("damaged.sqlite")).toStdString();
+    std::ofstream(damaged) << std::string(4096, 'x');
+    const std::string notADump = rig.folder.filePath(QStringLiteral("short.LumvikEEFlash")).toStdString();
+    std::ofstream(notADump) << "0123456789";
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string swedish, english;
+    };
+    const Case cases[] = {
+        {{"journal", "set", "2", "99", "--business"}, 1, "lumvik-cli: det finns ingen resa 99 i arkivet\n",
+         "lumvik-cli: there is no trip 99 in the archive\n"},
+        {{"journal", "place", "remove", "Borta"}, 1, "lumvik-cli: det finns ingen plats som heter 'Borta'\n",
+         "lumvik-cli: there is no place named 'Borta'\n"},
+        {{"journal", "summary", "--year", "2024", "--unit", "00000000000000AB"}, 1,
+         "lumvik-cli: det finns ingen enhet 00000000000000AB i arkivet\n",
+         "lumvik-cli: there is no unit 00000000000000AB in the archive\n"},
+        {{"journal", "seal", "2023-01"}, 1, "lumvik-cli: det finns inga resor i 2023-01 att försegla\n",
+         "lumvik-cli: there are no trips in 2023-01 to seal\n"},
+        {{"journal", "--journal", foreign, "units"}, 1,
+         "lumvik-cli: journalarkivet " + foreign + " är en SQLite-fil från ett annat program; det lämnas som det är; "
+         "ingen kopia av det har gjorts\n",
+         "lumvik-cli: the journal archive " + foreign + " is an SQLite file of another program; it is left as it is; "
+         "no copy of it has been made\n"},
+        {{"journal", "--journal", damaged, "trips"}, 1, "lumvik-cli: journalarkivet " + damaged + " är skadat",
+         "lumvik-cli: the journal archive " + damaged + " is damaged"},
+        {{"journal", "import", notADump}, 1,
+         "lumvik-cli: " + notADump + ": ingen servicedump: 10 byte, en dump har en av dessa storlekar: 4325",
+         "lumvik-cli: " + notADump + ": not a service dump: 10 bytes, a dump has one of these sizes: 4325"},
+        // Nothing to do is no failure.
+        {{"journal", "set", "1", "--private"}, 0, "Inget att ändra: resorna har redan de värdena.\n",
+         "Nothing to change: the trips have those values already.\n"},
+        {{"journal", "odometer", unit, "2024-03-01", "-5"}, 2,
+         "lumvik-cli: mätarställningen ska vara km från 0, inte '-5'\n",
+         "lumvik-cli: the odometer reading must be km from 0, not '-5'\n"},
+        {{"journal", "vehicle", unit, "ABC123", "--kind", "truck"}, 2,
+         "--kind ska vara own, company-petrol, company-diesel eller company-electric, inte 'truck'",
+         "--kind must be own, company-petrol, company-diesel or company-electric, not 'truck'"},
+        {{"journal", "seal", "2024-3"}, 2, "journal seal behöver månaden som ÅÅÅÅ-MM, inte '2024-3'",
+         "journal seal needs the month as YYYY-MM, not '2024-3'"},
+        {{"journal", "frobnicate"}, 2, "okänd journalåtgärd 'frobnicate'", "unknown journal action 'frobnicate'"},
+        {{"journal", "seal", "2024-03"}, 0, "2024-03 förseglad: ", "2024-03 sealed: "},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [locale, expected] : {std::pair{std::string("LANG=sv_SE.UTF-8"), c.swedish},
+                                               std::pair{std::string("LANG=en_GB.UTF-8"), c.english}}) {
+            std::string line;
+            for (const std::string& a : c.args)
+                line += a + " ";
+            SCOPED_TRACE(line + "under " + locale);
+            const test::CliProcessResult r = rig.Run(c.args, locale);
+            EXPECT_EQ(r.status, c.status) << r.out << r.err;
+            EXPECT_NE((c.status == 0 ? r.out : r.err).find(expected), std::string::npos) << r.out << r.err;
+        }
+    }
+
+    // The history in Swedish: a change after the month was sealed.
+    test::CliProcessResult r = rig.Run({"journal", "set", "2", "--business"}, "LANG=sv_SE.UTF-8");
+    EXPECT_EQ(r.out, "Ändrade resor: 1\n") << r.err;
+    r = rig.Run({"journal", "set", "1", "2", "--private"}, "LANG=en_GB.UTF-8");
+    EXPECT_EQ(r.out, "1 trips changed\n") << r.err;
+    r = rig.Run({"journal", "history", "2"}, "LANG=sv_SE.UTF-8");
+    EXPECT_NE(r.out.find("resa 2 class: '' -> 'business'  [ändrad efter att månaden förseglades; var '']"),
+              std::string::npos)
+        << r.out;
+    r = rig.Run({"journal", "verify"}, "LANG=sv_SE.UTF-8");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex("[0-9]+ poster, kedjan hel\n"))) << r.out;
 }
 
 }  // namespace

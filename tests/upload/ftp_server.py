@@ -68,16 +68,13 @@ def main():
     Handler.authorizer = authorizer
     server = FTPServer(("127.0.0.1", 0), Handler)
 
-    # Ends the process whatever the server loop is doing when the signal
-    # comes: an exception raised in the loop could be caught there. The
-    # events file holds every line already (it is flushed per event).
-    def stop(signum, frame):
-        try:
-            server.close_all()
-        finally:
-            os._exit(0)
-
-    signal.signal(signal.SIGTERM, stop)
+    # SIGTERM keeps its default action: the kernel ends the process at once,
+    # whatever the loop is doing. A handler of Python's own would run only
+    # between bytecodes, and a SIGTERM landing after the loop's last check
+    # and before its wait (an idle server waits with no time-out) would
+    # wait with it, for ever. The events file holds every line already (it
+    # is flushed per event).
+    signal.signal(signal.SIGTERM, signal.SIG_DFL)
     print("PORT %d" % server.address[1], flush=True)
     server.serve_forever(handle_exit=False)
 

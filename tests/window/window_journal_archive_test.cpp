@@ -20,6 +20,7 @@
 #include "journal/archive/archive.h"
 #include "journal/archive/archive_location.h"
 #include "sim/pty_unit.h"
+#include "tests/support/march_trips.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumvik;
@@ -31,26 +32,15 @@ const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 constexpr uint64_t kUnitA = 0x1111'2222'3333'4444ull;
 constexpr uint64_t kUnitB = 0x5555'6666'7777'8888ull;
 
-TripRecord At(int day, int hour, int minute, float lat, float lon, float meter, uint8_t flags)
-{
-    TripRecord r{};
-    r.setLatitude(lat);
-    r.setLongitude(lon);
-    r.setTripMeter(meter);
-    r.setTimeBytes({24, 3, static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0});
-    r.pointFlags = flags;
-    return r;
-}
-
 // Trips of `km` in March 2024, one a day from `firstDay`, 30 minutes each.
 Journal MarchTrips(int firstDay, int count, float lat)
 {
     std::vector<TripRecord> records;
     for (int k = 0; k < count; ++k) {
-        records.push_back(At(firstDay + k, 8, 0, lat, 18.0f, 0, 0x01));
-        records.push_back(At(firstDay + k, 8, 30, lat + 0.02f, 18.03f, 12000, 0x07));
+        records.push_back(test::Point(firstDay + k, 8, 0, lat, 18.0f, 0, 0x01));
+        records.push_back(test::Point(firstDay + k, 8, 30, lat + 0.02f, 18.03f, 12000, 0x07));
     }
-    return BuildJournal(std::move(records), RepairOptions{}, FixedClock(45658.0 /* 2025-01-01 */));
+    return test::JournalOfRecords(std::move(records));
 }
 
 JournalArchive OpenArchive()

@@ -18,6 +18,7 @@
 #include "app/window/speed_profile_view.h"
 #include "app/window/trip_map_view.h"
 #include "journal/speed_profile.h"
+#include "tests/support/march_trips.h"
 
 using namespace lumvik;
 
@@ -29,17 +30,6 @@ constexpr float kWest = 17.0f, kEast = 17.2f;
 
 float RoadLatitude(int trip) { return 59.0f + 0.02f * static_cast<float>(trip); }
 
-TripRecord Point(float latitude, float longitude, float metres, int day, int hour, int minute, uint8_t flags)
-{
-    TripRecord r{};
-    r.setLatitude(latitude);
-    r.setLongitude(longitude);
-    r.setTripMeter(metres);
-    r.setTimeBytes({24, 3, static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0});
-    r.pointFlags = flags;
-    return r;
-}
-
 // Trip k on 2024-03-(k % 28 + 1), driving east along its own road in ten minutes.
 std::vector<TripRecord> Roads()
 {
@@ -47,9 +37,9 @@ std::vector<TripRecord> Roads()
     for (int k = 0; k < kTrips; ++k) {
         const float lat = RoadLatitude(k);
         const int day = k % 28 + 1, hour = 6 + k / 28;
-        records.push_back(Point(lat, kWest, 0, day, hour, 0, 0x01));
-        records.push_back(Point(lat, (kWest + kEast) / 2, 5000, day, hour, 5, 0x0C));
-        records.push_back(Point(lat, kEast, 10000, day, hour, 10, 0x07));
+        records.push_back(test::Point(day, hour, 0, lat, kWest, 0, 0x01));
+        records.push_back(test::Point(day, hour, 5, lat, (kWest + kEast) / 2, 5000, 0x0C));
+        records.push_back(test::Point(day, hour, 10, lat, kEast, 10000, 0x07));
     }
     return records;
 }
@@ -263,7 +253,7 @@ void WindowJournalMapTest::profileAxisByDaysAndLabelsClearOfTheLine()
     // the limits' first label spots are.
     const RepairLimits limits;
     const auto at = [](int day, int hour, float metres, uint8_t flags) {
-        return Point(59.0f, 17.0f + metres / 1e6f, metres, day, hour, 0, flags);
+        return test::Point(day, hour, 0, 59.0f, 17.0f + metres / 1e6f, metres, flags);
     };
     const double lowKmh = limits.minSpeedKmh + 10, highKmh = limits.maxSpeedKmh + 10;
     Journal journal;
