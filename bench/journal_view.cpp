@@ -5,7 +5,8 @@
 //  - on that journal, scrolling the table, selecting 1,000 trips for the map
 //    and redrawing the map after a zoom, each under 50 ms;
 //  - the journal window itself on the journal of a full 128-Mbit area read
-//    whole (the benchmark unit's 882,796 records, 441,398 trips): select
+//    whole (the benchmark unit's 882,796 records, 441,398 trips): shown
+//    (its table rows made first, as the read's job makes them), select
 //    all, click one row after that, sort by distance, filter to one month,
 //    scroll, zoom and pan the map, show a preview, each timed on the
 //    window's thread, and the map of all trips until it is on screen; each
@@ -207,7 +208,11 @@ void BigJournal(const Catalogue& catalogue, const QLocale& locale)
     QApplication::processEvents();
     QTableView& table = window.table();
     TripMapView& map = window.map();
-    ReportTimed("show", table, ([&] { window.ShowJournal(journal, checks, whole.limits); }));
+    // The table's rows are made by the read's job, off the window's thread.
+    const auto rowsBegin = Stopwatch::now();
+    std::vector<TripRow> rows = MakeTripRows(*journal, *checks);
+    std::printf("rows-in-the-read-job-ms: %.0f\n", std::ceil(Ms(rowsBegin)));
+    ReportTimed("show", table, ([&] { window.ShowJournal(journal, checks, whole.limits, std::move(rows)); }));
     WaitForMap(map);
 
     // Ctrl+A, then the map of every trip until it is on screen.

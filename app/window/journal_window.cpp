@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "app/window/cut_cell_tips.h"
 #include "app/window/date_fields.h"
@@ -75,6 +76,7 @@ struct JournalWindow::Job {
     // by the job, not on the window's thread.
     std::filesystem::path archivePath;
     std::optional<ArchiveLoad> archive;
+    std::vector<TripRow> rows;  // the read's table rows when it is shown alone
     QString reportPath;  // the PDF a report job writes
     QString error;
     bool stopped = false;  // a report stopped before it was whole
@@ -618,6 +620,9 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
         if (read.unitId)
             job.archive = LoadArchiveView(job.archivePath, read.unitId,
                                           {job.journal.get(), job.checks.get(), read.unitId}, ctx.catalogue);
+        // Else the read alone: its table rows made here too.
+        if (!job.archive || !job.archive->chosen)
+            job.rows = MakeTripRows(*job.journal, *job.checks);
         job.asRead = std::move(asRead);
         job.limits = LimitsOf(limits);
         ctx.Log(Msg::Done);
@@ -765,6 +770,7 @@ void JournalWindow::OperationEnded()
             readChecks_ = job->checks;
             readUnit_ = job->unitNumber;
             asRead_ = job->asRead;
+            readRows_ = std::move(job->rows);
             unitId_ = job->unitId;
             limits_ = job->limits;
             setWindowTitle(Text(Msg::JournalWindowTitle).arg(job->unitId.isEmpty() ? Text(Msg::ReportTitle) : job->unitId));
@@ -776,7 +782,7 @@ void JournalWindow::OperationEnded()
             else if (readUnit_)
                 ShowArchive(readUnit_);
             else
-                ShowJournal(readJournal_, readChecks_, job->limits);
+                ShowJournal(readJournal_, readChecks_, job->limits, std::exchange(readRows_, {}));
             if (job->marksAfter == PreviewMarks::Shown)
                 ShowPreview(readChecks_, job->limits);
         } else {
@@ -819,6 +825,7 @@ void JournalWindow::DropRead()
 {
     readJournal_.reset();
     readChecks_.reset();
+    readRows_.clear();
     readUnit_.reset();
     asRead_.reset();
     unitId_.clear();
@@ -855,7 +862,7 @@ void JournalWindow::ShowArchiveLoad(ArchiveLoad load)
         model_->SetPlaces(std::move(load.places));
     const auto showRead = [this] {
         if (readJournal_)
-            ShowJournal(readJournal_, readChecks_, limits_);
+            ShowJournal(readJournal_, readChecks_, limits_, std::exchange(readRows_, {}));
         UpdateControls();
     };
     if (!load.error.empty()) {

@@ -237,6 +237,7 @@ private:
     // table may show it with the archive's trips added.
     std::shared_ptr<const Journal> readJournal_;
     std::shared_ptr<const RepairPreview> readChecks_;
+    std::vector<TripRow> readRows_;  // the read's table rows from its job; taken by the first show
     std::optional<uint64_t> readUnit_;
     std::filesystem::path archivePath_;
     std::vector<int64_t> archiveIds_;  // per trip of journal_
