@@ -60,15 +60,17 @@ std::map<int64_t, QString> ChangedAfterSeal(const std::vector<ArchivedTrip>& arc
 
 }  // namespace
 
-std::shared_ptr<const RepairPreview> ChecksFor(const RepairPreview& checks, std::size_t records)
+std::shared_ptr<const RepairPreview> ChecksFor(std::shared_ptr<const RepairPreview> checks, std::size_t records)
 {
-    auto extended = std::make_shared<RepairPreview>(checks);
+    if (!checks || checks->keptRecords.size() >= records)
+        return checks;
+    auto extended = std::make_shared<RepairPreview>(*checks);
     if (extended->keptRecords.size() < records)
         extended->keptRecords.resize(records, 1);
     return extended;
 }
 
-ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readChecks,
+ArchiveView MergeWithArchive(const Journal* read, std::shared_ptr<const RepairPreview> readChecks,
                              const std::vector<ArchivedTrip>& archived, const std::vector<HistoryEntry>& history,
                              const Catalogue& catalogue)
 {
@@ -108,7 +110,7 @@ ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readCheck
         view.marks.push_back({read && readChecks, changedText});
     }
     if (read && readChecks) {
-        view.checks = ChecksFor(*readChecks, journal->records.size());
+        view.checks = ChecksFor(readChecks, journal->records.size());
     } else {
         auto all = std::make_shared<RepairPreview>();
         all->records = all->kept = journal->records.size();

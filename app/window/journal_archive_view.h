@@ -30,14 +30,14 @@ struct ArchiveView {
 
 // `read` and `readChecks` may be null (no read of this unit). `history`:
 // the archive's history, for the values changed after a seal.
-ArchiveView MergeWithArchive(const Journal* read, const RepairPreview* readChecks,
+ArchiveView MergeWithArchive(const Journal* read, std::shared_ptr<const RepairPreview> readChecks,
                              const std::vector<ArchivedTrip>& archived, const std::vector<HistoryEntry>& history,
                              const Catalogue& catalogue);
 
 // The read of the unit the archive's trips go beside; pointers may be null.
 struct ArchiveRead {
     const Journal* journal = nullptr;
-    const RepairPreview* checks = nullptr;
+    std::shared_ptr<const RepairPreview> checks;
     std::optional<uint64_t> unit;
 };
 
@@ -60,7 +60,9 @@ ArchiveLoad LoadArchiveView(const std::filesystem::path& file, std::optional<uin
                             const Catalogue& catalogue);
 
 // `checks` with every record from its end up to `records` kept: the
-// archive's trips appended after a read are not the repair's to drop.
-std::shared_ptr<const RepairPreview> ChecksFor(const RepairPreview& checks, std::size_t records);
+// archive's trips appended after a read are not the repair's to drop. The
+// same checks when they cover `records` already: no copy, since a full
+// unit's checks hold a report line for each of some 440,000 records.
+std::shared_ptr<const RepairPreview> ChecksFor(std::shared_ptr<const RepairPreview> checks, std::size_t records);
 
 }  // namespace lumvik

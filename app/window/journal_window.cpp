@@ -619,7 +619,7 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
         // trips of the unit beside it.
         if (read.unitId)
             job.archive = LoadArchiveView(job.archivePath, read.unitId,
-                                          {job.journal.get(), job.checks.get(), read.unitId}, ctx.catalogue);
+                                          {job.journal.get(), job.checks, read.unitId}, ctx.catalogue);
         // Else the read alone: its table rows made here too.
         if (!job.archive || !job.archive->chosen)
             job.rows = MakeTripRows(*job.journal, *job.checks);
@@ -850,7 +850,7 @@ void JournalWindow::ShowArchive(std::optional<uint64_t> unit)
 {
     if (!unit && unitBox_->currentIndex() >= 0)
         unit = unitBox_->currentData().toULongLong();
-    ShowArchiveLoad(LoadArchiveView(archivePath_, unit, {readJournal_.get(), readChecks_.get(), readUnit_}, catalogue_));
+    ShowArchiveLoad(LoadArchiveView(archivePath_, unit, {readJournal_.get(), readChecks_, readUnit_}, catalogue_));
 }
 
 void JournalWindow::ShowArchiveLoad(ArchiveLoad load)
@@ -1008,7 +1008,7 @@ void JournalWindow::ShowPreview(std::shared_ptr<const RepairPreview> checks, con
 {
     if (!journal_)
         return;
-    checks_ = ChecksFor(*checks, journal_->records.size());
+    checks_ = ChecksFor(std::move(checks), journal_->records.size());
     limits_ = limits;
     marks_ = PreviewMarks::Shown;
     model_->SetChecks(checks_);
