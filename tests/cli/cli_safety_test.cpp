@@ -400,8 +400,9 @@ struct OrdinaryUserRun {
         fs::create_directories(folder);
         for (const fs::path& p : {folder, folder.parent_path()}) {
             fs::permissions(p, fs::perms(0700));
-            if (options.runAs)
+            if (options.runAs) {
                 EXPECT_EQ(::chown(p.c_str(), kNobody, kNobody), 0);
+            }
         }
     }
     std::size_t FilesInFolder() const
