@@ -6,14 +6,14 @@
 // (goal: under 10).
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
 
-#include "core/backup_store.h"
+#include "bench/median.h"
 #include "bench/quiet_ui.h"
+#include "core/backup_store.h"
 #include "core/catalogue.h"
 #include "core/operation_context.h"
 #include "device/lumvik_device.h"
@@ -23,6 +23,7 @@
 #include "triplog/operations.h"
 
 using namespace lumvik;
+using bench::Median;
 using bench::QuietUi;
 
 namespace {
@@ -53,12 +54,6 @@ Run RepairOnce(const sim::UnitState& state, BackupStore* store)
     for (const auto& command : unit.Log())
         run.flashReads += command.letter == 'e';
     return run;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

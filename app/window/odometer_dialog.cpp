@@ -1,16 +1,11 @@
 #include "app/window/odometer_dialog.h"
 
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "device/hex_text.h"
@@ -60,7 +55,7 @@ JournalTime LocalMoment(LocalDay day, int minutes)
     return {local.toSecsSinceEpoch(), local.offsetFromUtc()};
 }
 
-OdometerDialog::OdometerDialog(LogbookAccess access, QWidget* parent) : QDialog(parent), access_(std::move(access))
+OdometerDialog::OdometerDialog(LogbookAccess access, QWidget* parent) : UnitEntriesForm(std::move(access), parent)
 {
     setObjectName(QStringLiteral("odometerDialog"));
     const QString unit = access_.unit ? QString::fromStdString(UnitIdText(*access_.unit)) : QString();
@@ -77,69 +72,25 @@ OdometerDialog::OdometerDialog(LogbookAccess access, QWidget* parent) : QDialog(
     km_->setObjectName(QStringLiteral("odometerKm"));
     add_ = new QPushButton(access_.Text(Msg::LogbookSave), this);
     add_->setObjectName(QStringLiteral("addReadingButton"));
-    add_->setDefault(true);
     connect(add_, &QPushButton::clicked, this, &OdometerDialog::AddReading);
-
-    list_ = new QTableWidget(0, 2, this);
-    list_->setObjectName(QStringLiteral("readingsList"));
-    list_->setHorizontalHeaderLabels({access_.Text(Msg::OdometerColumnWhen), access_.Text(Msg::OdometerColumnKm)});
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->verticalHeader()->hide();
-    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
-    list_->horizontalHeader()->setStretchLastSection(true);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("odometerStatus"));
-    status_->setWordWrap(true);
 
     auto* form = new QFormLayout;
     form->addRow(access_.Text(Msg::OdometerDateLabel), date_);
     form->addRow(access_.Text(Msg::OdometerTimeLabel), time_);
     form->addRow(access_.Text(Msg::OdometerKmLabel), km_);
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    close->button(QDialogButtonBox::Close)->setText(access_.Text(Msg::LogbookClose));
-    close->button(QDialogButtonBox::Close)->setAutoDefault(false);
-    connect(close, &QDialogButtonBox::rejected, this, &OdometerDialog::reject);
-    auto* save = new QHBoxLayout;
-    save->addStretch(1);
-    save->addWidget(add_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(save);
-    layout->addWidget(status_);
-    layout->addWidget(list_, 1);
-    layout->addWidget(close);
-
-    const bool unitChosen = access_.unit.has_value();
-    for (QWidget* w : {static_cast<QWidget*>(date_), static_cast<QWidget*>(time_), static_cast<QWidget*>(km_),
-                       static_cast<QWidget*>(add_)})
-        w->setEnabled(unitChosen);
+    Arrange(form, add_, {date_, time_, km_}, QStringLiteral("readingsList"),
+            {access_.Text(Msg::OdometerColumnWhen), access_.Text(Msg::OdometerColumnKm)}, QStringLiteral("odometerStatus"));
     Reload();
-    if (!unitChosen)
-        Say(access_.Text(Msg::LogbookNoUnitChosen), true);
-}
-
-void OdometerDialog::Say(const QString& text, bool problem)
-{
-    status_->setStyleSheet(problem ? QStringLiteral("color: #b00020") : QString());
-    status_->setText(text);
 }
 
 void OdometerDialog::Reload()
 {
-    list_->setRowCount(0);
-    if (!access_.unit)
+    const std::optional<Logbook> book = ReadBookAgain();
+    if (!book)
         return;
-    std::string error;
-    Logbook book;
-    std::optional<JournalArchive> archive = access_.Open(error);
-    if (!archive || !ReadLogbook(*archive, access_.unit, book, error)) {
-        Say(access_.Text(Msg::JournalArchiveProblem).arg(QString::fromStdString(error).simplified()), true);
-        return;
-    }
     const QString unit = QString::fromStdString(UnitIdText(*access_.unit));
     std::vector<const OdometerReading*> readings;
-    for (const OdometerReading& r : book.readings)
+    for (const OdometerReading& r : book->readings)
         if (r.unit == unit)
             readings.push_back(&r);
     std::sort(readings.begin(), readings.end(),

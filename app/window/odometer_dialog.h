@@ -4,16 +4,13 @@
 // km, with the unit's readings listed below. A reading of the same moment
 // replaces the one there.
 
-#include <QDialog>
 #include <optional>
 
-#include "app/window/logbook_access.h"
+#include "app/window/unit_entries_form.h"
 #include "journal/journal.h"
 
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace lumvik {
 
@@ -24,7 +21,7 @@ std::optional<int> ReadClockInput(const QString& text);
 // process's time zone.
 JournalTime LocalMoment(LocalDay day, int minutes);
 
-class OdometerDialog : public QDialog {
+class OdometerDialog : public UnitEntriesForm {
     Q_OBJECT
 public:
     OdometerDialog(LogbookAccess access, QWidget* parent = nullptr);
@@ -38,15 +35,10 @@ signals:
     void Changed();
 
 private:
-    void Say(const QString& text, bool problem);
-
-    LogbookAccess access_;
     QLineEdit* date_ = nullptr;
     QLineEdit* time_ = nullptr;
     QLineEdit* km_ = nullptr;
     QPushButton* add_ = nullptr;
-    QTableWidget* list_ = nullptr;
-    QLabel* status_ = nullptr;
 };
 
 }  // namespace lumvik

@@ -1,15 +1,10 @@
 #include "app/window/vehicle_dialog.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 #include "device/hex_text.h"
 #include "journal/date_input.h"
@@ -17,7 +12,7 @@
 
 namespace lumvik {
 
-VehicleDialog::VehicleDialog(LogbookAccess access, QWidget* parent) : QDialog(parent), access_(std::move(access))
+VehicleDialog::VehicleDialog(LogbookAccess access, QWidget* parent) : UnitEntriesForm(std::move(access), parent)
 {
     setObjectName(QStringLiteral("vehicleDialog"));
     const QString unit = access_.unit ? QString::fromStdString(UnitIdText(*access_.unit)) : QString();
@@ -36,70 +31,27 @@ VehicleDialog::VehicleDialog(LogbookAccess access, QWidget* parent) : QDialog(pa
     from_->setPlaceholderText(access_.Text(Msg::VehicleFromFirstTrip));
     fit_ = new QPushButton(access_.Text(Msg::LogbookSave), this);
     fit_->setObjectName(QStringLiteral("fitVehicleButton"));
-    fit_->setDefault(true);
     connect(fit_, &QPushButton::clicked, this, &VehicleDialog::Fit);
-
-    list_ = new QTableWidget(0, 3, this);
-    list_->setObjectName(QStringLiteral("fittingsList"));
-    list_->setHorizontalHeaderLabels({access_.Text(Msg::VehicleColumnFrom), access_.Text(Msg::VehicleColumnRegistration),
-                                      access_.Text(Msg::VehicleColumnKind)});
-    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->verticalHeader()->hide();
-    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 8);
-    list_->horizontalHeader()->setStretchLastSection(true);
-    status_ = new QLabel(this);
-    status_->setObjectName(QStringLiteral("vehicleStatus"));
-    status_->setWordWrap(true);
 
     auto* form = new QFormLayout;
     form->addRow(access_.Text(Msg::VehicleRegistrationLabel), registration_);
     form->addRow(access_.Text(Msg::VehicleKindLabel), kind_);
     form->addRow(access_.Text(Msg::VehicleFromLabel), from_);
-    auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    close->button(QDialogButtonBox::Close)->setText(access_.Text(Msg::LogbookClose));
-    close->button(QDialogButtonBox::Close)->setAutoDefault(false);
-    connect(close, &QDialogButtonBox::rejected, this, &VehicleDialog::reject);
-    auto* save = new QHBoxLayout;
-    save->addStretch(1);
-    save->addWidget(fit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(save);
-    layout->addWidget(status_);
-    layout->addWidget(list_, 1);
-    layout->addWidget(close);
-
-    const bool unitChosen = access_.unit.has_value();
-    for (QWidget* w : {static_cast<QWidget*>(registration_), static_cast<QWidget*>(kind_),
-                       static_cast<QWidget*>(from_), static_cast<QWidget*>(fit_)})
-        w->setEnabled(unitChosen);
+    Arrange(form, fit_, {registration_, kind_, from_}, QStringLiteral("fittingsList"),
+            {access_.Text(Msg::VehicleColumnFrom), access_.Text(Msg::VehicleColumnRegistration),
+             access_.Text(Msg::VehicleColumnKind)},
+            QStringLiteral("vehicleStatus"));
     Reload();
-    if (!unitChosen)
-        Say(access_.Text(Msg::LogbookNoUnitChosen), true);
-}
-
-void VehicleDialog::Say(const QString& text, bool problem)
-{
-    status_->setStyleSheet(problem ? QStringLiteral("color: #b00020") : QString());
-    status_->setText(text);
 }
 
 void VehicleDialog::Reload()
 {
-    list_->setRowCount(0);
-    if (!access_.unit)
+    const std::optional<Logbook> book = ReadBookAgain();
+    if (!book)
         return;
-    std::string error;
-    Logbook book;
-    std::optional<JournalArchive> archive = access_.Open(error);
-    if (!archive || !ReadLogbook(*archive, access_.unit, book, error)) {
-        Say(access_.Text(Msg::JournalArchiveProblem).arg(QString::fromStdString(error).simplified()), true);
-        return;
-    }
     const QString unit = QString::fromStdString(UnitIdText(*access_.unit));
     const VehicleFitting* latest = nullptr;
-    for (const VehicleFitting& f : book.fittings) {
+    for (const VehicleFitting& f : book->fittings) {
         if (f.unit != unit)
             continue;
         if (!latest || f.from >= latest->from)

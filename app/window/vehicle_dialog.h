@@ -4,19 +4,15 @@
 // (empty: from its first trip), with the unit's fittings listed below. A
 // fitting of the same day replaces the one there.
 
-#include <QDialog>
-
-#include "app/window/logbook_access.h"
+#include "app/window/unit_entries_form.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
 
 namespace lumvik {
 
-class VehicleDialog : public QDialog {
+class VehicleDialog : public UnitEntriesForm {
     Q_OBJECT
 public:
     VehicleDialog(LogbookAccess access, QWidget* parent = nullptr);
@@ -31,15 +27,10 @@ signals:
     void Changed();
 
 private:
-    void Say(const QString& text, bool problem);
-
-    LogbookAccess access_;
     QLineEdit* registration_ = nullptr;
     QComboBox* kind_ = nullptr;
     QLineEdit* from_ = nullptr;
     QPushButton* fit_ = nullptr;
-    QTableWidget* list_ = nullptr;
-    QLabel* status_ = nullptr;
 };
 
 }  // namespace lumvik

@@ -32,33 +32,6 @@ const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 constexpr uint64_t kUnitA = 0x1111'2222'3333'4444ull;
 constexpr uint64_t kUnitB = 0x5555'6666'7777'8888ull;
 
-// Trips of `km` in March 2024, one a day from `firstDay`, 30 minutes each.
-Journal MarchTrips(int firstDay, int count, float lat)
-{
-    std::vector<TripRecord> records;
-    for (int k = 0; k < count; ++k) {
-        records.push_back(test::Point(firstDay + k, 8, 0, lat, 18.0f, 0, 0x01));
-        records.push_back(test::Point(firstDay + k, 8, 30, lat + 0.02f, 18.03f, 12000, 0x07));
-    }
-    return test::JournalOfRecords(std::move(records));
-}
-
-JournalArchive OpenArchive()
-{
-    std::string error;
-    std::optional<JournalArchive> archive = JournalArchive::Open(ArchivePathFromEnvironment(), error);
-    if (!archive)
-        qFatal("archive: %s", error.c_str());
-    return std::move(*archive);
-}
-
-void Import(JournalArchive& archive, uint64_t unit, const Journal& journal)
-{
-    ImportResult result;
-    std::string error;
-    QVERIFY2(archive.Import(unit, 1, 12, journal, result, error), error.c_str());
-}
-
 // The rows whose check column says `text`.
 int RowsSaying(TripTableModel& model, const QString& text)
 {
@@ -95,8 +68,8 @@ void WindowJournalArchiveTest::opensOnTheArchiveWithoutAUnit()
     FreshDataHome home;
     {
         JournalArchive archive = OpenArchive();
-        Import(archive, kUnitA, MarchTrips(4, 3, 59.3f));
-        Import(archive, kUnitB, MarchTrips(10, 1, 57.7f));
+        ImportJournal(archive, kUnitA, test::MarchTrips(4, 3, 59.3f));
+        ImportJournal(archive, kUnitB, test::MarchTrips(10, 1, 57.7f));
     }
     Catalogue catalogue(Language::Swedish);
     JournalWindow window(catalogue, kSwedish, JournalHost{});
@@ -146,7 +119,7 @@ void WindowJournalArchiveTest::marksTripsNoLongerOnTheUnit()
     // Two trips of the unit from before an erase, kept only in the archive.
     {
         JournalArchive archive = OpenArchive();
-        Import(archive, id, MarchTrips(4, 2, 59.3f));
+        ImportJournal(archive, id, test::MarchTrips(4, 2, 59.3f));
     }
     journal->Read();
     QVERIFY(shown.wait(30000));
@@ -176,7 +149,7 @@ void WindowJournalArchiveTest::sealsAMonthAndMarksLaterChanges()
     std::vector<int64_t> ids;
     {
         JournalArchive archive = OpenArchive();
-        Import(archive, kUnitA, MarchTrips(4, 3, 59.3f));
+        ImportJournal(archive, kUnitA, test::MarchTrips(4, 3, 59.3f));
         std::string error;
         for (const ArchivedTrip& t : archive.Trips({kUnitA, std::nullopt, std::nullopt}, error))
             ids.push_back(t.id);

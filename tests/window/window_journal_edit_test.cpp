@@ -26,6 +26,7 @@
 #include "app/window/trip_field_editing.h"
 #include "journal/archive/archive.h"
 #include "journal/archive/archive_location.h"
+#include "tests/support/march_trips.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumvik;
@@ -36,45 +37,18 @@ namespace {
 const QLocale kSwedish(QLocale::Swedish, QLocale::Sweden);
 constexpr uint64_t kUnit = 0x1111'2222'3333'4444ull;
 
-TripRecord At(int day, int hour, int minute, float lat, float lon, float meter, uint8_t flags)
-{
-    TripRecord r{};
-    r.setLatitude(lat);
-    r.setLongitude(lon);
-    r.setTripMeter(meter);
-    r.setTimeBytes({24, 3, static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0});
-    r.pointFlags = flags;
-    return r;
-}
-
 // `count` trips in March 2024, one a day from the 4th, from 59.3, 18.0 to 59.32, 18.03.
 Journal MarchTrips(int count)
 {
-    std::vector<TripRecord> records;
-    for (int k = 0; k < count; ++k) {
-        records.push_back(At(4 + k, 8, 0, 59.3f, 18.0f, 0, 0x01));
-        records.push_back(At(4 + k, 8, 30, 59.32f, 18.03f, 12000, 0x07));
-    }
-    return BuildJournal(std::move(records), RepairOptions{}, FixedClock(45658.0 /* 2025-01-01 */));
-}
-
-JournalArchive OpenArchive()
-{
-    std::string error;
-    std::optional<JournalArchive> archive = JournalArchive::Open(ArchivePathFromEnvironment(), error);
-    if (!archive)
-        qFatal("archive: %s", error.c_str());
-    return std::move(*archive);
+    return test::MarchTrips(4, count, 59.3f);
 }
 
 // An archive of `count` trips of one unit; their ids in log order.
 std::vector<int64_t> ArchiveOf(int count)
 {
     JournalArchive archive = OpenArchive();
-    ImportResult result;
+    ImportJournal(archive, kUnit, MarchTrips(count));
     std::string error;
-    if (!archive.Import(kUnit, 1, 12, MarchTrips(count), result, error))
-        qFatal("import: %s", error.c_str());
     std::vector<int64_t> ids;
     for (const ArchivedTrip& t : archive.Trips({kUnit, std::nullopt, std::nullopt}, error))
         ids.push_back(t.id);
@@ -432,11 +406,10 @@ void WindowJournalEditTest::sortsByTheArchivesFieldsAndThePlaces()
     std::vector<TripRecord> records;
     const float ends[][2] = {{59.40f, 18.0f}, {59.30f, 18.0f}, {59.50f, 18.0f}, {59.20f, 18.0f}};
     for (int k = 0; k < 4; ++k) {
-        records.push_back(At(4 + k, 8, 0, 59.0f, 17.0f, 0, 0x01));
-        records.push_back(At(4 + k, 8, 30, ends[k][0], ends[k][1], 12000, 0x07));
+        records.push_back(test::Point(4 + k, 8, 0, 59.0f, 17.0f, 0, 0x01));
+        records.push_back(test::Point(4 + k, 8, 30, ends[k][0], ends[k][1], 12000, 0x07));
     }
-    auto journal = std::make_shared<const Journal>(
-        BuildJournal(std::move(records), RepairOptions{}, FixedClock(45658.0 /* 2025-01-01 */)));
+    auto journal = std::make_shared<const Journal>(test::JournalOfRecords(std::move(records)));
     auto checks = std::make_shared<RepairPreview>();
     checks->keptRecords.assign(journal->records.size(), 1);
     Catalogue catalogue(Language::Swedish);

@@ -34,6 +34,7 @@
 #include "device/hex_text.h"
 #include "journal/archive/archive.h"
 #include "journal/archive/archive_location.h"
+#include "tests/support/march_trips.h"
 #include "tests/window/window_test_support.h"
 
 using namespace lumvik;
@@ -46,45 +47,12 @@ constexpr uint64_t kUnit = 0x532D'4B49'564D'554Cull;
 // Where the fixture's trips end: a place named here takes them.
 constexpr GeoPoint kOffice{59.32, 18.03};
 
-TripRecord At(int day, int hour, int minute, float lat, float lon, float meter, uint8_t flags)
-{
-    TripRecord r{};
-    r.setLatitude(lat);
-    r.setLongitude(lon);
-    r.setTripMeter(meter);
-    r.setTimeBytes({24, 3, static_cast<uint8_t>(day), static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), 0});
-    r.pointFlags = flags;
-    return r;
-}
-
 // `count` trips in March 2024 of 12 km each, one a day from the 4th, from
-// 59.30,18.00 to the office.
-Journal MarchTrips(int count)
-{
-    std::vector<TripRecord> records;
-    for (int k = 0; k < count; ++k) {
-        records.push_back(At(4 + k, 8, 0, 59.30f, 18.00f, 0, 0x01));
-        records.push_back(At(4 + k, 8, 30, static_cast<float>(kOffice.latitude), static_cast<float>(kOffice.longitude),
-                             12000, 0x07));
-    }
-    return BuildJournal(std::move(records), RepairOptions{}, FixedClock(45658.0 /* 2025-01-01 */));
-}
-
-JournalArchive OpenArchive()
-{
-    std::string error;
-    std::optional<JournalArchive> archive = JournalArchive::Open(ArchivePathFromEnvironment(), error);
-    if (!archive)
-        qFatal("archive: %s", error.c_str());
-    return std::move(*archive);
-}
-
+// 59.30,18.00 to the office (lat + 0.02, 18.03).
 void ImportTrips(int count)
 {
     JournalArchive archive = OpenArchive();
-    ImportResult result;
-    std::string error;
-    QVERIFY2(archive.Import(kUnit, 1, 12, MarchTrips(count), result, error), error.c_str());
+    ImportJournal(archive, kUnit, test::MarchTrips(4, count, 59.30f));
 }
 
 std::vector<Place> ArchivedPlaces()

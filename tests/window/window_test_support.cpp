@@ -16,6 +16,7 @@
 
 
 #include "device/eeprom_image.h"
+#include "journal/archive/archive_location.h"
 #include "tests/support/pty_port.h"
 
 namespace lumvik::window_test {
@@ -247,5 +248,20 @@ void DriveFileDialog(std::function<void(QFileDialog*)> prepare, bool accept)
     QTimer::singleShot(0, [prepare = std::move(prepare), accept] { PollForFileDialog(prepare, accept); });
 }
 
+JournalArchive OpenArchive()
+{
+    std::string error;
+    std::optional<JournalArchive> archive = JournalArchive::Open(ArchivePathFromEnvironment(), error);
+    if (!archive)
+        qFatal("archive: %s", error.c_str());
+    return std::move(*archive);
+}
+
+void ImportJournal(JournalArchive& archive, uint64_t unit, const Journal& journal)
+{
+    ImportResult result;
+    std::string error;
+    QVERIFY2(archive.Import(unit, 1, 12, journal, result, error), error.c_str());
+}
 
 }  // namespace lumvik::window_test

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/operation_ui.h"
+#include "journal/archive/archive.h"
 #include "tests/support/damaged_unit.h"
 #include "tests/support/env_guard.h"
 #include "tests/support/recording_ui.h"
@@ -179,5 +180,14 @@ private:
 // Runs `prepare` on the modal file dialog once it is up, then accepts or
 // cancels it.
 void DriveFileDialog(std::function<void(QFileDialog*)> prepare, bool accept);
+
+// ---- the journal archive ----------------------------------------------------
+
+// The archive at the place the window opens it (under XDG_DATA_HOME); a test
+// that cannot open it stops.
+JournalArchive OpenArchive();
+
+// Keeps `journal` in the archive as a read of `unit`; a refusal fails the test.
+void ImportJournal(JournalArchive& archive, uint64_t unit, const Journal& journal);
 
 }  // namespace lumvik::window_test
