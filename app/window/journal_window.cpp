@@ -604,10 +604,10 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
             job.unitNumber = read.unitId;
         }
         const RepairOptions limits = WithLimitsNow(job.options);
-        // The journal's build and the repair's count after the read: a
-        // phase of the bar of their own.
+        // The journal's build, the repair's count and the archive's trips
+        // beside them after the read: a phase of the bar of their own.
         ctx.ui.SetProgressPhase(ProgressPhase::Building);
-        ctx.ui.SetProgressMaximum(2);
+        ctx.ui.SetProgressMaximum(3);
         ctx.ui.SetProgressPosition(0);
         auto asRead = std::make_shared<const std::vector<TripRecord>>(std::move(read.records));
         Journal journal = BuildJournal(*asRead, limits, ctx.clock);
@@ -623,6 +623,7 @@ void JournalWindow::ReadJournal(PreviewMarks marks)
         // Else the read alone: its table rows made here too.
         if (!job.archive || !job.archive->chosen)
             job.rows = MakeTripRows(*job.journal, *job.checks);
+        ctx.ui.SetProgressPosition(3);
         job.asRead = std::move(asRead);
         job.limits = LimitsOf(limits);
         ctx.Log(Msg::Done);
