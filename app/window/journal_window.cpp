@@ -369,8 +369,8 @@ void JournalWindow::showEvent(QShowEvent* event)
         }
         move(frame.topLeft());
     }
-    LoadPlaces();
-    // Opening needs no unit: the archive's trips until a read brings the unit's.
+    // Opening needs no unit: the archive's trips until a read brings the
+    // unit's (and with either, the places).
     if (!journal_ && !job_)
         ShowArchive();
     QWidget::showEvent(event);
@@ -493,8 +493,10 @@ void JournalWindow::LoadPlaces()
 
 void JournalWindow::LogbookChanged()
 {
+    // The map's places at once, also while a read runs (the archive is shown
+    // again only when it has ended); then the labels and classes the change
+    // gave, with the view, sort and selection kept.
     LoadPlaces();
-    // The labels and classes the change gave, with the view, sort and selection kept.
     ReloadArchive();
     if (yearPanel_)
         yearPanel_->SetAccess(Access());
@@ -858,9 +860,12 @@ void JournalWindow::ShowArchiveLoad(ArchiveLoad load)
 {
     archiveShown_ = false;
     archiveIds_.clear();
-    // The places label the ends of every trip shown, the read's too.
-    if (load.opened)
+    // The places label the ends of every trip shown, the read's too, and
+    // lie on the map: one reading of them for both.
+    if (load.opened) {
+        map_->SetPlaces(load.places);
         model_->SetPlaces(std::move(load.places));
+    }
     const auto showRead = [this] {
         if (readJournal_)
             ShowJournal(readJournal_, readChecks_, limits_, std::exchange(readRows_, {}));

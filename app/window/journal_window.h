@@ -217,7 +217,7 @@ private:
     bool PrintAllPages(int pages, std::size_t trips);
     QString Text(Msg msg) const;
     LogbookAccess Access() const;
-    // The archive's places onto the map.
+    // The archive's places onto the map (ShowArchive puts them there too).
     void LoadPlaces();
     void LogbookChanged();
 
